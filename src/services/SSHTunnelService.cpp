@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 
 #include <qcoro/qcorotimer.h>
 
@@ -56,22 +57,39 @@ QString expandTilde(const QString &path)
     return path;
 }
 
-// Connects to 127.0.0.1:port and closes at once.
-bool acceptsConnections(int port)
+// Whether the process holds a socket listening on 127.0.0.1:port. A connection to a port that
+// merely accepts might reach another program that took the port after it was found free (while
+// ssh still logs in); only a listener of our own ssh forwards to the database.
+bool listensOnLoopbackPort(qint64 pid, int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
         return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
+    // The kernel writes the address as the number its bytes make in memory, and the port in hex.
+    const QByteArray address = QByteArray::number(quint32(htonl(INADDR_LOOPBACK)), 16).rightJustified(8, '0').toUpper() + ':'
+                               + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
+    constexpr char listening[] = "0A";
+    QSet<QByteArray> sockets;
+    table.readLine(); // the column names
+    for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && fields[1] == address && fields[3] == listening)
+            sockets.insert("socket:[" + fields[9] + ']');
+    }
+    if (sockets.isEmpty())
+        return false;
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &descriptor : QDir(descriptors).entryList(QDir::Files | QDir::System)) {
+        char target[64];
+        const ssize_t length =
+            ::readlink(QFile::encodeName(descriptors + u'/' + descriptor).constData(), target, sizeof target);
+        if (length > 0 && sockets.contains(QByteArray(target, int(length))))
+            return true;
+    }
+    return false;
 }
 
-// Whether nothing listens on 127.0.0.1:port, so a later probe can only reach our own ssh.
+// Whether nothing holds 127.0.0.1:port, so that ssh can listen there.
 bool isPortFree(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -149,8 +167,11 @@ QStringList SSHTunnelService::buildArguments(int localPort, const SSHConfigurati
 {
     QStringList arguments{QStringLiteral("-N"), QStringLiteral("-T"), QStringLiteral("-L"),
                           QStringLiteral("127.0.0.1:%1:%2:%3").arg(localPort).arg(remoteHost).arg(remotePort)};
+    // No connection shared with another ssh: its master would hold the forward, which neither
+    // reads as this ssh's own nor ends when the tunnel stops.
     for (const char *option : {"ExitOnForwardFailure=yes", "ServerAliveInterval=30", "ServerAliveCountMax=3",
-                               "ConnectTimeout=15", "StrictHostKeyChecking=accept-new", "LogLevel=ERROR"})
+                               "ConnectTimeout=15", "StrictHostKeyChecking=accept-new", "LogLevel=ERROR",
+                               "ControlPath=none"})
         arguments << QStringLiteral("-o") << QLatin1String(option);
     if (configuration.port)
         arguments << QStringLiteral("-p") << QString::number(*configuration.port);
@@ -315,8 +336,8 @@ QCoro::Task<void> SSHTunnelService::waitUntilReady(std::shared_ptr<Tunnel> tunne
         }
         if (tunnel->process->state() == QProcess::NotRunning)
             throw ProcessExited{readErrorOutput(*tunnel)};
-        // Ready only while our own ssh runs: the port was free before ssh started.
-        if (acceptsConnections(tunnel->localPort) && tunnel->process->state() == QProcess::Running)
+        if (tunnel->process->state() == QProcess::Running &&
+            listensOnLoopbackPort(tunnel->process->processId(), tunnel->localPort))
             co_return;
         auto pausing = QCoro::sleepFor(std::chrono::milliseconds(100));
         co_await std::move(pausing);

@@ -28,8 +28,8 @@ struct SSHTunnelEndpoint {
 };
 
 // Local port forwards through the system OpenSSH client. Runs on the main thread; starting waits
-// (without blocking) until the forward accepts connections. Secrets reach ssh only through the
-// askpass script's environment, never on the command line or in a file.
+// (without blocking) until the tunnel's own ssh listens on its port. Secrets reach ssh only
+// through the askpass script's environment, never on the command line or in a file.
 class SSHTunnelService : public QObject {
     Q_OBJECT
 public:

@@ -310,7 +310,6 @@ TEST_P(ReadSessionFault, TheReadFailsInTimeTheLoopTurnsAndTheNextReadWorks)
     std::optional<Outcome> first;
     std::exception_ptr error;
     bool done = false;
-    LoopWatch watch;
     QElapsedTimer clock;
     clock.start();
     detail::runInto(read(), &first, &error, &done);
@@ -336,6 +335,8 @@ TEST_P(ReadSessionFault, TheReadFailsInTimeTheLoopTurnsAndTheNextReadWorks)
         break;
     }
     const qint64 faultAt = clock.elapsed();
+    // Watched from the fault on: the test's own look at the server blocks the loop until then.
+    LoopWatch watch;
     detail::pumpUntil(done);
     ASSERT_FALSE(error) << describeException(error).toStdString();
     EXPECT_LT(clock.elapsed() - faultAt, 15000) << "the read waited for the view instead of failing";

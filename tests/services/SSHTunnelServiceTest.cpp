@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -73,7 +74,7 @@ TEST(SSHTunnelCommandLine, ArgumentsByMethod)
                                "-o", "ExitOnForwardFailure=yes", "-o", "ServerAliveInterval=30",
                                "-o", "ServerAliveCountMax=3", "-o", "ConnectTimeout=15",
                                "-o", "StrictHostKeyChecking=accept-new", "-o", "LogLevel=ERROR",
-                               "-p", "22", "-o", "PreferredAuthentications=publickey",
+                               "-o", "ControlPath=none", "-p", "22", "-o", "PreferredAuthentications=publickey",
                                "-i", QDir::homePath() + "/.ssh/id_ed25519", "--", "deploy@bastion.example.com"};
     EXPECT_EQ(arguments, expected);
 
@@ -193,6 +194,19 @@ TEST_F(FakeSSHTest, ExitsTimeoutsAndTakenPorts)
               "Timed out waiting for SSH tunnel");
     EXPECT_EQ(silent.tunnelCount(), 0);
     EXPECT_EQ(askPassFolders(), before);
+}
+
+// Another program that takes the port after it was found free, while ssh still logs in, is not
+// taken for the forward: the connection would reach it instead of the database.
+TEST_F(FakeSSHTest, APortTakenByAnotherProgramIsNoForward)
+{
+    SSHTunnelService service(script("exec sleep 30\n"), 61170, 61170);
+    service.setReadyTimeout(std::chrono::milliseconds(1500));
+    auto starting = service.startTunnel(configuration(SSHAuthMethod::sshAgent), {}, {}, "db", 5432);
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 61170));
+    EXPECT_EQ(failureOf(std::move(starting)), "Timed out waiting for SSH tunnel");
+    EXPECT_EQ(service.tunnelCount(), 0);
 }
 
 class RealSSHTest : public PrivateTempTest {

@@ -76,14 +76,17 @@ public:
     // The latest connection; while onFrame runs, the connection the frame came on, so that answers
     // go back where the question came from.
     Connection &current() { return m_answering ? *m_answering : *m_connections.back(); }
-    bool waitForConnections(qsizetype count, int timeoutMs = 5000);
+    // The waits' deadlines leave room for a busy machine, where each of the client's connections
+    // takes seconds (it reads its TLS roots anew every time).
+    static constexpr int defaultWaitMs = 20000;
+    bool waitForConnections(qsizetype count, int timeoutMs = defaultWaitMs);
     // The next client frame of the current connection not yet taken, waiting for it.
-    std::optional<QJsonObject> nextFrame(int timeoutMs = 5000);
+    std::optional<QJsonObject> nextFrame(int timeoutMs = defaultWaitMs);
     // The next frame, which must be of that type; a test failure and an empty object otherwise.
     QJsonObject expectFrame(const char *type);
     // True when no further frame arrives within the time.
     bool noFrameWithin(int timeoutMs);
-    bool waitForClose(int timeoutMs = 5000);
+    bool waitForClose(int timeoutMs = defaultWaitMs);
 
     void sendText(const QString &text);
     void sendJson(const QJsonObject &message);

@@ -61,10 +61,13 @@ QString ScratchServer::initialize()
 {
     if (!m_folder.isValid())
         return QStringLiteral("no temporary folder");
+    if (!QDir().mkpath(temporaryFolder()))
+        return QStringLiteral("cannot make the server's temporary folder");
     if (geteuid() == 0) {
         const passwd *nobody = getpwnam("nobody");
-        if (!nobody || ::chown(QFile::encodeName(m_folder.path()).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
-            return QStringLiteral("cannot hand the folder to nobody");
+        for (const QString &folder : {m_folder.path(), temporaryFolder()})
+            if (!nobody || ::chown(QFile::encodeName(folder).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+                return QStringLiteral("cannot hand the folder to nobody");
     }
     const QString data = m_folder.filePath(QStringLiteral("data"));
     if (m_kind == Kind::postgres) {
@@ -73,7 +76,8 @@ QString ScratchServer::initialize()
                                  QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8")}));
     }
     return run(asServerUser({QStringLiteral("mariadb-install-db"), QStringLiteral("--no-defaults"),
-                             QStringLiteral("--datadir=") + data, QStringLiteral("--auth-root-authentication-method=normal"),
+                             QStringLiteral("--datadir=") + data, QStringLiteral("--tmpdir=") + temporaryFolder(),
+                             QStringLiteral("--auth-root-authentication-method=normal"),
                              QStringLiteral("--skip-test-db")}));
 }
 
@@ -99,7 +103,8 @@ QString ScratchServer::start()
     const QString socket = m_folder.filePath(QStringLiteral("mysqld.sock"));
     const QStringList server = asServerUser(
         {QStringLiteral("/usr/sbin/mariadbd"), QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
-         QStringLiteral("--socket=") + socket, QStringLiteral("--skip-networking=0"), QStringLiteral("--bind-address=127.0.0.1"),
+         QStringLiteral("--socket=") + socket, QStringLiteral("--tmpdir=") + temporaryFolder(),
+         QStringLiteral("--skip-networking=0"), QStringLiteral("--bind-address=127.0.0.1"),
          QStringLiteral("--port=%1").arg(m_port), QStringLiteral("--skip-name-resolve"),
          QStringLiteral("--innodb-buffer-pool-size=16M"), QStringLiteral("--log-error=") + m_folder.filePath(QStringLiteral("server.log"))});
     m_mariadb = std::make_unique<QProcess>();

@@ -31,6 +31,9 @@ private:
     QString run(const QStringList &command, int timeoutMs = 120000) const;
     QStringList asServerUser(const QStringList &command) const;
     QString initialize();
+    // MariaDB clears the leftover temporary tables of its temporary folder as it starts, so
+    // servers sharing /tmp remove each other's: each has a folder of its own.
+    QString temporaryFolder() const { return m_folder.filePath(QStringLiteral("tmp")); }
 
     Kind m_kind;
     QTemporaryDir m_folder;

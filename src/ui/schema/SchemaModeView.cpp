@@ -175,6 +175,10 @@ SchemaModeView::SchemaModeView(const std::optional<DatabaseSchemaResult> &schema
 
 SchemaModeView::~SchemaModeView()
 {
+    // The base destructor hides the grids, and a cell editor that loses the focus then commits
+    // into the tracker: its change must not reach this view, whose own part is gone by then.
+    if (m_tracker)
+        disconnect(m_tracker, nullptr, this, nullptr);
     if (m_errorAlert)
         m_errorAlert->deleteLater();
 }

@@ -13,6 +13,8 @@ SQLEditorSchemaPicker::SQLEditorSchemaPicker(ConnectionInstance *instance, std::
 QCoro::Task<void> SQLEditorSchemaPicker::load()
 {
     QPointer<SQLEditorSchemaPicker> self(this);
+    // Only the newest load chooses: an older list can arrive after it and would undo its choice.
+    const quint64 attempt = ++m_loadAttempt;
     if (!supportsSchemas()) {
         applyConnectedDatabase();
         co_return;
@@ -25,7 +27,7 @@ QCoro::Task<void> SQLEditorSchemaPicker::load()
     } catch (const std::exception &error) {
         qDebug("Schema list for the query editor failed: %s", error.what());
     }
-    if (!self)
+    if (!self || self->m_loadAttempt != attempt)
         co_return;
     if (schemas)
         self->applySchemas(*schemas);

@@ -23,7 +23,8 @@ public:
     SQLEditorSchemaPicker(ConnectionInstance *instance, std::function<bool()> supportsSchemas,
                           QObject *parent = nullptr);
 
-    // Asks the connection for its schemas (or takes its connected database) and picks one.
+    // Asks the connection for its schemas (or takes its connected database) and picks one; a load
+    // that a newer one has overtaken ends without a change.
     QCoro::Task<void> load();
 
     bool supportsSchemas() const { return m_supportsSchemas(); }
@@ -55,4 +56,5 @@ private:
     QList<DatabaseWrapper> m_availableDatabases;
     QString m_selectedSchema;
     QList<InformationSchema> m_availableSchemas;
+    quint64 m_loadAttempt = 0;
 };

@@ -21,10 +21,11 @@ MobileConvexClientOptions fastOptions()
 {
     MobileConvexClientOptions options;
     options.timings.tick = 20ms;
-    // The scripted server stays quiet between steps; no test here waits for the silence to be
-    // noticed, and a busy machine must not see a reconnect nobody asked for.
+    // The scripted server stays quiet between steps and a busy machine takes a second or more over
+    // a connection; no test here waits for the silence or the connect limit to be noticed, and a
+    // busy machine must not see a reconnect nobody asked for.
     options.timings.silence = 10000ms;
-    options.timings.connectLimit = 1000ms;
+    options.timings.connectLimit = 10000ms;
     options.timings.backoffInitial = 2ms;
     options.timings.backoffMax = 10ms;
     options.random = [] { return 0x80000000u; };
@@ -176,6 +177,10 @@ TEST_F(MobileClient, SubscriptionsDeliverUntilCancelled)
 
     firstHandle.result()->cancel();
     firstHandle.result()->cancel(); // a second cancel changes nothing
+    // The cancel reaches the client's thread as a call does, in order: once a later call's frame is
+    // out, the first subscriber's forwarding has ended, however slowly that thread runs.
+    auto probe = client->mutation("probe:roundTrip", {});
+    EXPECT_EQ(expectFrame("Mutation").value("udfPath").toString(), "probe:roundTrip");
     server.sendTransition({Server::queryFailed(0, "bad page", QJsonObject{{"why", "x"}})});
     EXPECT_TRUE(waitUntil([&] { return second->seen().size() == 2; }));
     EXPECT_EQ(second->seen().back(), R"(error bad page {"why":"x"})");

@@ -26,12 +26,15 @@ using Server = ConvexSyncTestServer;
 
 namespace {
 
+// The scripted server stays quiet between steps and a busy machine takes a second or more over a
+// connection, so neither the silence nor the connect limit ends one nobody asked to end; a test
+// that waits for one of them to be noticed shortens it.
 SyncTimings fastTimings()
 {
     SyncTimings timings;
     timings.tick = 20ms;
-    timings.silence = 800ms;
-    timings.connectLimit = 1000ms;
+    timings.silence = 10000ms;
+    timings.connectLimit = 10000ms;
     timings.backoffInitial = 2ms;
     timings.backoffMax = 10ms;
     return timings;
@@ -113,13 +116,14 @@ struct SyncClient : ::testing::Test {
 
     void SetUp() override { ASSERT_TRUE(server.listen()); }
 
-    void start(ConvexClientBuilder builder)
+    void start(ConvexClientBuilder builder, SyncTimings timings = fastTimings())
     {
-        auto built = builder.withTimings(fastTimings()).withRandomSource([] { return 0x80000000u; }).build();
+        auto built = builder.withTimings(timings).withRandomSource([] { return 0x80000000u; }).build();
         ASSERT_TRUE(built.ok()) << built.error();
         client = std::move(built).value();
     }
-    void start() { start(ConvexClientBuilder(server.deploymentUrl().toStdString()).withClientId("tavo-test-1.0")); }
+    ConvexClientBuilder builder() const { return ConvexClientBuilder(server.deploymentUrl().toStdString()).withClientId("tavo-test-1.0"); }
+    void start() { start(builder()); }
 
     QJsonObject expectFrame(const char *type) { return server.expectFrame(type); }
     // An action of its own sent and answered: the client sends and the worker takes messages in
@@ -185,6 +189,8 @@ TEST_F(SyncClient, ReconnectsWithTheReasonTheConnectionEnded)
         std::function<bool(const QString &)> reasonMatches;
         // Failures of the connection count; a reconnect the client asks for after a protocol error does not.
         int connectionCount = 1;
+        // Short only where the silence itself ends the connection.
+        std::chrono::milliseconds silence = fastTimings().silence;
     } cases[] = {
         {"close frame with a reason", [](Server &s) { s.closeWith(QWebSocketProtocol::CloseCodeGoingAway, "restarting"); },
          [](const QString &r) { return r == "restarting"; }},
@@ -192,7 +198,7 @@ TEST_F(SyncClient, ReconnectsWithTheReasonTheConnectionEnded)
         {"bare close frame", [](Server &s) { s.writeBareCloseFrame(); }, [](const QString &r) { return r.isEmpty(); }},
         {"dropped connection", [](Server &s) { s.abortConnection(); },
          [](const QString &r) { return r == "WebsocketConnectionError"; }},
-        {"silence", [](Server &) {}, [](const QString &r) { return r == "InactiveServer"; }},
+        {"silence", [](Server &) {}, [](const QString &r) { return r == "InactiveServer"; }, 1, 800ms},
         {"text that is not JSON", [](Server &s) { s.sendText("{"); }, [](const QString &r) { return r == "JsonDeserializeError"; }},
         {"unknown message", [](Server &s) { s.sendText(R"({"type":"Pong"})"); },
          [](const QString &r) { return r.startsWith("unknown variant `Pong`"); }},
@@ -207,8 +213,10 @@ TEST_F(SyncClient, ReconnectsWithTheReasonTheConnectionEnded)
         SCOPED_TRACE(c.name);
         Server fresh;
         ASSERT_TRUE(fresh.listen());
+        SyncTimings timings = fastTimings();
+        timings.silence = c.silence;
         auto built = ConvexClientBuilder(fresh.deploymentUrl().toStdString())
-                         .withTimings(fastTimings())
+                         .withTimings(timings)
                          .withRandomSource([] { return 0u; })
                          .build();
         ASSERT_TRUE(built.ok());
@@ -218,20 +226,21 @@ TEST_F(SyncClient, ReconnectsWithTheReasonTheConnectionEnded)
         ASSERT_TRUE(connect);
         ASSERT_TRUE(fresh.nextFrame()); // ModifyQuerySet
         c.end(fresh);
-        ASSERT_TRUE(fresh.waitForConnections(2, 8000)) << "no second connection";
-        auto again = fresh.nextFrame();
-        ASSERT_TRUE(again);
-        EXPECT_EQ(again->value("type").toString(), "Connect");
-        EXPECT_TRUE(c.reasonMatches(again->value("lastCloseReason").toString()))
-            << again->value("lastCloseReason").toString().toStdString();
-        EXPECT_EQ(again->value("connectionCount").toInt(), c.connectionCount);
-        EXPECT_NE(again->value("sessionId"), connect->value("sessionId"));
+        ASSERT_TRUE(fresh.waitForConnections(2)) << "no second connection";
+        // The second connection's own frames: a silent server may see a third one meanwhile.
+        const Server::Connection &second = fresh.connection(1);
+        ASSERT_TRUE(waitUntil([&] { return second.frames.size() >= 2; }, 20000));
+        const QJsonObject again = second.frames[0];
+        EXPECT_EQ(again.value("type").toString(), "Connect");
+        EXPECT_TRUE(c.reasonMatches(again.value("lastCloseReason").toString()))
+            << again.value("lastCloseReason").toString().toStdString();
+        EXPECT_EQ(again.value("connectionCount").toInt(), c.connectionCount);
+        EXPECT_NE(again.value("sessionId"), connect->value("sessionId"));
         // The query set is announced again from version 0.
-        auto modify = fresh.nextFrame();
-        ASSERT_TRUE(modify);
-        EXPECT_EQ(modify->value("type").toString(), "ModifyQuerySet");
-        EXPECT_EQ(modify->value("baseVersion").toInt(), 0);
-        EXPECT_EQ(modify->value("modifications").toArray().size(), 1);
+        const QJsonObject modify = second.frames[1];
+        EXPECT_EQ(modify.value("type").toString(), "ModifyQuerySet");
+        EXPECT_EQ(modify.value("baseVersion").toInt(), 0);
+        EXPECT_EQ(modify.value("modifications").toArray().size(), 1);
     }
 }
 
@@ -256,12 +265,15 @@ TEST_F(SyncClient, CapsTheCloseReasonItSendsOnACharacterBoundary)
 TEST_F(SyncClient, RetriesRefusedAndStalledUpgrades)
 {
     server.answerUpgrades(Server::UpgradeAnswer::refuse, 401, "bad key");
-    start();
-    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= 3; }));
+    SyncTimings timings = fastTimings();
+    timings.connectLimit = 1000ms; // the held upgrades below end at it
+    start(builder(), timings);
+    // Every attempt sets up its TLS roots anew, which takes a busy machine a second or more.
+    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= 3; }, 20000));
     server.answerUpgrades(Server::UpgradeAnswer::stall);
     const int refused = server.upgradeRequestCount();
     // A held upgrade fails at the connect limit and is tried again.
-    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= refused + 2; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= refused + 2; }, 20000));
     server.answerUpgrades(Server::UpgradeAnswer::accept);
     const QJsonObject connect = expectFrame("Connect");
     EXPECT_GE(connect.value("connectionCount").toInt(), 4);
@@ -452,7 +464,8 @@ TEST(SyncWorkerTls, VerifiesTheServerAgainstTheGivenRoots)
     }
     auto untrusted = ConvexClientBuilder(server.deploymentUrl().toStdString()).withTimings(fastTimings()).build();
     ASSERT_TRUE(untrusted.ok());
-    EXPECT_TRUE(waitUntil([] { return loggedCount("Convex WebSocketWorker failed") >= 2; })) << "refused, then refused again";
+    // Each attempt sets up its TLS roots anew, which takes a busy machine a second or more.
+    EXPECT_TRUE(waitUntil([] { return loggedCount("Convex WebSocketWorker failed") >= 2; }, 20000)) << "refused, then refused again";
     EXPECT_EQ(server.connectionCount(), 0);
     { [[maybe_unused]] auto release = std::move(untrusted).value(); }
 

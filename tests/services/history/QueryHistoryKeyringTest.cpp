@@ -24,10 +24,13 @@
 namespace {
 
 // A backend over another that counts its calls, notes whether one ran on the interface thread,
-// and can hold reads as an unlock prompt nobody has answered yet holds them (for at most a few
-// seconds, so that a regression fails instead of hanging).
+// and can hold reads as an unlock prompt nobody has answered yet holds them (for at most
+// holdLimit, so that a regression fails instead of hanging).
 class WatchedKeychainBackend : public KeychainBackend {
 public:
+    // Far longer than anything that does not wait for the read takes, even on a busy machine.
+    static constexpr std::chrono::seconds holdLimit{20};
+
     explicit WatchedKeychainBackend(std::shared_ptr<KeychainBackend> inner) : m_inner(std::move(inner)) { }
 
     KeychainReadResult read(const QString &service, const QString &account) override
@@ -36,7 +39,7 @@ public:
             std::unique_lock lock(m_mutex);
             note();
             ++m_reads;
-            m_answered.wait_for(lock, std::chrono::seconds(3), [this] { return !m_holding; });
+            m_answered.wait_for(lock, holdLimit, [this] { return !m_holding; });
         }
         return m_inner->read(service, account);
     }
@@ -297,9 +300,13 @@ TEST_F(HeldKeyringTest, NothingTheUserSeesWaitsForTheKeyring)
         // The history list waits for the key without holding anything either.
         {"the history list", [&] { fetchInto(history.get(), &listed, &listedDone); }},
     };
+    // What waits for the keyring ends only when the held read gives up.
     for (const auto &c : cases)
-        EXPECT_LT(msThroughTheNextTurn(c.run), 1000) << c.name << " waited for the keyring";
+        EXPECT_LT(msThroughTheNextTurn(c.run), std::chrono::milliseconds(WatchedKeychainBackend::holdLimit).count())
+            << c.name << " waited for the keyring";
     EXPECT_EQ(control->count("update users"), 1);
+    // The read starts on a thread of its own.
+    ASSERT_TRUE(waitUntil([&] { return process.watched->reads() > 0; }, 20000)) << "the read never went out";
     EXPECT_EQ(process.watched->reads(), 1) << "the read is out, still held";
     EXPECT_FALSE(listedDone);
 

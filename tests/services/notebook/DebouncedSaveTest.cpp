@@ -27,10 +27,12 @@ TEST(DebouncedSave, ABurstSavesOnceAfterItsLastEdit)
     QElapsedTimer clock;
     clock.start();
     save.schedule();
-    runEventsFor(120);
+    // No event runs between the two edits, so the first wait cannot end before the second edit
+    // however long a busy machine takes over the pause.
+    QThread::msleep(120);
     save.schedule();
     const qint64 lastEdit = clock.elapsed();
-    ASSERT_TRUE(waitUntil([&] { return saves > 0; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return saves > 0; }, 10000));
     EXPECT_GE(clock.elapsed() - lastEdit, 190) << "the wait starts again with every edit";
     runEventsFor(300);
     EXPECT_EQ(saves, 1);

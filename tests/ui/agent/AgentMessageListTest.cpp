@@ -326,7 +326,8 @@ TEST_F(AgentMessageList, ALongChatShowsItsNewestRowsFirstAndTheOlderOnesAboveThe
             ASSERT_TRUE(list->userScrolledAway());
         }
         const int shownAt = first.last()->mapTo(viewport, QPoint(0, 0)).y();
-        ASSERT_TRUE(waitUntil([&] { return list->olderMessagesWithoutRows() == 0; }));
+        // Two hundred rows take a busy machine's sanitized build many seconds.
+        ASSERT_TRUE(waitUntil([&] { return list->olderMessagesWithoutRows() == 0; }, 60000));
         settle();
         const QList<AgentMessageRowView *> rows = list->messageRows();
         ASSERT_EQ(rows.size(), count);

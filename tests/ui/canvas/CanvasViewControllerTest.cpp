@@ -1,6 +1,7 @@
 #include "ui/canvas/CanvasTestSupport.h"
 
 #include "support/CanvasDocumentText.h"
+#include "support/HeldDriver.h"
 #include "support/RenderFolder.h"
 #include "support/ServerInstance.h"
 #include "support/WaitUntil.h"
@@ -224,12 +225,15 @@ TEST(CanvasViewControllerOnServers, ARequestDuringAGenerationRunsWhenItEndsTheLa
     EXPECT_EQ(tab.edges(), QStringList{"beta.up -> beta.id"});
     EXPECT_FALSE(tab.controller.loadingOverlay()->isVisible());
 
-    // Reset during a generation removes the layout at once and generates again afterwards.
+    // Reset during a generation removes the layout at once and generates again afterwards. The
+    // held driver keeps the generation under way until the reset has been asked.
     app.defaults->set(tab.controller.erdLayoutKey(), Json::parse(R"({"beta":{"x":1,"y":2}})"));
+    HeldDriver held(*server.database());
     tab.controller.changeSchema(b);
     ASSERT_TRUE(tab.controller.isGenerating());
     tab.controller.resetLayout();
     EXPECT_FALSE(app.defaults->value(tab.controller.erdLayoutKey()));
+    held.release();
     ASSERT_TRUE(tab.generated(4));
     EXPECT_NE(tab.node("beta")->position, (CanvasPoint{1, 2}));
 }

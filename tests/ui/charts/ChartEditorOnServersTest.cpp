@@ -123,13 +123,14 @@ TEST_F(ChartEditorOnServers, MariaDBDatabasesAreTheSchemasAndTheChartDraws)
     EXPECT_EQ(editor->sidebar()->schemaDropdown()->selectedTitle(), database);
     EXPECT_EQ(editor->sidebar()->tableDropdown()->items(), QStringList{"sales"});
     EXPECT_EQ(editor->sidebar()->tableDropdown()->selectedTitle(), QStringLiteral("sales"));
+    EXPECT_TRUE(waitUntil([&] { return xColumns() == QStringList{"region", "amount"}; })) << xColumns().join(", ").toStdString();
     EXPECT_TRUE(drawn("region", "amount").endsWith("2 points: EU: 30; US: 12.")) << description().toStdString();
 
     ASSERT_TRUE(pickFromMenu(editor->sidebar()->schemaDropdown(), other));
     ASSERT_TRUE(waitUntil([&] { return editor->sidebar()->tableDropdown()->items() == QStringList{"refunds"}; }, 15000));
     ASSERT_TRUE(pickFromMenu(editor->sidebar()->tableDropdown(), "refunds"));
     ASSERT_TRUE(waitUntil([&] { return model->schemaResult().has_value(); }, 15000));
-    runQueuedEvents();
+    EXPECT_TRUE(waitUntil([&] { return xColumns() == QStringList{"reason", "amount"}; })) << xColumns().join(", ").toStdString();
     EXPECT_TRUE(drawn("reason", "amount").endsWith("1 point: late: 8.")) << description().toStdString();
 }
 

@@ -1,3 +1,4 @@
+#include "support/HeldDriver.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
@@ -18,8 +19,6 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-
-#include <future>
 
 namespace {
 
@@ -182,13 +181,10 @@ TEST_F(DocumentListOnServer, OnlyTheNewestOfOverlappingLoadsShows)
     QObject::connect(list.get(), &DocumentList::viewStateChanged, [&] { states.append(list->viewState().kind); });
     // Both reads wait behind a held driver job, so they overlap for certain; the older one ends first
     // (the driver runs them in order) and must not show.
-    std::promise<void> gate;
-    auto held = instance->databaseService()->activeDriverBox()->run(
-        [opened = gate.get_future().share()](DatabaseDriver &) { opened.wait(); });
+    HeldDriver held(*instance->databaseService());
     auto older = list->loadWithFilter(QStringLiteral(R"({"n": 1})"));
     auto newer = list->loadWithFilter(QStringLiteral(R"({"n": {"$gte": 2}})"));
-    gate.set_value();
-    held.waitForFinished();
+    held.release();
     awaitTask(std::move(older));
     awaitTask(std::move(newer));
     EXPECT_EQ(states, (QList<TableListViewState::Kind>{TableListViewState::Kind::loading, TableListViewState::Kind::loading,
@@ -347,17 +343,14 @@ TEST_F(DocumentListOnServer, ErrorsShowInTheAlertAndOneActionRunsAtATime)
     // While a save runs, a second save, a new mark and a cancel do nothing.
     // A held driver job keeps the save running while the others are tried.
     shown->setEditingJSON(QStringLiteral(R"({"_id": 1, "name": "b"})"));
-    std::promise<void> gate;
-    auto held = instance->databaseService()->activeDriverBox()->run(
-        [opened = gate.get_future().share()](DatabaseDriver &) { opened.wait(); });
+    HeldDriver held(*instance->databaseService());
     auto saving = shown->commitPendingAction();
     EXPECT_TRUE(shown->isBusy());
     auto second = shown->commitPendingAction();
     shown->markPendingAction(DocumentAction::delete_);
     shown->cancelPendingAction();
     EXPECT_EQ(shown->pendingAction(), DocumentAction::update);
-    gate.set_value();
-    held.waitForFinished();
+    held.release();
     awaitTask(std::move(second));
     awaitTask(std::move(saving));
     EXPECT_FALSE(shown->isBusy());

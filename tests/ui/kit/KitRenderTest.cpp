@@ -105,11 +105,12 @@ QWidget *gallery()
                                       0.8f, ConfettiViewStyle::small);
     confetti->setFixedSize(420, 80);
     confetti->setRandomSeed(3);
-    qint64 now = 0;
-    confetti->setClock([&now] { return now; });
+    // The view's frame timer reads the clock for as long as the page shows, after this returns.
+    const auto now = std::make_shared<qint64>(0);
+    confetti->setClock([now] { return *now; });
     confetti->setActive(true);
-    now = 4000;
-    confetti->advanceTo(now);
+    *now = 4000;
+    confetti->advanceTo(*now);
     grid->addWidget(confetti, 10, 0, 1, 4);
     return page;
 }

@@ -2,6 +2,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/tabs/TabStripTestSupport.h"
 
+#include "support/HeldDriver.h"
 #include "support/RenderFolder.h"
 #include "support/ServerInstance.h"
 #include "support/TestServers.h"
@@ -9,7 +10,6 @@
 #include "model/DatabaseTab.h"
 #include "model/QueryResult.h"
 #include "services/ConnectionInstance.h"
-#include "services/DatabaseDriverBox.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
 #include "ui/editor/BoundCodeEditor.h"
@@ -27,8 +27,6 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-#include <future>
 
 namespace {
 
@@ -190,14 +188,12 @@ TEST_F(FunctionEditorOnServer, SavesTheEditedDefinitionAndReloadsTheObjectList)
     EXPECT_TRUE(view->saveButton()->isEnabled());
     // A held driver job keeps the save queued behind it, so a server that answers at once
     // cannot end the save before it is seen under way.
-    std::promise<void> gate;
-    auto held = onServer->database()->activeDriverBox()->run(
-        [opened = gate.get_future().share()](DatabaseDriver &) { opened.wait(); });
+    HeldDriver held(*onServer->database());
     view->saveButton()->click();
     const QString sent = view->functionBody();
     const bool confirmed = confirmSave(view);
     const bool savingWhileHeld = view->isSaving();
-    gate.set_value();
+    held.release();
     ASSERT_TRUE(confirmed);
     EXPECT_TRUE(savingWhileHeld);
     ASSERT_TRUE(waitUntil([view] { return !view->isSaving(); }, 10000));
@@ -247,9 +243,7 @@ TEST_F(FunctionEditorOnServer, EditsTypedWhileSavingStayUnsaved)
     typeOver(view, QStringLiteral("a + 1"), QStringLiteral("a + 5"));
     const QString sent = view->functionBody();
     // A held driver job keeps the save under way while the user types.
-    std::promise<void> gate;
-    auto held = onServer->database()->activeDriverBox()->run(
-        [opened = gate.get_future().share()](DatabaseDriver &) { opened.wait(); });
+    HeldDriver held(*onServer->database());
     view->requestSave();
     const bool confirmed = confirmSave(view);
     const bool savingWhileHeld = view->isSaving();
@@ -259,7 +253,7 @@ TEST_F(FunctionEditorOnServer, EditsTypedWhileSavingStayUnsaved)
     view->requestSave();
     const QMessageBox *secondConfirmation = view->saveConfirmation();
     view->saveFunction();
-    gate.set_value();
+    held.release();
     ASSERT_TRUE(confirmed);
     ASSERT_TRUE(savingWhileHeld);
     EXPECT_TRUE(stillSaving) << "the editor stays usable while the statement runs";

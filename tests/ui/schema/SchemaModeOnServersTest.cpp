@@ -1,3 +1,4 @@
+#include "support/HeldDriver.h"
 #include "support/InstanceOnEngine.h"
 #include "support/QStringPrinting.h"
 #include "support/ServerInstance.h"
@@ -23,8 +24,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUuid>
-
-#include <future>
 
 #include <sqlite3.h>
 
@@ -249,13 +248,10 @@ TEST_P(SchemaModeOnServers, GridEditsAreSavedAndTheTableReadsBackWithThem)
     int refreshed = 0;
     QObject::connect(tab.view.get(), &SchemaModeView::refreshFinished, [&] { ++refreshed; });
     // Both refreshes wait behind a held driver job, so they overlap for certain.
-    std::promise<void> gate;
-    auto held = server->database()->activeDriverBox()->run(
-        [opened = gate.get_future().share()](DatabaseDriver &) { opened.wait(); });
+    HeldDriver held(*server->database());
     emit tab.view->columnsPane()->grid()->refreshRequested();
     emit tab.view->indexesGrid()->refreshRequested();
-    gate.set_value();
-    held.waitForFinished();
+    held.release();
     ASSERT_TRUE(waitUntil([&] { return !tab.view->isRefreshing(); }, 20000));
     EXPECT_EQ(refreshed, 1) << "only the newest of two overlapping refreshes shows";
     EXPECT_FALSE(tab.view->errorMessage());

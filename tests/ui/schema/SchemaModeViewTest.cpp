@@ -1,5 +1,6 @@
 #include "ui/kit/AppearanceService.h"
 #include "support/RenderFolder.h"
+#include "support/ShowActive.h"
 #include "support/QStringPrinting.h"
 #include "support/WaitUntil.h"
 
@@ -165,6 +166,26 @@ TEST_F(SchemaMode, AddingAnIndexStartsNoEditInTheColumnsGrid)
         QApplication::processEvents();
     EXPECT_FALSE(editorOpen(view->columnsPane()->grid()));
     EXPECT_FALSE(editorOpen(view->indexesGrid()));
+}
+
+// A tab closed while a cell is edited: the editor commits as it loses the focus, while the view
+// goes; the tracker keeps the typed name and its change reaches no half-destroyed view.
+TEST_F(SchemaMode, ClosingWhileACellIsEditedKeepsTheTypedText)
+{
+    auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{}, &tracker);
+    showActive(view.get());
+    emit view->columnsPane()->grid()->addColumnRequested();
+    QLineEdit *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QLineEdit *open : view->columnsPane()->grid()->findChildren<QLineEdit *>())
+            if (open->isVisible() && open->hasFocus())
+                editor = open;
+        return editor != nullptr;
+    }, 20000)) << "the new column's name is edited, with the focus";
+    editor->setText(QStringLiteral("typed_name"));
+    view.reset();
+    ASSERT_EQ(tracker.pendingColumnAdditions().size(), 1);
+    EXPECT_EQ(tracker.pendingColumnAdditions().first().column->columnName, "typed_name");
 }
 
 TEST_F(SchemaMode, RequestsOfOneViewNeverReachAnotherTabsTracker)

@@ -15,7 +15,7 @@ inline QueryResult rows(const QString &column, const QStringList &values)
 }
 
 // The fake driver the query editor tests share: schema names, per-table columns, answers per
-// statement and statements held until the test lets them go.
+// statement, and statements and schema lists held until the test lets them go.
 struct EditorFakeControl {
     std::mutex mutex;
     std::condition_variable released;
@@ -23,6 +23,7 @@ struct EditorFakeControl {
     QHash<QString, QList<DatabaseSchemaInfo>> columns; // by table name
     QHash<QString, QList<QueryResult>> answers;        // by statement text
     QSet<QString> held;                                // statements that wait for release()
+    bool holdSchemas = false;                          // lists, read, wait for releaseSchemas()
     bool failSchemas = false;
     int schemaFetches = 0;
 
@@ -30,6 +31,12 @@ struct EditorFakeControl {
     {
         std::lock_guard lock(mutex);
         held.remove(statement);
+        released.notify_all();
+    }
+    void releaseSchemas()
+    {
+        std::lock_guard lock(mutex);
+        holdSchemas = false;
         released.notify_all();
     }
 };
@@ -42,13 +49,14 @@ public:
     }
     QList<InformationSchema> listSchemas() override
     {
-        std::lock_guard lock(m_editor->mutex);
+        std::unique_lock lock(m_editor->mutex);
         ++m_editor->schemaFetches;
         if (m_editor->failSchemas)
             throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("schemas unavailable"));
         QList<InformationSchema> list;
         for (const QString &name : m_editor->schemas)
             list.append(InformationSchema{name});
+        m_editor->released.wait(lock, [&] { return !m_editor->holdSchemas; });
         return list;
     }
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override

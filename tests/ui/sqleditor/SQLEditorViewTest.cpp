@@ -369,6 +369,31 @@ TEST_F(EditorPage, PickerPrefersTheTabSchemaAndRunsInIt)
     EXPECT_TRUE(view->availableSchemas().isEmpty());
 }
 
+// Only the newest load of the picker chooses: a list asked for before it that arrives after it
+// has ended changes nothing. Here the newer load ends at once, as the connection lists no schemas
+// by then.
+TEST_F(EditorPage, PickerDropsAListThatArrivesAfterANewerLoad)
+{
+    editor->schemas = {QStringLiteral("public"), QStringLiteral("sales")};
+    open();
+    bool listsSchemas = true;
+    SQLEditorSchemaPicker picker(instance, [&listsSchemas] { return listsSchemas; });
+    {
+        std::lock_guard lock(editor->mutex);
+        editor->holdSchemas = true;
+    }
+    auto older = picker.load();
+    listsSchemas = false;
+    awaitTask(picker.load());
+    const QString database = picker.selectedDatabase();
+    editor->releaseSchemas();
+    awaitTask(std::move(older));
+    EXPECT_EQ(database, QStringLiteral("main"));
+    EXPECT_EQ(picker.selectedDatabase(), database);
+    EXPECT_TRUE(picker.availableSchemas().isEmpty());
+    EXPECT_EQ(picker.selectedSchema(), QString());
+}
+
 // The tab the agent opens runs its statement once, read-only within the agent's bounds; the
 // user's own runs afterwards are ordinary.
 TEST_F(EditorPage, InitialQueryRunsOnceReadOnlyInTheTabSchema)

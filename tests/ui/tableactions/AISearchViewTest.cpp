@@ -175,9 +175,13 @@ TEST_F(AISearch, KeysAndWhatCanBeSent)
     view->findChild<StyledButton *>("AISearchClose")->click();
     EXPECT_EQ(backs, 1);
     ASSERT_TRUE(waitUntil([this] { return aws.count("Model") == 2; }));
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
-    EXPECT_EQ(filters, QStringList{"x"});
+    // The fake has answered it at once; a search made afterwards is answered after that answer has
+    // been read, so only the later search's answer lands.
+    aws.enqueueModelAnswer(ai_fakes::glmText("after"));
+    view->promptField()->setText("after one");
+    view->submit();
+    ASSERT_TRUE(waitUntil([this] { return filters.size() == 2; }, 20000));
+    EXPECT_EQ(filters, (QStringList{"x", "after"}));
 }
 
 TEST_F(AISearch, NotConfiguredSaysSoAndSendsNothing)
