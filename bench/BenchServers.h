@@ -3,6 +3,8 @@
 // The test servers of scripts/test-servers as the benchmarks reach them: from the TAVO_TEST_*
 // variables its env file exports.
 
+#include "drivers/mysql/MySQLDriver.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
@@ -43,4 +45,15 @@ inline QString mysqlServerBase()
 inline QString benchObjectName(const QString &prefix)
 {
     return prefix + QUuid::createUuid().toString(QUuid::Id128).left(10);
+}
+
+// Connects the driver to a database of its own on the MariaDB server, made for this run; the
+// benchmark drops it at its end. Returns the database's name.
+inline QString openScratchMySQLDatabase(MySQLDriver &driver)
+{
+    const QString database = benchObjectName(QStringLiteral("bench_"));
+    driver.connect(mysqlServerBase() + qEnvironmentVariable("TAVO_TEST_MYSQL_DATABASE"));
+    driver.executeRawQuery(QStringLiteral("CREATE DATABASE `%1`").arg(database), std::nullopt);
+    driver.selectDatabase(database);
+    return database;
 }

@@ -89,12 +89,8 @@ int main(int argc, char **argv)
     const auto env = QProcessEnvironment::systemEnvironment();
     if (!benchServerIsSet("mysql_read", "TAVO_TEST_MYSQL"))
         return 1;
-    const QString database = benchObjectName(QStringLiteral("bench_"));
-    const QString base = mysqlServerBase();
     MySQLDriver driver;
-    driver.connect(base + env.value("TAVO_TEST_MYSQL_DATABASE"));
-    driver.executeRawQuery(QStringLiteral("CREATE DATABASE `%1`").arg(database), std::nullopt);
-    driver.selectDatabase(database);
+    const QString database = openScratchMySQLDatabase(driver);
     driver.executeRawQuery(
         QStringLiteral("SET SESSION max_recursive_iterations = 1000000;"
                        "CREATE TABLE rows_read (id INT PRIMARY KEY, big BIGINT, label VARCHAR(40), amount DECIMAL(12,2), "

@@ -17,7 +17,6 @@
 #include "drivers/mysql/MySQLDriver.h"
 
 #include <QCoreApplication>
-#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <chrono>
@@ -55,15 +54,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rounds = readRounds();
     const int reads = envNumber("TAVO_BENCH_READS", 200);
-    const auto env = QProcessEnvironment::systemEnvironment();
     if (!benchServerIsSet("mysql_session_reads", "TAVO_TEST_MYSQL"))
         return 1;
-    const QString database = benchObjectName(QStringLiteral("bench_"));
-    const QString base = mysqlServerBase();
     MySQLDriver admin;
-    admin.connect(base + env.value("TAVO_TEST_MYSQL_DATABASE"));
-    admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1`").arg(database), std::nullopt);
-    admin.selectDatabase(database);
+    const QString database = openScratchMySQLDatabase(admin);
     admin.executeRawQuery(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20));"
                                          "INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e');"
                                          "CREATE FUNCTION odd(n INT) RETURNS INT DETERMINISTIC RETURN n % 2;"
@@ -83,7 +77,7 @@ int main(int argc, char **argv)
     std::printf("mysql_session_reads: %d alternating rounds of %d reads each way; ms per %d reads\n", rounds, reads, reads);
     for (const FilterCase &c : cases) {
         MySQLDriver session;
-        session.connect(base + database);
+        session.connect(mysqlServerBase() + database);
         if (c.userVariables > 0)
             session.executeRawQuery(QStringLiteral("SET ") + variables.mid(0, c.userVariables).join(QStringLiteral(", ")),
                                     std::nullopt);
