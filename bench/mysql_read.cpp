@@ -9,13 +9,12 @@
 // the number of alternating rounds (9); the median of the per-round ratios is judged, the ratio of
 // the best rounds printed beside it.
 
+#include "BenchServers.h"
 #include "ReadComparison.h"
 #include "drivers/mysql/MySQLDriver.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
-#include <QUrl>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -88,15 +87,10 @@ int main(int argc, char **argv)
     const int rowCount = envNumber("TAVO_BENCH_ROWS", 200000);
     const int rounds = readRounds();
     const auto env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains("TAVO_TEST_MYSQL_HOST")) {
-        std::fprintf(stderr, "mysql_read: TAVO_TEST_MYSQL_* is not set; run scripts/test-servers start\n");
+    if (!benchServerIsSet("mysql_read", "TAVO_TEST_MYSQL"))
         return 1;
-    }
-    const QString database = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
-    const QString base = QStringLiteral("mysql://%1:%2@%3:%4/")
-                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(env.value("TAVO_TEST_MYSQL_USER"))),
-                                  QString::fromLatin1(QUrl::toPercentEncoding(env.value("TAVO_TEST_MYSQL_PASSWORD"))),
-                                  env.value("TAVO_TEST_MYSQL_HOST"), env.value("TAVO_TEST_MYSQL_PORT"));
+    const QString database = benchObjectName(QStringLiteral("bench_"));
+    const QString base = mysqlServerBase();
     MySQLDriver driver;
     driver.connect(base + env.value("TAVO_TEST_MYSQL_DATABASE"));
     driver.executeRawQuery(QStringLiteral("CREATE DATABASE `%1`").arg(database), std::nullopt);

@@ -22,6 +22,7 @@
 #include "ui/notebook/BlockDragController.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/WindowReader.h"
+#include "ui/notebook/blocks/NotebookBlockDrags.h"
 #include "ui/notebook/blocks/NotebookBlocksController.h"
 #include "ui/notebook/blocks/NotebookGridLayout.h"
 #include "ui/notebook/blocks/NotebookTextItem.h"
@@ -190,25 +191,25 @@ std::vector<double> dragFrames(TestApplicationEnvironment &app, InterfaceEnviron
     QCoreApplication::processEvents();
     NotebookBlocksController *canvas = open.canvas;
     QWidget *viewport = canvas->viewport();
-    canvas->beginBlockDrag(0, viewport->mapToGlobal(QPointF(200, 100)));
+    canvas->drags()->begin(0, viewport->mapToGlobal(QPointF(200, 100)));
     std::vector<double> frames;
     // The pointer sits in the bottom scroll zone, wandering so the target changes too.
     for (int frame = 0; frame < 240; ++frame) {
         QElapsedTimer clock;
         clock.start();
         const QPointF pointer(200 + (frame % 40) * 20, viewport->height() - 30 - (frame % 5));
-        canvas->continueBlockDrag(viewport->mapToGlobal(pointer));
+        canvas->drags()->move(viewport->mapToGlobal(pointer));
         // The step here is the frame's one step: the scroll timer's own would add a second step
         // and paint to frames it happens to fall in.
-        if (auto *scrollTimer = canvas->dragController()->findChild<QTimer *>())
+        if (auto *scrollTimer = canvas->drags()->dragController()->findChild<QTimer *>())
             scrollTimer->stop();
-        canvas->dragController()->performAutoScrollStep();
+        canvas->drags()->dragController()->performAutoScrollStep();
         paintFrame();
         frames.push_back(millisecondsSince(clock));
     }
     if (canvas->verticalScrollBar()->value() == 0)
         std::fprintf(stderr, "the drag did not scroll the canvas\n");
-    canvas->cleanUpBlockDrag();
+    canvas->drags()->cancel();
     return frames;
 }
 

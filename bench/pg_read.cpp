@@ -9,12 +9,12 @@
 // the number of alternating rounds (9); the median of the per-round ratios is judged, the ratio of
 // the best rounds printed beside it.
 
+#include "BenchServers.h"
 #include "ReadComparison.h"
 #include "drivers/postgres/PostgreSQLDriver.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -24,14 +24,6 @@
 namespace {
 
 constexpr int columnCount = 8;
-
-QString serverUrl()
-{
-    const auto env = QProcessEnvironment::systemEnvironment();
-    return QStringLiteral("postgres://%1:%2@%3:%4/%5")
-        .arg(env.value("TAVO_TEST_PG_USER"), env.value("TAVO_TEST_PG_PASSWORD"), env.value("TAVO_TEST_PG_HOST"),
-             env.value("TAVO_TEST_PG_PORT"), env.value("TAVO_TEST_PG_DATABASE"));
-}
 
 // Kept out of line so that callgrind reports each side as one function.
 [[gnu::noinline]] ReadMeasure plainLibpqRead(ReadMeter &meter, PGconn *connection, const QByteArray &statement)
@@ -70,12 +62,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rowCount = envNumber("TAVO_BENCH_ROWS", 200000);
     const int rounds = readRounds();
-    if (!qEnvironmentVariableIsSet("TAVO_TEST_PG_HOST")) {
-        std::fprintf(stderr, "pg_read: TAVO_TEST_PG_* is not set; run scripts/test-servers start\n");
+    if (!benchServerIsSet("pg_read", "TAVO_TEST_PG"))
         return 1;
-    }
-    const QString url = serverUrl();
-    const QString table = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString url = postgresServerUrl();
+    const QString table = benchObjectName(QStringLiteral("bench_"));
     PostgreSQLDriver driver;
     driver.connect(url);
     driver.executeRawQuery(QStringLiteral(

@@ -11,7 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const SQLDialect dialect = data[0] & 1 ? SQLDialect::sqlite : SQLDialect::mysql;
     const QString text = fuzzText(data + 1, size - 1);
-    checkStatementPieces(text, splitSQLStatements(text, dialect),
-                         [dialect](const QString &piece) { return splitSQLStatements(piece, dialect); });
+    // After a MySQL DELIMITER line a piece keeps the semicolons a split without it cuts at.
+    const bool setsDelimiter = dialect == SQLDialect::mysql && text.contains(QLatin1String("delimiter"), Qt::CaseInsensitive);
+    checkStatementPieces(text, splitSQLStatements(text, dialect), [dialect, setsDelimiter](const QString &piece) {
+        return setsDelimiter ? QStringList{piece} : splitSQLStatements(piece, dialect);
+    });
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "app/TerminationSignals.h"
 #include "platform/StartupClock.h"
 #include "platform/UserDefaults.h"
+#include "ui/kit/ApplicationAccessible.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int runApplication(const QStringList &arguments, const QString &workingDirectory
                    std::unique_ptr<InstanceCheck> instanceCheck)
 {
     QApplication::setQuitOnLastWindowClosed(true);
+    ApplicationAccessible::install();
 
     // Files and callback URLs given to a second start go to the running one.
     const QList<QUrl> opened = OpenedURLRouting::urlsFromArguments(arguments, workingDirectory);

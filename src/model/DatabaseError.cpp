@@ -18,7 +18,11 @@ QString DatabaseError::description() const
     case Code::databaseNotSelected: return QStringLiteral("Database not selected");
     case Code::notConnected: return QStringLiteral("Not connected: ") + message;
     case Code::invalidConnectionString: return QStringLiteral("Invalid connection string: ") + message;
-    case Code::noDatabaseSelected: return QStringLiteral("No database selected: ") + message;
+    case Code::noDatabaseSelected: {
+        // The drivers' own message is these words alone; they are said once.
+        const QString words = QStringLiteral("No database selected");
+        return message.startsWith(words, Qt::CaseInsensitive) ? message : words + QStringLiteral(": ") + message;
+    }
     case Code::notImplemented:
     case Code::connectionFailed:
     case Code::operationFailed:

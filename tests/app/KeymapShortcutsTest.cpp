@@ -394,7 +394,9 @@ TEST_F(KeymapShortcuts, EveryListedKeyDoesWhatItSaysWhereItSays)
              showActive(frameOf(home));
              auto *page = frameOf(home)->findChild<HomeView *>();
              ASSERT_NE(page, nullptr);
-             page->setFocus(Qt::OtherFocusReason);
+             // The focus nowhere in the page, as after a click on a label.
+             if (QWidget *focused = QApplication::focusWidget())
+                 focused->clearFocus();
              press(keys);
              CreateConnectionForm *form = nullptr;
              EXPECT_TRUE(waitUntil([&] {

@@ -7,12 +7,16 @@
 #include "model/DatabaseTab.h"
 #include "services/DatabaseService.h"
 #include "services/tabledata/TableDataController.h"
+#include "support/AwaitTask.h"
 #include "support/TestServers.h"
+#include "ui/grid/CustomTableView.h"
 #include "ui/grid/DataGridController.h"
 #include "ui/grid/QueryResultTableModel.h"
 #include "ui/tableactions/FloatingActionBar.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QSet>
 #include <QToolButton>
@@ -28,24 +32,41 @@ QCoro::Task<void> runStatement(DatabaseService *service, QString statement)
     co_await std::move(awaited);
 }
 
-class TableDataEndToEnd : public ShellTest { };
+class TableDataEndToEnd : public ShellTest {
+protected:
+    // An instance of a saved record for the test PostgreSQL server, connected, in its window beside
+    // the home window at a size that shows a grid; both stay empty when any step fails.
+    struct OpenInstance {
+        ConnectionInstance *instance = nullptr;
+        DocumentViewController *document = nullptr;
+    };
+    OpenInstance openConnected(const QString &name, const TestServers::Address &pg)
+    {
+        ConnectionInstance *instance = createInstance(saveServerConnection(name, DatabaseType::postgres, pg));
+        if (!instance)
+            return {};
+        WindowController::showOrOpenHomeWindow(environment, interface);
+        WindowController *window =
+            WindowController::openWindowTab(environment, interface, TabType::connection(instance->id()), instance);
+        window->existingWindow()->tabGroup()->resize(1200, 800);
+        auto *document = window->existingWindow()->findChild<DocumentViewController *>();
+        const QString failure = failureOf(instance->connect());
+        EXPECT_EQ(failure, QString());
+        if (!document || !failure.isEmpty())
+            return {};
+        return {instance, document};
+    }
+};
 
 // A real table tab: ConnectionService -> ConnectionInstance -> document area -> grid, against
 // the test PostgreSQL server.
 TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    auto connection = saveServerConnection(QStringLiteral("Real"), DatabaseType::postgres, pg);
-    WindowController::showOrOpenHomeWindow(environment, interface);
-    ConnectionInstance *instance = createInstance(connection);
-    ASSERT_NE(instance, nullptr);
-    WindowController *window = WindowController::openWindowTab(environment, interface,
-                                                               TabType::connection(instance->id()), instance);
-    window->existingWindow()->tabGroup()->resize(1200, 800);
-    auto *document = window->existingWindow()->findChild<DocumentViewController *>();
-    ASSERT_NE(document, nullptr);
-
-    ASSERT_EQ(failureOf(instance->connect()), QString());
+    const OpenInstance opened = openConnected(QStringLiteral("Real"), pg);
+    ASSERT_NE(opened.document, nullptr);
+    ConnectionInstance *instance = opened.instance;
+    DocumentViewController *document = opened.document;
     const QString table = QStringLiteral("shell_rows_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     ASSERT_EQ(failureOf(runStatement(instance->databaseService(),
                                   QStringLiteral("CREATE TABLE public.%1 (id serial primary key, name text);"
@@ -87,16 +108,10 @@ TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
 TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    auto connection = saveServerConnection(QStringLiteral("Paged"), DatabaseType::postgres, pg);
-    WindowController::showOrOpenHomeWindow(environment, interface);
-    ConnectionInstance *instance = createInstance(connection);
-    ASSERT_NE(instance, nullptr);
-    WindowController *window = WindowController::openWindowTab(environment, interface,
-                                                               TabType::connection(instance->id()), instance);
-    window->existingWindow()->tabGroup()->resize(1200, 800);
-    auto *document = window->existingWindow()->findChild<DocumentViewController *>();
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(failureOf(instance->connect()), QString());
+    const OpenInstance opened = openConnected(QStringLiteral("Paged"), pg);
+    ASSERT_NE(opened.document, nullptr);
+    ConnectionInstance *instance = opened.instance;
+    DocumentViewController *document = opened.document;
     const QString table = QStringLiteral("paged_rows_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     ASSERT_EQ(failureOf(runStatement(instance->databaseService(),
                                   QStringLiteral("CREATE TABLE public.%1 (id serial primary key, name text);"
@@ -156,6 +171,82 @@ TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
     matched.unite(shownIds());
     EXPECT_EQ(matched.size(), 303);
     EXPECT_TRUE(std::all_of(matched.cbegin(), matched.cend(), [](qint64 id) { return id > 3200; }));
+
+    instance->closeTab(tab);
+    EXPECT_EQ(failureOf(runStatement(instance->databaseService(), QStringLiteral("DROP TABLE public.%1").arg(table))), QString());
+}
+
+// Numeric values that are no number show in the grid as the server writes them, and Copy Rows As
+// INSERT writes statements that put the same rows back.
+TEST_F(TableDataEndToEnd, NumericInfinityAndNaNShowAndCopyAsTheServerWritesThem)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    const OpenInstance opened = openConnected(QStringLiteral("Numbers"), pg);
+    ASSERT_NE(opened.document, nullptr);
+    ConnectionInstance *instance = opened.instance;
+    DocumentViewController *document = opened.document;
+    const QString table = QStringLiteral("numeric_words_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const QMap<QString, QString> stored{{"1", "Infinity"}, {"2", "-Infinity"}, {"3", "NaN"}, {"4", "2.5"}};
+    QStringList values;
+    for (auto row = stored.cbegin(); row != stored.cend(); ++row)
+        values.append(QStringLiteral("(%1, '%2')").arg(row.key(), row.value()));
+    ASSERT_EQ(failureOf(runStatement(instance->databaseService(),
+                                  QStringLiteral("CREATE TABLE public.%1 (id int primary key, amount numeric);"
+                                                 "INSERT INTO public.%1 VALUES %2").arg(table, values.join(", ")))),
+              QString());
+    const auto readBack = [&] {
+        QMap<QString, QString> rows;
+        const QList<QueryResult> results = awaitTask(instance->databaseService()->executeRawQuery(
+            QStringLiteral("SELECT id::text AS id, amount::text AS amount FROM public.%1").arg(table)));
+        for (qsizetype row = 0; !results.isEmpty() && row < results.first().rowCount(); ++row)
+            rows.insert(results.first().value(row, 0)->description(), results.first().value(row, 1)->description());
+        return rows;
+    };
+
+    instance->openTableTab(table, std::nullopt, std::nullopt, QStringLiteral("public"));
+    DatabaseTab *tab = instance->selectedTab();
+    ASSERT_NE(tab, nullptr);
+    TableContentViewController *content = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            content = document->tabContentControllers().value(tab->id().toString(QUuid::WithoutBraces).toUpper());
+            return content && content->coordinator() && content->coordinator()->totalCount() == 4;
+        },
+        20000));
+    DataGridController *grid = content->coordinator();
+    const QStringList columns = grid->columnIdentifiers();
+    const int idColumn = int(columns.indexOf("id"));
+    const int amountColumn = int(columns.indexOf("amount"));
+    ASSERT_GE(idColumn, 0);
+    ASSERT_GE(amountColumn, 0);
+    QAbstractItemModel *model = grid->model();
+    QMap<QString, QString> shown;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString id = model->index(row, idColumn).data().toString();
+        if (!id.isEmpty())
+            shown.insert(id, model->index(row, amountColumn).data().toString());
+    }
+    EXPECT_EQ(shown, stored);
+
+    // Select All takes the padding rows too; the copy leaves them out.
+    grid->tableView()->selectAll();
+    QApplication::clipboard()->clear();
+    QAction *copyAsInsert = nullptr;
+    for (QAction *action : grid->contextMenu()->actions())
+        if (action->menu() && action->text() == "Copy Rows As")
+            for (QAction *format : action->menu()->actions())
+                if (format->text() == "INSERT Statement")
+                    copyAsInsert = format;
+    ASSERT_NE(copyAsInsert, nullptr);
+    copyAsInsert->trigger();
+    const QStringList statements = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(statements.size(), 4) << QApplication::clipboard()->text().toStdString();
+
+    // The copied rows, put back in place of the originals, are the originals.
+    ASSERT_EQ(failureOf(runStatement(instance->databaseService(), QStringLiteral("DELETE FROM public.%1").arg(table))), QString());
+    for (const QString &statement : statements)
+        ASSERT_EQ(failureOf(runStatement(instance->databaseService(), statement)), QString()) << statement.toStdString();
+    EXPECT_EQ(readBack(), stored);
 
     instance->closeTab(tab);
     EXPECT_EQ(failureOf(runStatement(instance->databaseService(), QStringLiteral("DROP TABLE public.%1").arg(table))), QString());

@@ -1,5 +1,9 @@
 """Parts that several journeys walk the same way."""
 
+import time
+
+from person import walk
+
 
 def make_sqlite_file(j, name="shop.db"):
     """A small database file: one table of three rows."""
@@ -187,3 +191,55 @@ def open_new_notebook(j):
         p.click(p.find("page tab", "Home"))
         p.click(p.find("push button", "New Notebook", within=p.window(name="Home")))
         p.find("text", "Ask a data question", timeout=20)
+
+
+# The height of the notebook's toolbar strip, drawn over the top of the blocks.
+COMPACT_HEADER = 44
+
+
+def click_in_sight(p, node):
+    """Scrolls the notebook with the mouse wheel until the control is in sight below the toolbar
+    strip, then clicks it."""
+    blocks = p.find(name="Notebook blocks", predicate=lambda found: found.showing)
+    for _ in range(60):
+        x, y, width, height = node.extents()
+        left, top, region_width, region_height = blocks.extents()
+        if top + COMPACT_HEADER <= y and y + height <= top + region_height:
+            break
+        p.hover(blocks)
+        p.xdotool("click", "5" if y + height > top + region_height else "4")
+        time.sleep(0.1)
+    else:
+        raise AssertionError(f"{node} never scrolls into sight")
+    p.click(node)
+
+
+def block_of(node):
+    """The title of the notebook block a node lies in, read from its card's title field; None outside one."""
+    current = node.parent()
+    while current is not None:
+        titles = [child for child in walk(current) if child.role == "text" and child.name == "Block title"]
+        if titles:
+            return titles[0].text if len(titles) == 1 else None
+        current = current.parent()
+    return None
+
+
+def focused(p):
+    """The node that has the keyboard, as the last focus event told."""
+    node = p.last_focused
+    return node if node is not None and node.focused else None
+
+
+def tab_to(p, node, limit=60):
+    """Tabs forward until the control has the keyboard, Ctrl+Tab out of a text view that types Tab;
+    gives the stops Tab passed on the way, the one it started from first."""
+    passed = []
+    for _ in range(limit):
+        if node.focused:
+            return passed
+        current = focused(p)
+        passed.append(current)
+        p.key("ctrl+Tab" if current is not None and current.has_state("multi_line") else "Tab")
+        p.wait_until(f"Tab moves the keyboard on from {current}", lambda: focused(p) != current, timeout=5)
+    raise AssertionError(f"Tab never reached {node}; it went {', '.join(map(str, passed))}")

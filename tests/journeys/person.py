@@ -135,6 +135,20 @@ class Node:
     def caret(self):
         return Atspi.Text.get_caret_offset(self.accessible)
 
+    def action_names(self):
+        try:
+            count = Atspi.Action.get_n_actions(self.accessible)
+        except Exception:
+            return []
+        return [Atspi.Action.get_action_name(self.accessible, index) for index in range(count)]
+
+    def do_action(self, name):
+        """Does the named action, as a screen reader's activate does."""
+        names = self.action_names()
+        if name not in names:
+            raise AssertionError(f"{self} has no action {name!r}, only {names}")
+        return Atspi.Action.do_action(self.accessible, names.index(name))
+
     def set_text(self, text):
         """Sets the text through the editable-text interface, as a screen reader would."""
         if self.accessible.get_editable_text_iface() is None:
@@ -214,8 +228,8 @@ class Person:
         self.current_step = "start"
         self.app = None
         self.process = None
-        # A pop-up (a menu a control opens) is no child of the program's windows: a screen reader
-        # meets it through the focus events, and so does a journey.
+        # A pop-up (a menu a control opens) is a window of its own beside the program's windows, and
+        # a screen reader meets it first through the focus events: so does a journey.
         self.last_focused = None
         self._focus_listener = Atspi.EventListener.new(self._focus_changed)
         self._focus_listener.register("object:state-changed:focused")

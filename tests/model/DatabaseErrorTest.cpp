@@ -1,5 +1,7 @@
 #include "model/DatabaseError.h"
 
+#include "support/QStringPrinting.h"
+
 #include <gtest/gtest.h>
 
 using Code = DatabaseError::Code;
@@ -34,6 +36,23 @@ TEST(DatabaseErrorTest, DescriptionByCode)
         EXPECT_EQ(fromRawValue<Code>(QString::fromLatin1(c.raw)), c.code);
         EXPECT_EQ(fromRawValue<Code>(QString::fromLatin1(c.raw).toLower()), std::nullopt);
     }
+}
+
+// A message that already says what its code says is not said twice.
+TEST(DatabaseErrorTest, AMessageSayingItsCodeIsSaidOnce)
+{
+    const struct {
+        Code code;
+        const char *message;
+        const char *description;
+    } cases[] = {
+        {Code::noDatabaseSelected, "No database selected", "No database selected"},
+        {Code::noDatabaseSelected, "no database selected for this block", "no database selected for this block"},
+        {Code::noDatabaseSelected, "pick one first", "No database selected: pick one first"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DatabaseError(c.code, QString::fromLatin1(c.message)).description(), QString::fromLatin1(c.description))
+            << c.message;
 }
 
 TEST(DatabaseErrorTest, CarriesEveryField)

@@ -33,6 +33,17 @@ inline std::string engineName(const ::testing::TestParamInfo<Engine> &info)
     return "unknown";
 }
 
+// A driver of the engine, not yet connected: another session of a place, beside the engine's own.
+inline std::unique_ptr<DatabaseDriver> newDriver(Engine engine)
+{
+    switch (engine) {
+    case Engine::postgres: return std::make_unique<PostgreSQLDriver>();
+    case Engine::mariadb: return std::make_unique<MySQLDriver>();
+    case Engine::sqlite: return std::make_unique<SQLiteDriver>();
+    }
+    return nullptr;
+}
+
 // One engine's driver over a place of its own (a schema, a database or a file), emptied afterwards.
 class EngineUnderTest {
 public:

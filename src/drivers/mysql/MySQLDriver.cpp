@@ -4,6 +4,7 @@
 #include "drivers/mysql/MySQLConnectionURL.h"
 #include "drivers/mysql/MySQLSessionState.h"
 #include "drivers/sql/FilterText.h"
+#include "drivers/sql/ReadSavepoint.h"
 #include "drivers/sql/SQLQuoting.h"
 #include "drivers/sql/SQLStatementSplitter.h"
 #include "model/UriLayout.h"
@@ -150,6 +151,7 @@ DatabaseWrapper MySQLDriver::establishConnection(const QString &uri)
                                 + error.description());
     }
     m_connection = std::move(connection);
+    m_sessionState = std::make_unique<MySQLSessionState>();
     {
         std::lock_guard lock(m_cancelMutex);
         m_cancelTarget = CancelTarget{connectOptions(info, ssl), m_connection->threadId()};
@@ -175,6 +177,7 @@ void MySQLDriver::closeConnection()
         m_cancelTarget.reset();
     }
     m_connection.reset();
+    m_sessionState.reset();
 }
 
 void MySQLDriver::cancelRunningStatement()
@@ -277,7 +280,9 @@ std::pair<QString, DatabaseType> MySQLDriver::serverVersion()
 void MySQLDriver::selectDatabase(const QString &name)
 {
     MySQLClientConnection &connection = requireConnection();
-    connection.execute(QStringLiteral("USE ") + quoteIdentifier(name));
+    const QString statement = QStringLiteral("USE ") + quoteIdentifier(name);
+    m_sessionState->noteStatement(statement);
+    connection.execute(statement);
     m_currentDatabase = name;
 }
 
@@ -486,6 +491,7 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
     }
     for (const QString &statement : statements) {
         qCDebug(lcMySQL).noquote() << "Executing statement:" << statement;
+        m_sessionState->noteStatement(statement);
         std::vector<MySQLResult> sets;
         try {
             sets = connection.query(statement);
@@ -510,69 +516,105 @@ QString MySQLDriver::readOnlyStatement(const QString &query)
     return singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::mysql), sql::LexicalDialect::mysql);
 }
 
-void MySQLDriver::inReadOnlyTransaction(MySQLClientConnection &connection, const QString &statement,
-                                        const ReadOnlyQueryLimits &limits, const std::function<void(const QString &text)> &run)
+namespace {
+
+// MySQL and MariaDB cannot make a read inside a read-write block read-only, and a savepoint does not.
+const QString openBlockRefusal = QStringLiteral("A transaction is open in this session: commit or roll it back first");
+
+// The statements around a read and the text it sends, as the session stands.
+struct ReadFrame {
+    QStringList begin;
+    QString text;
+    QStringList end;
+};
+
+ReadFrame readFrame(MySQLClientConnection &connection, const QString &statement, const ReadOnlyQueryLimits &limits)
 {
-    // DDL commits the transaction before it runs; the session's own read-only setting still
-    // holds it back, since the statement's implicit transaction takes it.
-    QStringList setUp{QStringLiteral("SET SESSION TRANSACTION READ ONLY")};
-    QStringList putBack{QStringLiteral("ROLLBACK"), QStringLiteral("SET SESSION TRANSACTION READ WRITE")};
+    // Inside a block the read did not open, a transaction of its own would commit the block.
+    const bool insideBlock = connection.inTransaction();
+    ReadFrame frame;
+    if (insideBlock) {
+        frame.begin.append(sql::readSavepoint());
+        frame.end = sql::readSavepointEnd();
+    }
     // The server stops a top-level SELECT after the rows kept and one to tell that more follow.
-    if (limits.maxRows) {
-        setUp.append(QStringLiteral("SET SESSION sql_select_limit = ") + QString::number(*limits.maxRows + 1));
-        putBack.append(QStringLiteral("SET SESSION sql_select_limit = DEFAULT"));
+    const std::optional<QString> rowLimit =
+        limits.maxRows ? std::optional(QString::number(*limits.maxRows + 1)) : std::nullopt;
+    if (connection.isMariaDBServer()) {
+        // Settings for the one statement: the server puts them back after it, whatever a function
+        // it calls sets meanwhile. Read-only holds where the read begins its own transaction, and
+        // for a function's SET SESSION too.
+        QStringList settings;
+        if (!insideBlock)
+            settings.append(QStringLiteral("tx_read_only = 1"));
+        if (rowLimit)
+            settings.append(QStringLiteral("sql_select_limit = ") + *rowLimit);
+        if (limits.timeLimit)
+            settings.append(QStringLiteral("max_statement_time = ")
+                            + QString::number(double(limits.timeLimit->count()) / 1000.0, 'f', 3));
+        frame.text = settings.isEmpty() ? statement
+                                        : QStringLiteral("SET STATEMENT ") + settings.join(QStringLiteral(", "))
+                                              + QStringLiteral(" FOR ") + statement;
+        // Without autocommit the statement opens a transaction that outlives it.
+        if (!insideBlock && !connection.inAutocommit())
+            frame.end.append(QStringLiteral("ROLLBACK"));
+        return frame;
     }
-    QString text = statement;
+    frame.text = statement;
+    if (!insideBlock) {
+        // DDL commits the transaction before it runs; the session's own read-only setting still
+        // holds it back, since the statement's implicit transaction takes it.
+        frame.begin.append(QStringLiteral("SET SESSION TRANSACTION READ ONLY"));
+        frame.end = {QStringLiteral("ROLLBACK"), QStringLiteral("SET SESSION TRANSACTION READ WRITE")};
+    }
+    if (rowLimit) {
+        frame.begin.append(QStringLiteral("SET SESSION sql_select_limit = ") + *rowLimit);
+        frame.end.append(QStringLiteral("SET SESSION sql_select_limit = DEFAULT"));
+    }
     if (limits.timeLimit) {
-        if (connection.isMariaDBServer()) {
-            text = QStringLiteral("SET STATEMENT max_statement_time = ")
-                + QString::number(double(limits.timeLimit->count()) / 1000.0, 'f', 3) + QStringLiteral(" FOR ") + statement;
-        } else {
-            setUp.append(QStringLiteral("SET SESSION max_execution_time = ") + QString::number(limits.timeLimit->count()));
-            putBack.append(QStringLiteral("SET SESSION max_execution_time = DEFAULT"));
-        }
+        frame.begin.append(QStringLiteral("SET SESSION max_execution_time = ") + QString::number(limits.timeLimit->count()));
+        frame.end.append(QStringLiteral("SET SESSION max_execution_time = DEFAULT"));
     }
-    setUp.append(QStringLiteral("START TRANSACTION READ ONLY"));
-    const bool autocommitBefore = connection.inAutocommit();
-    const MySQLSessionState sessionBefore = MySQLSessionState::take(connection);
-    const auto restore = [&] {
-        for (const QString &step : putBack)
-            connection.execute(step);
-        // Named locks outlive the rollback. Servers before MariaDB 10.5 and MySQL 5.7 lack the
-        // function; they read on without it.
+    if (!insideBlock)
+        frame.begin.append(QStringLiteral("START TRANSACTION READ ONLY"));
+    return frame;
+}
+
+} // namespace
+
+void MySQLDriver::asRead(MySQLClientConnection &connection, const QString &statement, const ReadOnlyQueryLimits &limits,
+                         const std::function<void(const QString &text)> &run)
+{
+    // The agent's read must stay read-only, which no read inside the user's block can be here.
+    if (limits.author == ReadOnlyQueryAuthor::agent && connection.inTransaction())
+        throw DatabaseError(DatabaseError::Code::operationFailed, openBlockRefusal);
+    m_sessionState->keepAcrossRead(connection, statement, [&] {
+        const ReadFrame frame = readFrame(connection, statement, limits);
         try {
-            connection.execute(QStringLiteral("SELECT RELEASE_ALL_LOCKS()"));
-        } catch (const DatabaseError &error) {
-            if (!connection.isActive())
-                throw;
-            qCDebug(lcMySQL).noquote() << "Named locks not released:" << error.message;
+            for (const QString &step : frame.begin)
+                connection.execute(step);
+            run(frame.text);
+        } catch (...) {
+            // The statement's own failure is the one to report: when it lost the session, ending
+            // the read fails too, and its message would only say the session is gone.
+            try {
+                for (const QString &step : frame.end)
+                    connection.execute(step);
+            } catch (const std::exception &ending) {
+                qCDebug(lcMySQL) << "Read not ended after its failure:" << ending.what();
+            }
+            throw;
         }
-        if (autocommitBefore && !connection.inAutocommit())
-            connection.execute(QStringLiteral("SET autocommit = 1"));
-        sessionBefore.putBack(connection);
-    };
-    try {
-        for (const QString &step : setUp)
+        for (const QString &step : frame.end)
             connection.execute(step);
-        run(text);
-    } catch (...) {
-        // The statement's own failure is the one to report: when it lost the session, putting the
-        // session back fails too, and its message would only say the session is gone.
-        try {
-            restore();
-        } catch (const std::exception &putting) {
-            qCDebug(lcMySQL) << "Session not put back after a failed read:" << putting.what();
-        }
-        throw;
-    }
-    restore();
+    });
 }
 
 std::vector<MySQLResult> MySQLDriver::queryReadOnly(MySQLClientConnection &connection, const QString &statement,
                                                     const ReadOnlyQueryLimits &limits)
 {
     std::vector<MySQLResult> sets;
-    inReadOnlyTransaction(connection, statement, limits, [&](const QString &text) { sets = connection.query(text); });
+    asRead(connection, statement, limits, [&](const QString &text) { sets = connection.query(text); });
     return sets;
 }
 
@@ -601,8 +643,8 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
         // The connection reads nothing else while the rows arrive: the columns are asked first.
         const QList<QueryColumnInfo> columns = fetchColumns(table);
         std::optional<QueryResult> out;
-        inReadOnlyTransaction(connection, pagedFilterStatement(read, skip, limit), {},
-                              [&](const QString &text) { out = streamRows(connection, text, columns, limit); });
+        asRead(connection, pagedFilterStatement(read, skip, limit), {},
+               [&](const QString &text) { out = streamRows(connection, text, columns, limit); });
         return std::move(*out);
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + whereClause(connection, filter)

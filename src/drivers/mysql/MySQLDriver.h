@@ -16,6 +16,7 @@
 
 class MySQLClientConnection;
 class MySQLResult;
+class MySQLSessionState;
 struct MySQLParameter;
 
 using MySQLDatabaseWrapper = DatabaseWrapper;
@@ -126,12 +127,13 @@ private:
     MySQLClientConnection &requireConnection();
     // The query's one statement when it reads; throws otherwise.
     static QString readOnlyStatement(const QString &query);
-    // Runs a read-only statement: run gets the text to send (the statement with its time limit),
-    // and sends it in a read-only transaction of the connection, rolled back after.
-    static void inReadOnlyTransaction(MySQLClientConnection &connection, const QString &statement,
-                                      const ReadOnlyQueryLimits &limits, const std::function<void(const QString &text)> &run);
-    static std::vector<MySQLResult> queryReadOnly(MySQLClientConnection &connection, const QString &statement,
-                                                  const ReadOnlyQueryLimits &limits = {});
+    // Runs a read-only statement: run gets the text to send (the statement with its limits) and
+    // sends it read-only, or under a savepoint rolled back after inside a block the read did not
+    // open; the session is put back as the read found it.
+    void asRead(MySQLClientConnection &connection, const QString &statement, const ReadOnlyQueryLimits &limits,
+                const std::function<void(const QString &text)> &run);
+    std::vector<MySQLResult> queryReadOnly(MySQLClientConnection &connection, const QString &statement,
+                                           const ReadOnlyQueryLimits &limits = {});
     MySQLClientConnection &reconnect();
     DatabaseWrapper establishConnection(const QString &uri);
     static MySQLConnectOptions connectOptions(const ConnectionInfo &info, const SSLConfiguration &ssl);
@@ -149,6 +151,8 @@ private:
                              const QString &statement, const QList<MySQLParameter> &params);
 
     std::unique_ptr<MySQLClientConnection> m_connection;
+    // What the session keeps across reads; a new connection starts a new one.
+    std::unique_ptr<MySQLSessionState> m_sessionState;
     // Where cancelRunningStatement sends its KILL QUERY: the session's options and its id.
     struct CancelTarget {
         MySQLConnectOptions options;

@@ -3,6 +3,7 @@
 
 #include "drivers/mysql/MySQLCatalogValues.h"
 #include "drivers/mysql/MySQLClient.h"
+#include "drivers/mysql/MySQLSessionState.h"
 #include "drivers/sql/RowWriteRule.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ void MySQLDriver::insertDocument(const QString &table, const std::optional<QStri
         + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", "))
         + QLatin1Char(')');
     qCDebug(lcMySQL).noquote() << "Inserting:" << sql;
+    m_sessionState->noteStatement(sql);
     connection.prepared(sql, params);
 }
 
@@ -54,6 +56,7 @@ void MySQLDriver::changeExactlyOneRow(MySQLClientConnection &connection, const Q
         .begin = QStringLiteral("START TRANSACTION"),
         .log = lcMySQL,
     };
+    m_sessionState->noteStatement(statement);
     sql::inSavepointFrame(session, [&] {
         // Counted first, so that a table without transactions is not changed either.
         const MySQLPreparedRows count = connection.prepared(

@@ -3,6 +3,7 @@
 
 #include "drivers/mysql/MySQLCatalogValues.h"
 #include "drivers/mysql/MySQLClient.h"
+#include "drivers/mysql/MySQLSessionState.h"
 #include "drivers/sql/ColumnDefinitionText.h"
 
 #include <QRegularExpression>
@@ -35,8 +36,11 @@ void MySQLDriver::createTable(const QString &)
 void MySQLDriver::renameTable(const std::optional<QString> &, const QString &currentName, const QString &newName)
 {
     MySQLClientConnection &connection = requireConnection();
-    connection.execute(QStringLiteral("RENAME TABLE ") + quoteIdentifier(currentName) + QStringLiteral(" TO ")
-                       + quoteIdentifier(newName));
+    // The table may be a view.
+    const QString statement =
+        QStringLiteral("RENAME TABLE ") + quoteIdentifier(currentName) + QStringLiteral(" TO ") + quoteIdentifier(newName);
+    m_sessionState->noteStatement(statement);
+    connection.execute(statement);
 }
 
 void MySQLDriver::dropTable(const QString &table, const std::optional<QString> &)

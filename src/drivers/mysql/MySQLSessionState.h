@@ -1,23 +1,70 @@
 #pragma once
 
+#include "drivers/mysql/MySQLStoredCodeViews.h"
+
 #include <QMap>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class MySQLClientConnection;
 
-// What a read leaves in a MySQL session beyond its transaction and locks: user variables
-// ("SELECT @v := 1", a stored function that sets one) and the insert id LAST_INSERT_ID() answers
-// ("SELECT LAST_INSERT_ID(9)"). Taken before a read and put back after it, so the session's next
-// caller (the person's editor, the agent's next call, the notebook's next block) finds it as it was.
+// What a read may leave in a MySQL session beyond its transaction, put back after it so that the
+// session's next caller (the person's editor, the agent's next call, the notebook's next block)
+// finds it as it was: user variables ("SELECT @v := 1", a stored function that sets one, called by
+// the read itself or by a view it reads), the insert
+// id LAST_INSERT_ID() answers, the session's system variables (a stored function's SET SESSION; MariaDB
+// lists them, MySQL does not) and the named locks a stored function takes.
+// One per session: it learns the session's system variables once (and which views reach stored
+// code, again after a statement that may change views) and keeps what it saw from one read to the
+// next, so that a read costs one round trip after it (and one before it when another statement ran
+// since).
 class MySQLSessionState {
 public:
-    static MySQLSessionState take(MySQLClientConnection &connection);
-    // Sets back what differs now from when the state was taken; a variable the read created
-    // becomes NULL, as it reads when never set.
-    void putBack(MySQLClientConnection &connection) const;
+    // Runs read, which runs the statement. When the statement may change the session
+    // (mysql::readMayChangeSession, or it names a view that reaches stored code), the session is
+    // looked at after it (and before it, unless the last read left it known) and what changed is
+    // set back, also when the read fails. A statement that may do neither costs no more than itself
+    // once the session's views are known.
+    void keepAcrossRead(MySQLClientConnection &connection, const QString &statement, const std::function<void()> &read);
+
+    // Another statement of the session is about to run (the user's, a row write, a change of
+    // database, a rename): it may change what the session keeps, or which views reach stored code.
+    // A named lock it may take is the user's; the server does not tell the user's locks from a
+    // read's, so from then on reads leave every named lock of the session held.
+    void noteStatement(const QString &statement);
 
 private:
-    QString m_lastInsertId;
-    // By variable name (as the server lists it), the SQL expression of its exact value.
-    QMap<QString, QString> m_variables;
+    struct Look {
+        // The names of the session's user variables, sorted.
+        QStringList userVariables;
+        // By the name of each variable looked at, the SQL expression of its exact value.
+        QMap<QString, QString> userValues;
+        QString lastInsertId;
+        // The system variables' values as CONCAT_WS(',', QUOTE(...), ...) gives them.
+        QString systemValues;
+    };
+    // The session's state now; releasing, its named locks go in the same round trip.
+    Look look(MySQLClientConnection &connection, bool releasingLocks);
+    // Sets back what differs between the looks; a user variable the read created becomes NULL, as it
+    // reads when never set. Gives the session's state then, none when not all of it went back.
+    std::optional<Look> putBack(MySQLClientConnection &connection, const Look &before, const Look &after);
+    // What the session lists of itself, once: its settable system variables and how it names its
+    // user variables.
+    void learn(MySQLClientConnection &connection);
+
+    bool m_learnt = false;
+    // The session's system variables a statement may set, lower case.
+    QStringList m_systemVariables;
+    // Where the session lists its user variables; empty when it does not.
+    QString m_userVariableSource;
+    // The names of the session's user variables at the last look.
+    QStringList m_userVariables;
+    // The session's state as the last read left it, while no other statement has run since.
+    std::optional<Look> m_known;
+    MySQLStoredCodeViews m_storedCodeViews;
+    bool m_namedLocksMayBeTheUsers = false;
+    bool m_releasesAllLocks = true; // the server has RELEASE_ALL_LOCKS
 };

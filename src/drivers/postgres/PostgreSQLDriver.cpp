@@ -9,6 +9,7 @@
 #include "drivers/postgres/PostgresCellDecoding.h"
 #include "drivers/postgres/PostgresResultCells.h"
 #include "drivers/postgres/PostgresWire.h"
+#include "drivers/sql/ReadSavepoint.h"
 #include "drivers/sql/ReadStatementRule.h"
 #include "drivers/sql/RowWriteRule.h"
 #include "drivers/sql/SQLStatementSplitter.h"
@@ -518,11 +519,46 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
-void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner)
+namespace {
+
+// The session's granted advisory locks, each as "classid/objid/objsubid/mode", joined by commas.
+const QString heldAdvisoryLocks = QStringLiteral(
+    "(SELECT COALESCE(string_agg(concat_ws('/', classid, objid, objsubid, mode), ','), '') FROM pg_locks "
+    "WHERE locktype = 'advisory' AND pid = pg_backend_pid() AND granted)");
+
+// Releases one hold of each advisory lock the session has now and had not in $1 (listed as
+// heldAdvisoryLocks lists them), and counts the holds released. A key given as one bigint is kept
+// as its two halves with objsubid 1, a pair of integers with objsubid 2.
+const QString releaseNewAdvisoryLocks = QStringLiteral(
+    "SELECT count(*)::text FROM ("
+    "SELECT CASE WHEN mode = 'ShareLock' THEN CASE WHEN objsubid = 1 "
+    "THEN pg_advisory_unlock_shared((classid::bigint << 32) | objid::bigint) "
+    "ELSE pg_advisory_unlock_shared(classid::int, objid::int) END "
+    "ELSE CASE WHEN objsubid = 1 THEN pg_advisory_unlock((classid::bigint << 32) | objid::bigint) "
+    "ELSE pg_advisory_unlock(classid::int, objid::int) END END AS released "
+    "FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() AND granted "
+    "AND NOT concat_ws('/', classid, objid, objsubid, mode) = ANY (string_to_array($1, ','))) AS holds WHERE released");
+
+} // namespace
+
+void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner, ReadFrame frame, const std::optional<QString> &locksBefore)
 {
-    runner.run(QStringLiteral("ROLLBACK"));
-    // Session-level advisory locks outlive the rollback.
-    runner.run(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+    if (frame == ReadFrame::savepoint) {
+        for (const QString &step : sql::readSavepointEnd())
+            runner.run(step);
+    } else {
+        runner.run(QStringLiteral("ROLLBACK"));
+    }
+    // Session-level advisory locks outlive the rollback: those the read took go, the session's own
+    // stay (one the session held already and the read took again keeps both holds).
+    if (!locksBefore)
+        return;
+    if (locksBefore->isEmpty()) {
+        runner.run(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+        return;
+    }
+    // The read may hold a lock more than once; each pass releases one hold of each.
+    while (textAt(runner.run(releaseNewAdvisoryLocks, {PgParam::text(*locksBefore)}), 0, 0) != QLatin1String("0")) { }
 }
 
 PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows,
@@ -530,21 +566,38 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
 {
     std::optional<PgResult> result;
     withConnection([&](PgStatementRunner &runner) {
-        runner.run(QStringLiteral("BEGIN TRANSACTION READ ONLY"));
+        PgConnection &connection = runner.connection();
+        // A block the read did not open (the user's, or a pinned caller's) is never ended by it: the
+        // read runs under a savepoint it rolls back to, so it sees what the block sees. Going
+        // read-only there lasts until that rollback.
+        const ReadFrame frame = connection.inTransaction() ? ReadFrame::savepoint : ReadFrame::ownTransaction;
+        runner.run(frame == ReadFrame::savepoint ? sql::readSavepoint() : QStringLiteral("BEGIN TRANSACTION READ ONLY"));
+        std::optional<QString> locksBefore;
         try {
+            // The read's settings last until its rollback; one statement sets them all and lists the
+            // session's advisory locks.
+            QStringList setUp;
+            QList<PgParam> params;
+            if (frame == ReadFrame::savepoint)
+                setUp.append(QStringLiteral("set_config('transaction_read_only', 'on', true)"));
             // The server ends the statement itself at the caller's limit, so nothing of it keeps
             // running after the time-out; the client waits a little longer than the server so that
             // the server's own error arrives. Without a limit the read waits until Stop.
             std::optional<std::chrono::seconds> wait;
             if (limits.timeLimit) {
-                runner.run(QStringLiteral("SET LOCAL statement_timeout = ") + QString::number(limits.timeLimit->count()));
+                params.append(PgParam::text(QString::number(limits.timeLimit->count())));
+                setUp.append(QStringLiteral("set_config('statement_timeout', $%1, true)").arg(params.size()));
                 wait = std::chrono::ceil<std::chrono::seconds>(*limits.timeLimit) + std::chrono::seconds(5);
             }
-            PgConnection &connection = runner.connection();
-            // Unqualified names resolve in the schema first, for this transaction only.
-            if (schema && !schema->isEmpty())
-                connection.exec(QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('search_path'), true)"),
-                                {PgParam::text(quotedName(*schema))}, m_timeLimit);
+            // Unqualified names resolve in the schema first.
+            if (schema && !schema->isEmpty()) {
+                params.append(PgParam::text(quotedName(*schema)));
+                setUp.append(
+                    QStringLiteral("set_config('search_path', $%1 || ', ' || current_setting('search_path'), true)").arg(params.size()));
+            }
+            setUp.append(heldAdvisoryLocks);
+            const PgResult settings = connection.exec(QStringLiteral("SELECT ") + setUp.join(QStringLiteral(", ")), params, m_timeLimit);
+            locksBefore = textAt(settings, 0, int(setUp.size() - 1));
             if (limits.author == ReadOnlyQueryAuthor::agent)
                 postgres::refuseVolatileFunctions(connection, statement, m_timeLimit);
             // A cursor lets the server stop after the rows kept (and one to tell that more follow)
@@ -572,13 +625,13 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
             // The statement's own failure is the one to report: when it lost the session, the
             // rollback fails too, and its message would only say the session is gone.
             try {
-                endReadOnly(runner);
+                endReadOnly(runner, frame, locksBefore);
             } catch (const std::exception &ending) {
                 qCDebug(lcPostgres) << "read not ended after its failure:" << ending.what();
             }
             throw;
         }
-        endReadOnly(runner);
+        endReadOnly(runner, frame, locksBefore);
     });
     return std::move(*result);
 }

@@ -20,8 +20,8 @@ using PostgreSQLCollectionWrapper = CollectionWrapper;
 // Statements run on a pool of 1 to 5 connections; the statements of one raw query and of one
 // multi-statement operation share one connection, so BEGIN, COMMIT and SET keep their meaning.
 // A transaction block that the user's SQL text leaves open is the session of every later call
-// until it ends; a block any other caller leaves open is rolled back before the connection is
-// used again.
+// until it ends (a read inside it stands under a savepoint it rolls back to); a block any other
+// caller leaves open is rolled back before the connection is used again.
 class PostgreSQLDriver : public DatabaseDriver {
 public:
     PostgreSQLDriver();
@@ -109,12 +109,15 @@ private:
 
     // Runs one statement on a connection of the pool (or the direct one).
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
-    // One statement in a read-only transaction on one connection, rolled back after; with onRows,
-    // the rows go to it as they arrive; with a schema, unqualified names resolve there first.
+    // One statement, read-only, on one connection, rolled back after; with onRows, the rows go to
+    // it as they arrive; with a schema, unqualified names resolve there first.
     PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {},
                          const std::optional<QString> &schema = std::nullopt);
-    // Ends the read's transaction and releases the session locks a read may have taken.
-    static void endReadOnly(PgStatementRunner &runner);
+    // Where a read stands: in a transaction of its own, or under a savepoint of a block it found open.
+    enum class ReadFrame { ownTransaction, savepoint };
+    // Rolls the read back and releases the session-level advisory locks held now that were not
+    // among locksBefore (none when it is unknown).
+    static void endReadOnly(PgStatementRunner &runner, ReadFrame frame, const std::optional<QString> &locksBefore);
     // What becomes of a transaction block a call leaves open.
     enum class LeftOpenBlock {
         rollBack, // not the caller's to leave open

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <string_view>
 
 using postgres::postgresTypeDisplayName;
 
@@ -146,6 +148,20 @@ int localOffsetAt(qint64 seconds)
     return int(local.tm_gmtoff);
 }
 
+// The numeric values that are no number: the sign word of each in the binary form, and the
+// word the server writes for it in the text form.
+struct NumericWord {
+    quint16 sign;
+    std::string_view text;
+};
+constexpr NumericWord numericWords[] = {{0xC000, "NaN"}, {0xD000, "Infinity"}, {0xF000, "-Infinity"}};
+
+bool isNumericWord(const char *data, int length)
+{
+    const std::string_view text(data, size_t(length));
+    return std::any_of(std::begin(numericWords), std::end(numericWords), [&](const NumericWord &word) { return word.text == text; });
+}
+
 // PostgreSQL's numeric binary form as plain decimal text without trailing fraction zeros;
 // false when the bytes are not one.
 bool numericText(ShortText &text, const char *data, int length)
@@ -156,9 +172,11 @@ bool numericText(ShortText &text, const char *data, int length)
     const int weight = PgWire::readInt16(data + 2);
     const quint16 sign = quint16(PgWire::readInt16(data + 4));
     const int dscale = PgWire::readInt16(data + 6);
-    if (sign == 0xC000) {
-        text.append("NaN", 3);
-        return true;
+    for (const NumericWord &word : numericWords) {
+        if (sign == word.sign) {
+            text.append(word.text.data(), qsizetype(word.text.size()));
+            return true;
+        }
     }
     if ((sign != 0 && sign != 0x4000) || ndigits < 0 || dscale < 0 || length < 8 + ndigits * 2)
         return false;
@@ -701,8 +719,9 @@ void decodeCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizety
             to.text(text);
             return;
         }
-        bool ok = false;
-        QByteArray(cell.data, cell.length).toDouble(&ok);
+        bool ok = isNumericWord(cell.data, cell.length);
+        if (!ok)
+            QByteArray(cell.data, cell.length).toDouble(&ok);
         if (!ok)
             failCell(cell, PgDecodingError::Code::failure, "numeric");
         to.text(cell.data, cell.length);

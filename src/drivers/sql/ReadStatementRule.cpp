@@ -89,44 +89,15 @@ const FunctionTable &mysqlFunctions()
         addFunctions(t, QStringLiteral("takes or releases a named lock that outlives the read"),
                      {"get_lock", "release_lock", "release_all_locks"});
         addFunctions(t, QStringLiteral("reads files on the database server"), {"load_file"});
+        addFunctions(t, QStringLiteral("advances or sets a sequence, which no rollback undoes"), {"nextval", "setval"});
         return t;
     }();
     return table;
 }
 
-const FunctionTable &functionsOf(LexicalDialect dialect)
-{
-    static const FunctionTable none;
-    switch (dialect) {
-    case LexicalDialect::postgres: return postgresFunctions();
-    case LexicalDialect::mysql: return mysqlFunctions();
-    case LexicalDialect::sqlite: return none;
-    }
-    return none;
-}
-
 bool isName(const CodeToken &token)
 {
     return token.kind == Kind::word || token.kind == Kind::quotedName;
-}
-
-// The tokens of each top-level argument of the call whose "(" is at open.
-QList<QList<CodeToken>> callArguments(const QList<CodeToken> &tokens, qsizetype open)
-{
-    QList<QList<CodeToken>> arguments{{}};
-    int depth = 0;
-    for (qsizetype i = open; i < tokens.size(); ++i) {
-        const CodeToken &token = tokens.at(i);
-        if (token.isSymbol(u'(') && depth++ == 0)
-            continue;
-        if (token.isSymbol(u')') && --depth == 0)
-            break;
-        if (token.isSymbol(u',') && depth == 1)
-            arguments.append(QList<CodeToken>());
-        else
-            arguments.last().append(token);
-    }
-    return arguments;
 }
 
 // set_config(name, value, true) lasts as long as the transaction; any other call outlives it.
@@ -142,6 +113,13 @@ bool setsConfigurationBeyondTheRead(const QList<CodeToken> &tokens, qsizetype at
 bool runsRewriteRulesFromText(const QList<CodeToken> &tokens, qsizetype at)
 {
     return at + 1 >= tokens.size() || !tokens.at(at + 1).isSymbol(u'(') || callArguments(tokens, at + 1).size() != 3;
+}
+
+// MariaDB's NEXT VALUE FOR s advances the sequence as NEXTVAL(s) does.
+bool takesNextSequenceValue(const QList<CodeToken> &tokens, qsizetype at)
+{
+    return at + 2 < tokens.size() && tokens.at(at).isWord(QLatin1StringView("NEXT"))
+           && tokens.at(at + 1).isWord(QLatin1StringView("VALUE")) && tokens.at(at + 2).isWord(QLatin1StringView("FOR"));
 }
 
 std::optional<QString> refusalInReading(const QString &statement, const LexicalReading &reading)
@@ -162,7 +140,7 @@ std::optional<QString> refusalInReading(const QString &statement, const LexicalR
         return kindRefusal;
     const QString leading = tokens.at(first).text.toUpper();
     const bool explains = leading == QLatin1String("EXPLAIN") || leading.startsWith(QLatin1String("DESC"));
-    const FunctionTable &functions = functionsOf(reading.dialect);
+    const FunctionTable &functions = functionsActingBeyondTheRead(reading.dialect);
     for (qsizetype i = first; i < tokens.size(); ++i) {
         const CodeToken &token = tokens.at(i);
         if (token.escapedName)
@@ -177,6 +155,8 @@ std::optional<QString> refusalInReading(const QString &statement, const LexicalR
                 return QStringLiteral("A read-only query cannot COPY");
             if (transactionWords().contains(upper))
                 return QStringLiteral("A read-only query cannot begin, end or change a transaction (%1)").arg(upper);
+            if (reading.dialect == LexicalDialect::mysql && takesNextSequenceValue(tokens, i))
+                return QStringLiteral("A read-only query cannot take a sequence's NEXT VALUE: no rollback undoes it");
             if (explains && (upper == QLatin1String("ANALYZE") || upper == QLatin1String("ANALYSE")))
                 return QStringLiteral("A read-only query can only be a plain EXPLAIN: EXPLAIN ANALYZE runs what it explains");
         }
@@ -202,9 +182,25 @@ QString foldedName(const CodeToken &token, LexicalDialect dialect)
 
 } // namespace
 
+const QHash<QString, QString> &functionsActingBeyondTheRead(LexicalDialect dialect)
+{
+    static const FunctionTable none;
+    switch (dialect) {
+    case LexicalDialect::postgres: return postgresFunctions();
+    case LexicalDialect::mysql: return mysqlFunctions();
+    case LexicalDialect::sqlite: return none;
+    }
+    return none;
+}
+
 QList<StatementName> statementNames(const QString &statement, LexicalDialect dialect)
 {
+    using Use = StatementName::Use;
     QList<StatementName> names;
+    const auto add = [&](const StatementName &name) {
+        if (!names.contains(name))
+            names.append(name);
+    };
     for (const LexicalReading &reading : readingsOf(dialect)) {
         const QList<CodeToken> tokens = codeTokens(statement, reading);
         for (qsizetype i = 0; i < tokens.size(); ++i) {
@@ -214,13 +210,16 @@ QList<StatementName> statementNames(const QString &statement, LexicalDialect dia
             qsizetype last = i;
             while (last + 2 < tokens.size() && tokens.at(last + 1).isSymbol(u'.') && isName(tokens.at(last + 2)))
                 last += 2;
-            StatementName name;
-            name.name = foldedName(tokens.at(last), dialect);
+            const bool called = last + 1 < tokens.size() && tokens.at(last + 1).isSymbol(u'(');
+            StatementName name{std::nullopt, foldedName(tokens.at(last), dialect), called ? Use::called : Use::named};
             if (last > i)
                 name.schema = foldedName(tokens.at(last - 2), dialect);
-            name.called = last + 1 < tokens.size() && tokens.at(last + 1).isSymbol(u'(');
-            if (!names.contains(name))
-                names.append(name);
+            add(name);
+            // x.f may be f(x), and (x).f too; a call written s.f(...) is no such call.
+            for (qsizetype part = i > 0 && tokens.at(i - 1).isSymbol(u'.') ? i : i + 2; part <= last; part += 2) {
+                if (part < last || !called)
+                    add({std::nullopt, foldedName(tokens.at(part), dialect), Use::attribute});
+            }
             i = last;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "drivers/sql/SQLCodeReading.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -21,16 +22,25 @@ namespace sql {
 // Why the statement may not run as a read, or nothing when it may.
 std::optional<QString> readStatementRefusal(const QString &statement, LexicalDialect dialect);
 
+// Functions whose effects outlive the read's transaction, by lower-case name, each with what it
+// does beyond the read ("reads or writes files on the database server").
+const QHash<QString, QString> &functionsActingBeyondTheRead(LexicalDialect dialect);
+
 // A name the statement's code writes, as the engine folds it, with the schema written before it.
 struct StatementName {
+    enum class Use {
+        named,     // a relation, a type, a column or a word of the statement
+        called,    // a function's name: "(" follows it
+        attribute, // written after a ".", so PostgreSQL may call a function of that name on what comes before
+    };
     std::optional<QString> schema;
     QString name;
-    bool called = false; // a function's name: "(" follows it
+    Use use = Use::named;
     bool operator==(const StatementName &) const = default;
 };
 
-// Every name of the statement's code in every reading of the dialect, each once: what the
-// server is asked about the functions and views a read names.
+// Every name of the statement's code in every reading of the dialect, each once per use: what
+// the server is asked about the functions, relations and types a read names.
 QList<StatementName> statementNames(const QString &statement, LexicalDialect dialect);
 
 } // namespace sql

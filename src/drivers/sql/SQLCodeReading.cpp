@@ -232,6 +232,7 @@ QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &read
                 token.kind = CodeToken::Kind::number;
             }
             token.text = code.mid(i, end - i);
+            token.adjoinsPrevious = i > 0 && !code.at(i - 1).isSpace();
             tokens.append(token);
             i = end;
         }
@@ -244,12 +245,30 @@ QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &read
         }
         takeCode();
         if (stretch.piece == Piece::literal)
-            tokens.append({CodeToken::Kind::literal, {}, false});
+            tokens.append({CodeToken::Kind::literal, statement.mid(stretch.start, stretch.end - stretch.start)});
         else if (stretch.piece == Piece::quotedName)
             tokens.append({CodeToken::Kind::quotedName, quotedNameText(statement, stretch), stretch.escapedName});
     });
     takeCode();
     return tokens;
+}
+
+QList<QList<CodeToken>> callArguments(const QList<CodeToken> &tokens, qsizetype open)
+{
+    QList<QList<CodeToken>> arguments{{}};
+    int depth = 0;
+    for (qsizetype i = open; i < tokens.size(); ++i) {
+        const CodeToken &token = tokens.at(i);
+        if (token.isSymbol(u'(') && depth++ == 0)
+            continue;
+        if (token.isSymbol(u')') && --depth == 0)
+            break;
+        if (token.isSymbol(u',') && depth == 1)
+            arguments.append(QList<CodeToken>());
+        else
+            arguments.last().append(token);
+    }
+    return arguments;
 }
 
 QString codeOnly(const QString &statement, LexicalDialect dialect)

@@ -30,7 +30,7 @@ struct CodeToken {
     enum class Kind {
         word,       // a run of letters, digits, "_" and "$" that starts with a letter or "_"
         quotedName, // a name between quotes, text without them
-        literal,    // a quoted string or a dollar-quoted body; text is empty
+        literal,    // a quoted string or a dollar-quoted body; text is as written, quotes and all
         number,     // a run of digits
         symbol,     // one other character
     };
@@ -38,6 +38,9 @@ struct CodeToken {
     QString text;
     // A PostgreSQL name written with Unicode escapes (U&"..."), whose text is not decoded.
     bool escapedName = false;
+    // Nothing (no space, comment or quote) stands between it and the token before: "<" "=" is
+    // "<=" only then.
+    bool adjoinsPrevious = false;
 
     bool isWord(QLatin1StringView upperWord) const;
     bool isSymbol(QChar c) const { return kind == Kind::symbol && text.size() == 1 && text.at(0) == c; }
@@ -46,6 +49,9 @@ struct CodeToken {
 // The statement's tokens as the reading sees them: comments go, literals are one token each, and
 // the text of a MySQL executable comment is read as code.
 QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &reading);
+
+// The tokens of each top-level argument of the call whose "(" is at open.
+QList<QList<CodeToken>> callArguments(const QList<CodeToken> &tokens, qsizetype open);
 
 // The statement with its comments, quoted strings and quoted names replaced by one space each, as
 // the dialect's default reading sees them. MySQL's executable comments stay, without their opening.

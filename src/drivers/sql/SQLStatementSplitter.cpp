@@ -1,5 +1,6 @@
 #include "drivers/sql/SQLStatementSplitter.h"
 
+#include "drivers/sql/MySQLCompoundBody.h"
 #include "drivers/sql/ReadStatementRule.h"
 #include "model/DatabaseError.h"
 #include "model/DoubleText.h"
@@ -17,6 +18,11 @@ bool isBlank(QChar c)
     return c.isSpace();
 }
 
+bool isIdentifierCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
 class Splitter {
 public:
     Splitter(const QString &text, SQLDialect dialect) : m_text(text), m_dialect(dialect) { }
@@ -25,11 +31,33 @@ public:
     {
         const qsizetype n = m_text.size();
         qsizetype i = 0;
+        const bool mysql = m_dialect == SQLDialect::mysql;
         while (i < n) {
             const QChar c = m_text.at(i);
+            if (mysql) {
+                if (!m_hasContent && (c == u'd' || c == u'D')) {
+                    if (const qsizetype end = delimiterCommandEnd(i); end >= 0) {
+                        i = end;
+                        m_start = i;
+                        continue;
+                    }
+                }
+                if (m_delimiter != u";" && QStringView(m_text).mid(i).startsWith(m_delimiter)) {
+                    finishPiece(i);
+                    i += m_delimiter.size();
+                    m_start = i;
+                    continue;
+                }
+            }
+            // Under another delimiter only that delimiter ends a statement, as in the mysql client.
+            const bool followsBodies = mysql && m_delimiter == u";";
             if (c == u';') {
                 // A trigger body holds statements of its own; SQLite knows where CREATE TRIGGER ends.
                 if (m_dialect == SQLDialect::sqlite && !sqlite3_complete(m_text.mid(m_start, i - m_start + 1).toUtf8().constData())) {
+                    ++i;
+                    continue;
+                }
+                if (mysql && (!followsBodies || !m_body.semicolon())) {
                     ++i;
                     continue;
                 }
@@ -39,13 +67,17 @@ public:
                 continue;
             }
             if (c == u'\'' || c == u'"') {
-                i = skipQuoted(i, c, m_dialect == SQLDialect::mysql);
+                i = skipQuoted(i, c, mysql);
                 m_hasContent = true;
+                if (followsBodies)
+                    m_body.literal();
                 continue;
             }
             if (c == u'`') {
                 i = skipQuoted(i, c, false);
                 m_hasContent = true;
+                if (followsBodies)
+                    m_body.quotedName();
                 continue;
             }
             if (c == u'[' && m_dialect == SQLDialect::sqlite) {
@@ -68,8 +100,23 @@ public:
                 i = close < 0 ? n : close + 1;
                 continue;
             }
-            if (!isBlank(c))
+            if (followsBodies && isIdentifierCharacter(c)) {
+                qsizetype end = i + 1;
+                while (end < n && isIdentifierCharacter(m_text.at(end)))
+                    ++end;
+                if (c.isDigit())
+                    m_body.literal();
+                else
+                    m_body.word(QStringView(m_text).mid(i, end - i));
                 m_hasContent = true;
+                i = end;
+                continue;
+            }
+            if (!isBlank(c)) {
+                m_hasContent = true;
+                if (followsBodies)
+                    m_body.symbol(c);
+            }
             ++i;
         }
         finishPiece(n);
@@ -77,6 +124,23 @@ public:
     }
 
 private:
+    // The mysql client's "DELIMITER //" line, alone at the start of a line between statements:
+    // from then on "//" ends a statement. Gives where the line ends, or -1 when no such line starts here.
+    qsizetype delimiterCommandEnd(qsizetype i)
+    {
+        for (qsizetype before = i - 1; before >= 0 && m_text.at(before) != u'\n'; --before)
+            if (m_text.at(before) != u' ' && m_text.at(before) != u'\t')
+                return -1;
+        static const QRegularExpression command(QStringLiteral("delimiter[ \\t]+([^\\s]+)[^\\n]*"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match =
+            command.match(m_text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!match.hasMatch())
+            return -1;
+        m_delimiter = match.captured(1);
+        return match.capturedEnd(0);
+    }
+
     bool startsLineComment(qsizetype i) const
     {
         const qsizetype n = m_text.size();
@@ -126,6 +190,9 @@ private:
 
     const QString &m_text;
     SQLDialect m_dialect;
+    // MySQL: what ends a statement, and where a semicolon stands inside a compound body.
+    QString m_delimiter = QStringLiteral(";");
+    MySQLCompoundBody m_body;
     QStringList m_statements;
     qsizetype m_start = 0;
     bool m_hasContent = false;

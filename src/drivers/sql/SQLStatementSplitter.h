@@ -8,7 +8,9 @@
 
 // The lexical rules that decide where a statement ends.
 enum class SQLDialect {
-    // '' and "" strings with backslash escapes, `names`, -- (followed by a blank), # and /* */ comments.
+    // '' and "" strings with backslash escapes, `names`, -- (followed by a blank), # and /* */ comments;
+    // a routine's, trigger's or event's compound body (BEGIN ... END) stays whole, and the mysql
+    // client's DELIMITER lines set what ends a statement.
     mysql,
     // '' and "" strings without escapes, `names` and [names], -- and /* */ comments; a CREATE
     // TRIGGER body stays whole.

@@ -597,6 +597,16 @@ private:
     bool m_guardingStatement = false;
 };
 
+// Whether the connection refuses writes now: the user may have set it so themselves.
+bool isQueryOnly(sqlite3 *db)
+{
+    StatementHolder holder;
+    prepare(db, QStringLiteral("PRAGMA query_only"), holder, {});
+    if (sqlite3_step(holder.stmt) != SQLITE_ROW)
+        failOn(db);
+    return sqlite3_column_int(holder.stmt, 0) != 0;
+}
+
 // One statement that SQLite itself finds read-only, run with the connection refusing writes.
 QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QString, QString> *declaredTypes,
                         qint64 expectedRows = 0, const ReadOnlyQueryLimits &limits = {},
@@ -618,7 +628,14 @@ QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QStri
             throw DatabaseError(DatabaseError::Code::operationFailed,
                                 QStringLiteral("A read-only query cannot change the database"));
     }
-    runToResult(db, QStringLiteral("PRAGMA query_only = 1"), nullptr);
+    // A connection the user made refuse writes is left refusing them.
+    const bool refusedWritesBefore = isQueryOnly(db);
+    const auto allowWritesAsBefore = [&] {
+        if (!refusedWritesBefore)
+            runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
+    };
+    if (!refusedWritesBefore)
+        runToResult(db, QStringLiteral("PRAGMA query_only = 1"), nullptr);
     // The row after the last one kept tells that the result goes on.
     std::optional<qint64> rowLimit;
     if (limits.maxRows)
@@ -627,13 +644,13 @@ QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QStri
         guard.setGuardingStatement(true);
         QueryResult result = runToResult(db, statement, declaredTypes, expectedRows, rowLimit, empty);
         guard.setGuardingStatement(false);
-        runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
+        allowWritesAsBefore();
         backInAutocommit();
         cutToRowLimit(result, limits);
         return result;
     } catch (const DatabaseError &) {
         guard.setGuardingStatement(false);
-        runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
+        allowWritesAsBefore();
         backInAutocommit();
         if (guard.timedOut())
             throw DatabaseError(DatabaseError::Code::operationFailed,

@@ -102,10 +102,9 @@ QCoro::Task<QString> AgentDatabaseTools::runQuery(agent_tool::Call call)
 
     ExecutionAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
                            connection->databaseType());
-    const AgentStop::Registration cancelling = cancelOnStop(*call.stop);
-    QCoro::Task<ToolOutcome<QList<QueryResult>>> reading =
-        settled(readOnlyRun(m_drivers, connection, databaseNameFor(call.input, *connection), *query, schema, readLimits()),
-                call.stop, connection, m_keychain, QStringLiteral("Error executing query: "));
+    QCoro::Task<ToolOutcome<QList<QueryResult>>> reading = agentRead(connection, databaseNameFor(call.input, *connection), *query,
+                                                                     schema, readRowLimit, call.stop,
+                                                                     QStringLiteral("Error executing query: "));
     const ToolOutcome<QList<QueryResult>> results = co_await std::move(reading);
     if (results.failure)
         run.failed(AnalyticsService::categorizeError(*results.failure));
@@ -115,7 +114,22 @@ QCoro::Task<QString> AgentDatabaseTools::runQuery(agent_tool::Call call)
     co_return agent_text::formatQueryResultForAgent(*results.value);
 }
 
-AgentStop::Registration AgentDatabaseTools::cancelOnStop(AgentStop &stop)
+QCoro::Task<ToolOutcome<QList<QueryResult>>> AgentDatabaseTools::agentRead(std::shared_ptr<Connection> connection,
+                                                                           QString databaseName, QString query,
+                                                                           std::optional<QString> schema, qint64 maxRows,
+                                                                           std::shared_ptr<AgentStop> stop,
+                                                                           QString failurePrefix) const
+{
+    ReadOnlyQueryLimits limits = readLimits();
+    limits.maxRows = maxRows;
+    const AgentStop::Registration cancelling = cancelOnStop(*stop);
+    QCoro::Task<ToolOutcome<QList<QueryResult>>> reading =
+        settled(readOnlyRun(m_drivers, connection, std::move(databaseName), std::move(query), std::move(schema), limits),
+                stop, connection, m_keychain, std::move(failurePrefix));
+    co_return co_await std::move(reading);
+}
+
+AgentStop::Registration AgentDatabaseTools::cancelOnStop(AgentStop &stop) const
 {
     // A stop ends the statement on the server, not only the wait for it.
     return stop.onStop([this] {

@@ -42,6 +42,14 @@ public:
     QCoro::Task<QString> runWriteQuery(agent_tool::Call call);
     QString openQueryTab(const agent_tool::Call &call);
 
+    // One read of the agent: the driver's read-only call with the agent as its author, ended on the
+    // server once the turn stops; a failure is told after failurePrefix.
+    QCoro::Task<agent_tool::ToolOutcome<QList<QueryResult>>> agentRead(std::shared_ptr<Connection> connection,
+                                                                     QString databaseName, QString query,
+                                                                     std::optional<QString> schema, qint64 maxRows,
+                                                                     std::shared_ptr<AgentStop> stop,
+                                                                     QString failurePrefix) const;
+
     const AgentDriverAccess &drivers() const { return m_drivers; }
     const KeychainHelper *keychain() const { return m_keychain; }
 
@@ -55,7 +63,7 @@ public:
 
 private:
     // Cancels the statement in flight once the turn is stopped, while the registration lives.
-    AgentStop::Registration cancelOnStop(AgentStop &stop);
+    AgentStop::Registration cancelOnStop(AgentStop &stop) const;
     // Waits for the approval handler; a stop ends the wait as declined.
     QCoro::Task<bool> approve(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop);
 

@@ -128,7 +128,7 @@ QString AgentNotebookTools::createTextBlock(const agent_tool::Call &call, bool u
                   : QStringLiteral("Text block '") + request.title + QStringLiteral("' created.");
 }
 
-QString AgentNotebookTools::createQueryBlock(const agent_tool::Call &call, bool update)
+QCoro::Task<QString> AgentNotebookTools::createQueryBlock(agent_tool::Call call, bool update)
 {
     const QVariantMap &input = call.input;
     const QString tool = update ? QStringLiteral("update_query_block") : QStringLiteral("create_query_block");
@@ -136,24 +136,34 @@ QString AgentNotebookTools::createQueryBlock(const agent_tool::Call &call, bool 
         checkBlockTool(input, update, {"connection_keychain_id", "connection_name", "database_type", "database_name", "query", "title"},
                        QStringLiteral("Error: Missing required parameters for ") + tool);
     if (check.failure)
-        return *check.failure;
+        co_return *check.failure;
     const std::optional<QUuid> target = check.target;
     const ConnectionChoice choice = blockConnection(call);
     if (!choice.connection)
-        return choice.failure;
-    const Connection &connection = *choice.connection;
+        co_return choice.failure;
+    const std::shared_ptr<Connection> connection = choice.connection;
     const QString query = *textValue(input, QStringLiteral("query"));
-    if (const std::optional<QString> refusal = readRefusal(tool, connection.databaseType(), query))
-        return *refusal;
+    if (const std::optional<QString> refusal = readRefusal(tool, connection->databaseType(), query))
+        co_return *refusal;
 
     QueryBlockConfig config;
-    config.connectionKeychainId = connection.keychainId();
-    config.connectionName = connection.name();
-    config.databaseType = rawValue(connection.databaseType());
+    config.connectionKeychainId = connection->keychainId();
+    config.connectionName = connection->name();
+    config.databaseType = rawValue(connection->databaseType());
     config.databaseName = *textValue(input, QStringLiteral("database_name"));
     config.schemaName = textValue(input, QStringLiteral("schema_name"));
     config.queryText = m_formatters ? agent_text::tidyQueryForBlock(query, config.databaseType, *m_formatters) : query.trimmed();
     config.outputName = textValue(input, QStringLiteral("output_name")).value_or(QString());
+
+    // Once shown, the block runs its statement by itself as a person's read, so the text it keeps
+    // is first read as the agent's reads are, on the block's database and schema. One row is
+    // enough: the block reads its own.
+    QCoro::Task<ToolOutcome<QList<QueryResult>>> checking =
+        m_database.agentRead(connection, config.databaseName, config.queryText, config.schemaName, 1, call.stop,
+                             QStringLiteral("Error: The query block was not saved: its query failed as a read: "));
+    const ToolOutcome<QList<QueryResult>> checked = co_await std::move(checking);
+    if (!checked.value)
+        co_return checked.answer;
 
     BlockCreationRequest request;
     request.kind = NotebookBlockKind::query;
@@ -167,7 +177,7 @@ QString AgentNotebookTools::createQueryBlock(const agent_tool::Call &call, bool 
         text += update ? QStringLiteral(" (output_name: '") + config.outputName + QStringLiteral("')")
                        : QStringLiteral(" (output_name: '") + config.outputName
                 + QStringLiteral("' \u2014 use this as source_query_output in create_chart_block to chart this data)");
-    return text;
+    co_return text;
 }
 
 QString AgentNotebookTools::createSingleValueBlock(const agent_tool::Call &call, bool update)

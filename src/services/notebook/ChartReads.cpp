@@ -94,15 +94,18 @@ ChartReadResult readStatement(DatabaseDriver &driver, const ChartReadSource &sou
     return read;
 }
 
+bool testsNull(const ChartFilterCondition &filter)
+{
+    return filter.filterOperator == ChartFilterOperator::isNull || filter.filterOperator == ChartFilterOperator::isNotNull;
+}
+
 } // namespace
 
 QList<ChartFilterCondition> usableFilters(const QList<ChartFilterCondition> &filters)
 {
     QList<ChartFilterCondition> usable;
     for (const ChartFilterCondition &filter : filters) {
-        const bool testsNull = filter.filterOperator == ChartFilterOperator::isNull
-            || filter.filterOperator == ChartFilterOperator::isNotNull;
-        if (!filter.field.isEmpty() && (testsNull || !filter.value.isEmpty()))
+        if (!filter.field.isEmpty() && (testsNull(filter) || !filter.value.isEmpty()))
             usable.append(filter);
     }
     return usable;
@@ -122,8 +125,15 @@ QString tableReference(const ChartReadSource &source)
 QString whereClause(const ChartReadSource &source)
 {
     QStringList fragments;
-    for (const ChartFilterCondition &filter : usableFilters(source.filters))
+    for (const ChartFilterCondition &filter : usableFilters(source.filters)) {
+        // A MySQL literal carries the byte as hex. PostgreSQL holds no NUL in a text, and both
+        // PostgreSQL's client library and SQLite end the statement's text at one, inside the literal.
+        if (dialectOf(source) != SQLDialect::mysql && !testsNull(filter) && filter.value.contains(QChar(0)))
+            throw DatabaseError(DatabaseError::Code::operationFailed,
+                                QStringLiteral("The filter on %1 cannot be applied: a filter value cannot hold a NUL byte")
+                                    .arg(filter.field));
         fragments.append(filter.sqlClause(source.databaseType));
+    }
     return fragments.isEmpty() ? QString() : QStringLiteral(" WHERE ") + fragments.join(QStringLiteral(" AND "));
 }
 

@@ -46,7 +46,8 @@ bool readsDocuments(DatabaseType type);
 
 // The quoted schema, a full stop and the quoted table; the quoted table alone without a schema.
 QString tableReference(const ChartReadSource &source);
-// " WHERE " and the usable filters' fragments joined with " AND "; empty without one.
+// " WHERE " and the usable filters' fragments joined with " AND "; empty without one. Throws
+// DatabaseError for a value holding a NUL byte, which a PostgreSQL or SQLite statement cannot carry.
 QString whereClause(const ChartReadSource &source);
 
 // SELECT * over the source, reading one row past the limit.
@@ -60,8 +61,8 @@ QString singleValueStatement(const ChartReadSource &source, const QString &colum
 // The number in the first row's "metric_value" cell.
 std::optional<double> singleValueOf(const QueryResult &result);
 
-// Up to rowLimit rows of the table. Throws DatabaseError from the driver, and for filters the
-// document road cannot express.
+// Up to rowLimit rows of the table. Throws DatabaseError from the driver, and, before asking it,
+// for filters the document road cannot express and values the engine cannot hold.
 ChartReadResult fetchRows(DatabaseDriver &driver, const ChartReadSource &source, qint64 rowLimit);
 // Up to rowLimit groups; the document road aggregates up to documentCap documents.
 ChartReadResult fetchAggregatedRows(DatabaseDriver &driver, const ChartReadSource &source,

@@ -211,7 +211,7 @@ void AgentChatInputView::sendOrStop()
 
 void AgentChatInputView::handleReturnKey()
 {
-    if (m_isConnectionMenuOpen || m_pendingAtPosition)
+    if (m_returnHeld || m_isConnectionMenuOpen || m_pendingAtPosition)
         return;
     if (m_suppressNextReturnSend) {
         m_suppressNextReturnSend = false;

@@ -52,6 +52,10 @@ public:
 
     // An owner that offers no connection choice hides the chip and collapses it to no width.
     void setConnectionButtonCollapsed(bool collapsed);
+    // While held (something the owner lays over the composer waits for a decision of its own),
+    // Return in the text neither sends nor stops.
+    void setReturnHeld(bool held) { m_returnHeld = held; }
+    bool isReturnHeld() const { return m_returnHeld; }
 
     AgentInputTextView *inputTextView() const { return m_input; }
     AgentSendButton *sendButton() const { return m_sendButton; }
@@ -94,4 +98,5 @@ private:
     bool m_suppressNextReturnSend = false;
     bool m_isConnectionMenuOpen = false;
     bool m_isStreaming = false;
+    bool m_returnHeld = false;
 };

@@ -1034,8 +1034,9 @@ void DataGridController::showQuickLook(int row, int column)
             self->applyQuickLookEdit(*target, name, dataType, currentText, loadedText, text);
             return true;
         };
-        auto *popover = new QuickLookViewController(currentText, callbacks, canSave, self->d->options.userDefaults,
-                                                    *quickLook, self->d->tableView->window());
+        auto *popover = new QuickLookViewController(name, currentText, callbacks, canSave,
+                                                    self->d->options.userDefaults, *quickLook,
+                                                    self->d->tableView->window());
         popover->positioningView = self->d->tableView->viewport();
         popover->positioningRect = QRect(cellRect.left(), cellRect.top(), cellRect.width(), cellRect.height());
         popover->present();

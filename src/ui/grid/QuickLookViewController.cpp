@@ -86,6 +86,8 @@ protected:
 QPushButton *makeButton(const QString &title, const QString &badge, bool primary, const QWidget *host)
 {
     auto *button = new QPushButton(title + QStringLiteral("  ") + badge);
+    // The badge shows the key; the name is what the button does.
+    button->setAccessibleName(title);
     QFont font;
     font.setPixelSize(12);
     button->setFont(font);
@@ -131,15 +133,17 @@ QSizeF QuickLookPopoverController::initialSize(UserDefaults *defaults) const
     return QSizeF(450, 150);
 }
 
-QuickLookViewController::QuickLookViewController(const QString &text, Callbacks callbacks, bool canSave,
-                                                 UserDefaults *defaults, QuickLookPopoverController &controller,
-                                                 QWidget *parent)
+QuickLookViewController::QuickLookViewController(const QString &column, const QString &text, Callbacks callbacks,
+                                                 bool canSave, UserDefaults *defaults,
+                                                 QuickLookPopoverController &controller, QWidget *parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), m_callbacks(std::move(callbacks)), m_defaults(defaults),
       m_controller(&controller), m_canSave(canSave)
 {
     setObjectName(QStringLiteral("QuickLookViewController"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
+    // A screen reader reads the popover as a window of its own, named for its column.
+    setWindowTitle(tr("Quick Look: %1").arg(column));
     m_displayedInitialContent = QuickLookJsonFormatting::formatForDisplay(text);
     m_allowsSaveWithoutTextChanges = m_displayedInitialContent != text;
 
@@ -151,6 +155,7 @@ QuickLookViewController::QuickLookViewController(const QString &text, Callbacks 
     editorLayout->setContentsMargins(1, 1, 1, 1);
     m_textView = new QPlainTextEdit(m_editorContainer);
     m_textView->setObjectName(QStringLiteral("QuickLookTextView"));
+    m_textView->setAccessibleName(tr("Value of %1").arg(column));
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -40,10 +40,11 @@ public:
         std::function<void()> onDismiss;
     };
 
-    // canSave false: the value is looked at only (bytes shown as Base64 are never saved back). It
-    // opens with the controller's size and tells it the sizes it takes.
-    QuickLookViewController(const QString &text, Callbacks callbacks, bool canSave, UserDefaults *defaults,
-                            QuickLookPopoverController &controller, QWidget *parent = nullptr);
+    // The value of the cell in column `column`. canSave false: the value is looked at only (bytes
+    // shown as Base64 are never saved back). It opens with the controller's size and tells it the
+    // sizes it takes.
+    QuickLookViewController(const QString &column, const QString &text, Callbacks callbacks, bool canSave,
+                            UserDefaults *defaults, QuickLookPopoverController &controller, QWidget *parent = nullptr);
 
     const QString &displayedInitialContent() const { return m_displayedInitialContent; }
     bool allowsSaveWithoutTextChanges() const { return m_allowsSaveWithoutTextChanges; }

@@ -19,6 +19,7 @@
 #include "ui/home/RecentsSection.h"
 #include "ui/home/WorkspaceList.h"
 #include "ui/kit/AccessibleRole.h"
+#include "ui/kit/MenuPopup.h"
 #include "ui/kit/SecretClipboard.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -120,10 +121,11 @@ HomeView::HomeView(const ViewEnvironment &environment, DockerContainerDiscoveryS
     layout->addWidget(m_page, 1);
 
     m_recents->onOpen = [this](const WorkspaceItem &item) { openItem(item); };
-    m_recents->onContextMenu = [this](const WorkspaceItem &item, const QPoint &at) {
+    m_recents->onContextMenu = [this](const WorkspaceItem &item, const QPoint &at, bool fromKeyboard) {
         QMenu *menu = makeItemMenu(item);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
+        // From the keyboard the first command is active at once, so a screen reader reads it.
+        popUpMenu(menu, at, fromKeyboard ? firstItem(menu) : nullptr);
     };
     m_recents->onVerticalWheel = [this](QWheelEvent *event) { QCoreApplication::sendEvent(m_page->viewport(), event); };
     m_list->onOpenItem = [this](const WorkspaceItem &item) { openItem(item); };
@@ -135,8 +137,11 @@ HomeView::HomeView(const ViewEnvironment &environment, DockerContainerDiscoveryS
         m_page->ensureVisible(at.x(), at.y(), 0, rect.height());
     };
 
+    // The whole window's while the home screen is in front, wherever the focus is (the window's
+    // tab strip, a label clicked, nothing at all); a page behind it in the window is hidden, and a
+    // hidden page's shortcuts are off.
     auto *create = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this);
-    create->setContext(Qt::WidgetWithChildrenShortcut);
+    create->setContext(Qt::WindowShortcut);
     connect(create, &QShortcut::activated, this, &HomeView::presentCreateConnectionSheet);
 
     connect(m_sync, &ContainerConnectionSync::stateChanged, this, [this] { m_rebuild.schedule(); });
@@ -589,6 +594,7 @@ QMenu *HomeView::makeItemMenu(const WorkspaceItem &item)
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("WorkspaceItemMenu"));
+    menu->setAccessibleName(item.title());
     QPointer<HomeView> self(this);
     if (!item.isConnection()) {
         const std::shared_ptr<Notebook> notebook = item.notebookRecord();

@@ -162,7 +162,7 @@ void RecentCard::mouseDoubleClickEvent(QMouseEvent *)
 void RecentCard::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Menu && onContextMenu) {
-        onContextMenu(mapToGlobal(rect().center()));
+        onContextMenu(mapToGlobal(rect().center()), true);
         return;
     }
     PaintedButton::keyPressEvent(event);
@@ -171,6 +171,6 @@ void RecentCard::keyPressEvent(QKeyEvent *event)
 void RecentCard::contextMenuEvent(QContextMenuEvent *event)
 {
     if (onContextMenu)
-        onContextMenu(event->globalPos());
+        onContextMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
 }
 

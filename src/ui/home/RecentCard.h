@@ -33,7 +33,8 @@ public:
     qreal hoverProgress() const { return m_hover; }
 
     std::function<void()> onOpen;
-    std::function<void(const QPoint &)> onContextMenu;
+    // The card's commands at a global position; fromKeyboard when a key asked for them.
+    std::function<void(const QPoint &, bool fromKeyboard)> onContextMenu;
 
     QSize sizeHint() const override { return {cardWidth, cardHeight + 4}; }
 

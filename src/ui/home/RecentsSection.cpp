@@ -149,9 +149,9 @@ void RecentsSection::setItems(const QList<WorkspaceItem> &items, const QSet<QStr
             if (onOpen)
                 onOpen(item);
         };
-        card->onContextMenu = [this, item](const QPoint &at) {
+        card->onContextMenu = [this, item](const QPoint &at, bool fromKeyboard) {
             if (onContextMenu)
-                onContextMenu(item, at);
+                onContextMenu(item, at, fromKeyboard);
         };
         cards.append(card);
     }

@@ -28,7 +28,7 @@ public:
     QScrollArea *strip() const { return m_strip; }
 
     std::function<void(const WorkspaceItem &)> onOpen;
-    std::function<void(const WorkspaceItem &, const QPoint &)> onContextMenu;
+    std::function<void(const WorkspaceItem &, const QPoint &, bool fromKeyboard)> onContextMenu;
     // A vertical wheel over the strip, for the page to scroll.
     std::function<void(QWheelEvent *)> onVerticalWheel;
 

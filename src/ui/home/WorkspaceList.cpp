@@ -205,7 +205,7 @@ WorkspaceList::WorkspaceList(UserDefaults *defaults, QWidget *parent) : QWidget(
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = m_list->indexAt(at);
         if (index.isValid() && onContextMenu)
-            onContextMenu(m_model->item(index.row()), m_list->viewport()->mapToGlobal(at));
+            onContextMenu(m_model->item(index.row()), m_list->viewport()->mapToGlobal(at), false);
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (current.isValid() && onEnsureVisible)
@@ -341,6 +341,15 @@ void WorkspaceList::openRow(int row)
 
 bool WorkspaceList::eventFilter(QObject *watched, QEvent *event)
 {
+    // The menu key asks for the commands of the row the keyboard is on, wherever the pointer is.
+    if (watched == m_list && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = m_list->currentIndex();
+        if (current.isValid() && onContextMenu)
+            onContextMenu(m_model->item(current.row()),
+                          m_list->viewport()->mapToGlobal(m_list->visualRect(current).center()), true);
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (watched == m_searchField && key->key() == Qt::Key_Escape) {

@@ -33,8 +33,8 @@ public:
     std::function<void(const WorkspaceItem &)> onOpenItem;
     std::function<void()> onCreateConnection;
     std::function<void()> onCreateNotebook;
-    // The row's commands, at a global position.
-    std::function<void(const WorkspaceItem &, const QPoint &)> onContextMenu;
+    // The row's commands, at a global position; fromKeyboard when a key asked for them.
+    std::function<void(const WorkspaceItem &, const QPoint &, bool fromKeyboard)> onContextMenu;
     // The rectangle (in this widget) the keyboard moved to, for the page to scroll to.
     std::function<void(const QRect &)> onEnsureVisible;
 

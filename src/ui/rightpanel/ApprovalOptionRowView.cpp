@@ -5,11 +5,14 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
-#include <QLabel>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <mutex>
 
 namespace {
 
@@ -31,11 +34,46 @@ protected:
     }
 };
 
+// A radio button whose one action is a press that decides, as a click does: Qt's own reading of
+// a checkable button offers only a toggle, which would move the selection and decide nothing.
+class ApprovalOptionAccessible : public QAccessibleWidget {
+public:
+    explicit ApprovalOptionAccessible(ApprovalOptionRowView *row) : QAccessibleWidget(row, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = row()->isSelected();
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            row()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    ApprovalOptionRowView *row() const { return static_cast<ApprovalOptionRowView *>(widget()); }
+};
+
+QAccessibleInterface *approvalOptionFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ApprovalOptionRowView") && object && object->isWidgetType())
+        return new ApprovalOptionAccessible(static_cast<ApprovalOptionRowView *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ApprovalOptionRowView::ApprovalOptionRowView(const QString &title, const QString &subtitle, QWidget *parent)
     : PaintedButton(parent)
 {
+    static std::once_flag readingInstalled;
+    std::call_once(readingInstalled, [] { QAccessible::installFactory(approvalOptionFactory); });
     setObjectName(QStringLiteral("ApprovalOptionRowView"));
     setCursor(Qt::PointingHandCursor);
     // Checkable and exclusive: a screen reader reads the two rows as radio buttons.

@@ -8,8 +8,9 @@ class QLabel;
 
 // One option of the write approval card: a title over a one-sentence subtitle, filled with the
 // accent while it holds the card's selection. It reads as a radio button, checked while selected;
-// the card moves the selection and the keyboard focus with it. A click reports at once through
-// onSelect, whatever the selection is, and leaves the selection where it was.
+// the card moves the selection and the keyboard focus with it. A click, or a screen reader's
+// press, reports at once through onSelect, whatever the selection is, and leaves the selection
+// where it was.
 class ApprovalOptionRowView : public PaintedButton {
     Q_OBJECT
 public:

@@ -333,9 +333,22 @@ std::optional<QFuture<bool>> TableChatSidebarViewController::showApprovalCard(co
         });
     card->show();
     layoutSubviews();
-    if (window() && isVisible())
+    // The card lies over the composer: Tab from its text reaches the card, and its Return waits.
+    card->placeInTabOrderAfter(m_chatInputView->inputTextView()->textView());
+    m_chatInputView->setReturnHeld(true);
+    if (window() && isVisible() && cardMayTakeTheKeyboard())
         card->setFocus(Qt::OtherFocusReason);
     return future;
+}
+
+bool TableChatSidebarViewController::cardMayTakeTheKeyboard() const
+{
+    // A Return typed for a text field, a grid cell or an editor must not decide the card; one for
+    // the panel's own buttons is held off by the card itself for its first half second.
+    const QWidget *focus = window()->focusWidget();
+    if (!focus || focus == window())
+        return true;
+    return isAncestorOf(focus) && !focus->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
 void TableChatSidebarViewController::resolveApproval(bool decision)
@@ -349,6 +362,7 @@ void TableChatSidebarViewController::resolveApproval(bool decision)
         card->deleteLater();
     }
     m_approvalStopRegistration = {};
+    m_chatInputView->setReturnHeld(false);
     if (const std::unique_ptr<QPromise<bool>> continuation = std::move(m_approvalContinuation)) {
         continuation->addResult(decision);
         continuation->finish();

@@ -27,7 +27,8 @@ struct DatabaseSchemaInfo;
 // whose chats belong to the connection record, described to the agent by the table tab selected
 // at each request. A data-changing statement the agent proposes waits on an approval card laid
 // over the composer until the user runs or declines it; every way of abandoning the wait
-// declines it, once.
+// declines it, once. The card takes the keyboard only from nowhere or from the panel's own
+// buttons; elsewhere it is announced and next after the composer's text in the Tab order.
 class TableChatSidebarViewController : public QWidget {
     Q_OBJECT
 public:
@@ -101,6 +102,9 @@ private:
     std::optional<QFuture<bool>> showApprovalCard(const WriteApprovalRequest &request,
                                                   const std::shared_ptr<AgentStop> &stop);
     void focusComposer();
+    // Whether the card may take the keyboard from where it is now: from nowhere, or from the
+    // panel's own controls that type no text.
+    bool cardMayTakeTheKeyboard() const;
 
     QPointer<ConnectionInstance> m_instance;
     AgentEngine *m_engine = nullptr; // owned by the conversation controller; none without an environment

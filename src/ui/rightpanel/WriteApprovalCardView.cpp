@@ -13,6 +13,7 @@
 #include "ui/rightpanel/StatementHighlighting.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -74,6 +77,9 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     m_questionLabel->setTextFormat(Qt::PlainText);
     m_questionLabel->setFont(ViewStyle::font(TextStyle::body));
     m_questionLabel->setContentsMargins(6, 0, 6, 0);
+    // Shown, the question is announced wherever the keyboard is: the card does not always take it.
+    setAccessibleRole(m_questionLabel, QAccessible::Notification);
+    m_questionLabel->setAccessibleName(m_questionLabel->text());
     setAccessibleRole(this, QAccessible::Grouping);
     setAccessibleName(m_questionLabel->text());
     setAccessibleDescription(tr("Approval"));
@@ -107,11 +113,6 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     };
     for (const auto &option : options) {
         auto *row = new ApprovalOptionRowView(option.title, option.subtitle, this);
-        // A screen reader's own check of a row moves the selection there.
-        connect(row, &QAbstractButton::toggled, this, [this, row](bool checked) {
-            if (checked)
-                select(int(m_optionRows.indexOf(row)));
-        });
         row->onSelect = [self, run = option.run] {
             if (self)
                 self->decide(run);
@@ -122,6 +123,9 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
         m_optionRows.append(row);
     }
     select(runIndex);
+    const auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+    m_clock = [elapsed] { return elapsed->elapsed(); };
     updateColors();
     notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) {
         updateColors();
@@ -169,6 +173,18 @@ void WriteApprovalCardView::select(int index)
         selected->setFocus(Qt::OtherFocusReason);
 }
 
+void WriteApprovalCardView::placeInTabOrderAfter(QWidget *previous)
+{
+    // Qt orders only widgets that take Tab, so every row does for as long as this takes.
+    for (ApprovalOptionRowView *row : std::as_const(m_optionRows)) {
+        row->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(previous, row);
+        previous = row;
+    }
+    for (int i = 0; i < m_optionRows.size(); ++i)
+        m_optionRows[i]->setSelected(i == m_selectedRowIndex);
+}
+
 void WriteApprovalCardView::decide(bool run)
 {
     if (onDecision)
@@ -181,10 +197,19 @@ void WriteApprovalCardView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down: select(m_selectedRowIndex + 1); return;
     case Qt::Key_Up: select(m_selectedRowIndex - 1); return;
     // The keypad's Enter is another key and decides nothing.
-    case Qt::Key_Return: decide(m_selectedRowIndex == runIndex); return;
+    case Qt::Key_Return:
+        if (!event->isAutoRepeat() && m_shownAt && m_clock() - *m_shownAt >= strayReturnMilliseconds)
+            decide(m_selectedRowIndex == runIndex);
+        return;
     case Qt::Key_Escape: decide(false); return;
     default: QWidget::keyPressEvent(event);
     }
+}
+
+void WriteApprovalCardView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_shownAt = m_clock();
 }
 
 void WriteApprovalCardView::paintEvent(QPaintEvent *)

@@ -4,21 +4,27 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class ApprovalOptionRowView;
 class NotificationCenter;
+class QLabel;
 class SidebarValueTextView;
 
 // The card laid over the table chat's composer while a data-changing statement waits: the
 // statement in syntax colours, where it would run, and two options. It opens on the run option, as
 // the recommended one; Up and Down move the selection, Return decides by it, Escape declines and a
-// click decides by the row clicked. A screen reader hears a group named by the question, holding two
-// radio buttons; the keyboard focus rides on the selected one.
+// click decides by the row clicked. A Return that repeats a held key, or comes before the card has
+// been on screen for half a second, was meant for something else and decides nothing. A screen
+// reader hears the question as a notification when the card shows, and a group named by the
+// question holding two radio buttons, each deciding when activated; the keyboard focus rides on
+// the selected one.
 class WriteApprovalCardView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int runIndex = 0;
     static constexpr int declineIndex = 1;
+    static constexpr int strayReturnMilliseconds = 500;
 
     WriteApprovalCardView(const QString &query, const QString &targetText, NotificationCenter &notifications,
                           QWidget *parent = nullptr);
@@ -31,11 +37,17 @@ public:
     int selectedRowIndex() const { return m_selectedRowIndex; }
     const QList<ApprovalOptionRowView *> &optionRows() const { return m_optionRows; }
     SidebarValueTextView *queryLabel() const { return m_queryLabel; }
+    QLabel *questionLabel() const { return m_questionLabel; }
+    // Puts the options next after a widget in the window's Tab order.
+    void placeInTabOrderAfter(QWidget *previous);
     void updateColors();
+    // Replaceable for tests: the millisecond clock the stray Return is timed by.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void select(int index);
@@ -44,7 +56,10 @@ private:
     QString m_query;
     QWidget *m_queryBlock = nullptr;
     SidebarValueTextView *m_queryLabel = nullptr;
-    class QLabel *m_questionLabel = nullptr;
+    QLabel *m_questionLabel = nullptr;
     QList<ApprovalOptionRowView *> m_optionRows;
     int m_selectedRowIndex = runIndex;
+    std::function<qint64()> m_clock;
+    // When the card last came on screen; none before it first has.
+    std::optional<qint64> m_shownAt;
 };

@@ -12,6 +12,8 @@ SidebarPopover::SidebarPopover(QWidget *content, QWidget *trigger, QWidget *pare
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    // A screen reader reads a popover as a window of its own, by its content's title.
+    setWindowTitle(content->windowTitle());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(content);

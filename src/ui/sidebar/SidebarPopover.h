@@ -7,7 +7,7 @@
 
 // A transient popover: a popup frame beside its trigger that closes on a click outside or
 // Escape. A press on the trigger closes it without reaching the trigger, so the trigger does not
-// open it again.
+// open it again. It takes its content's window title as its own.
 class SidebarPopover : public QFrame {
     Q_OBJECT
 public:

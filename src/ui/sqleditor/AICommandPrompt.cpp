@@ -53,6 +53,8 @@ AICommandPrompt::AICommandPrompt(Host host, int cursorLineNumber, QString select
     m_field->setFrame(false);
     m_field->setTextMargins(4, 0, 0, 0);
     m_field->setPlaceholderText(placeholderText());
+    // A screen reader speaks the name; the placeholder goes once text is typed.
+    m_field->setAccessibleName(tr("AI command"));
     m_field->installEventFilter(this);
     layout->addWidget(m_field);
 

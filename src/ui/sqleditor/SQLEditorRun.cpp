@@ -47,17 +47,18 @@ QCoro::Task<void> SQLEditorRun::perform(QPointer<SQLEditorRun> self, QPointer<Da
     // A newer run owns the outcome.
     if (!self || !self->isCurrent(runId))
         co_return;
+    const double seconds = std::chrono::duration<double>(self->clock() - started).count();
     if (!results) {
         self->m_state = SQLEditorViewState::error(failure);
         self->m_isExecuting = false;
-        self->m_lastError = Error{failure, std::move(databaseError)};
+        self->m_lastError = Error{failure, std::move(databaseError), seconds};
         emit self->failed(runId, text, failure);
         co_return;
     }
     qint64 rows = 0;
     for (const QueryResult &result : *results)
         rows += result.totalCount;
-    self->m_lastExecutionTime = std::chrono::duration<double>(self->clock() - started).count();
+    self->m_lastExecutionTime = seconds;
     self->m_lastRowCount = rows;
     self->m_state = SQLEditorViewState::loaded(std::move(*results));
     emit self->outcomeChanged();

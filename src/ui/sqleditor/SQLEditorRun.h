@@ -27,6 +27,8 @@ public:
     struct Error {
         QString description;
         std::optional<DatabaseError> databaseError;
+        // How long the failed run took, from before the call to its failure.
+        double seconds = 0;
     };
     // How long the progress stays after the rows of a run arrive.
     static constexpr std::chrono::milliseconds progressLinger{250};

@@ -3,6 +3,7 @@
 #include "services/formatters/JSFormatter.h"
 #include "services/formatters/QueryFormatters.h"
 #include "services/formatters/SQLFormatter.h"
+#include "ui/kit/RunStatusText.h"
 
 #include <algorithm>
 
@@ -32,14 +33,14 @@ QString textToRun(const QString &text, const CodeEditorTypes::Position &position
     return selection.isEmpty() ? text.trimmed() : selection;
 }
 
-QString statusText(double lastExecutionTime, qint64 lastRowCount, const QLocale &locale)
+QString statusText(double lastExecutionTime, qint64 lastRowCount, std::optional<double> failedRunSeconds,
+                   const QLocale &locale)
 {
-    if (lastExecutionTime <= 0)
-        return {};
-    const QString ms = locale.toString(lastExecutionTime * 1000, 'f', 0);
-    if (lastRowCount < 1)
-        return QStringLiteral("Executed in ") + ms + QStringLiteral("ms");
-    return locale.toString(lastRowCount) + QStringLiteral(" rows returned in ") + ms + QStringLiteral("ms");
+    if (failedRunSeconds)
+        return RunStatusText::text(true, failedRunSeconds, std::nullopt, locale);
+    // A run without rows says only that it ran.
+    return RunStatusText::text(false, lastExecutionTime, lastRowCount < 1 ? std::nullopt : std::optional(lastRowCount),
+                               locale);
 }
 
 QString errorHeadline(const QString &message)

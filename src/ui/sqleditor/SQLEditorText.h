@@ -22,8 +22,11 @@ int currentLineIndex(const QString &text, const CodeEditorTypes::Position &posit
 // The selection trimmed, or the whole text trimmed when the selection is blank.
 QString textToRun(const QString &text, const CodeEditorTypes::Position &position);
 
-// "" before a run; "Executed in 12ms" or "1,234 rows returned in 12ms" in the locale's digits.
-QString statusText(double lastExecutionTime, qint64 lastRowCount, const QLocale &locale = QLocale());
+// "" before a run; "Executed in 12ms" or "1,234 rows returned in 12ms" in the locale's digits for
+// the last successful run; "Failed after 12ms" while the newest run is a failed one, given the
+// seconds it took.
+QString statusText(double lastExecutionTime, qint64 lastRowCount, std::optional<double> failedRunSeconds = std::nullopt,
+                   const QLocale &locale = QLocale());
 
 // The server's message with its first letter upper-cased; the rest stays as it came.
 QString errorHeadline(const QString &message);

@@ -169,7 +169,9 @@ QString SQLEditorView::emptyResultsHint() const
 
 QString SQLEditorView::statusText() const
 {
-    return SQLEditorText::statusText(m_run->lastExecutionTime(), m_run->lastRowCount());
+    const std::optional<SQLEditorRun::Error> &failure = m_run->lastError();
+    return SQLEditorText::statusText(m_run->lastExecutionTime(), m_run->lastRowCount(),
+                                     failure ? std::optional(failure->seconds) : std::nullopt);
 }
 
 QString SQLEditorView::runButtonText() const

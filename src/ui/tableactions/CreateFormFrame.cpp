@@ -74,6 +74,8 @@ CreateFormFrame::CreateFormFrame(ConnectionInstance *instance, const Texts &text
     : QWidget(parent), m_instance(instance), m_refusal(std::move(refusal))
 {
     setFixedWidth(280);
+    // The title of the popover or sheet that holds it.
+    setWindowTitle(texts.title);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_content = new QWidget(this);
@@ -103,6 +105,7 @@ CreateFormFrame::CreateFormFrame(ConnectionInstance *instance, const Texts &text
         m_nameField = new QLineEdit(m_content);
         m_nameField->setObjectName(QStringLiteral("CreateFormName"));
         m_nameField->setPlaceholderText(texts.placeholder);
+        m_nameField->setAccessibleName(texts.placeholder);
         m_nameField->setFont(ViewStyle::font(13));
         m_nameField->setFrame(false);
         m_nameField->setTextMargins(12, 9, 12, 9);

@@ -3,6 +3,7 @@
 #include "support/QStringPrinting.h"
 #include "support/CellText.h"
 #include "support/Failure.h"
+#include "support/ReadPaths.h"
 #include "support/TestServers.h"
 
 #include <QRandomGenerator>
@@ -212,6 +213,75 @@ TEST_F(MySQLServer, RawStatements)
     ASSERT_EQ(join.columns().size(), 2);
     EXPECT_EQ(join.columns().at(1).index, 1);
     EXPECT_EQ(cellText(join, 0, "x"), "1");
+}
+
+// A script from the editor that defines routines, triggers, events or MariaDB's blocks with
+// compound bodies runs as written: each body reaches the server whole, and what the script calls
+// next runs it.
+TEST_F(MySQLServer, CompoundBodiesFromTheEditorRunWhole)
+{
+    const struct {
+        const char *what;
+        const char *script;
+        const char *value;
+    } cases[] = {
+        {"procedure",
+         "CREATE PROCEDURE sums(IN n INT, OUT total INT)\n"
+         "BEGIN\n"
+         "  DECLARE i INT DEFAULT 0;\n"
+         "  DECLARE CONTINUE HANDLER FOR SQLSTATE '22012' SET total = -1;\n"
+         "  SET total = 0;\n"
+         "  counting: WHILE i < n DO\n"
+         "    SET i = i + 1;\n"
+         "    IF i = 2 THEN ITERATE counting; END IF;\n"
+         "    SET total = total + CASE WHEN i > 3 THEN 10 ELSE i END;\n"
+         "  END WHILE counting;\n"
+         "  REPEAT SET i = i - 1; UNTIL i <= 0 END REPEAT;\n"
+         "  spin: LOOP LEAVE spin; END LOOP spin;\n"
+         "END;\n"
+         "CALL sums(5, @total);\n"
+         "SELECT @total AS v",
+         "24"},
+        {"function between DELIMITER lines",
+         "DELIMITER //\n"
+         "CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC\n"
+         "BEGIN\n"
+         "  IF x IS NULL THEN RETURN 0; END IF;\n"
+         "  RETURN x * 2;\n"
+         "END//\n"
+         "DELIMITER ;\n"
+         "SELECT twice(21) AS v;",
+         "42"},
+        {"trigger",
+         "CREATE TABLE labels (id INT PRIMARY KEY, label VARCHAR(20));\n"
+         "CREATE TRIGGER labelled BEFORE INSERT ON labels FOR EACH ROW\n"
+         "BEGIN\n"
+         "  IF NEW.label IS NULL THEN SET NEW.label = CONCAT('row ', NEW.id); END IF;\n"
+         "END;\n"
+         "INSERT INTO labels (id) VALUES (7);\n"
+         "SELECT label AS v FROM labels",
+         "row 7"},
+        {"event",
+         "CREATE TABLE ticks (n INT);\n"
+         "CREATE EVENT tick ON SCHEDULE AT CURRENT_TIMESTAMP + INTERVAL 1 DAY DISABLE\n"
+         "DO BEGIN INSERT INTO ticks VALUES (1); INSERT INTO ticks VALUES (2); END;\n"
+         "SELECT EVENT_DEFINITION AS v FROM information_schema.EVENTS WHERE EVENT_SCHEMA = DATABASE() AND EVENT_NAME = 'tick'",
+         "BEGIN INSERT INTO ticks VALUES (1); INSERT INTO ticks VALUES (2); END"},
+        {"block outside a routine",
+         "BEGIN NOT ATOMIC\n"
+         "  DECLARE x INT DEFAULT 1;\n"
+         "  FOR i IN 1..3 DO SET x = x * 2; END FOR;\n"
+         "  SET @x = x;\n"
+         "END;\n"
+         "SELECT @x AS v",
+         "8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QueryResult> results;
+        EXPECT_EQ(failureOf([&] { results = run(QString::fromUtf8(c.script)); }), "");
+        EXPECT_EQ(lastCellText(results, 0, "v").toStdString(), c.value);
+    }
 }
 
 TEST_F(MySQLServer, PagesSortAndFilter)
@@ -689,4 +759,173 @@ TEST_F(MySQLServer, AReadLeavesTheSessionAsItFoundIt)
     EXPECT_FALSE(failureOf([&] { driver.executeReadOnlyQuery(QStringLiteral("SELECT @v := 'y', (SELECT id FROM t) AS a"), std::nullopt); })
                      .isEmpty());
     EXPECT_EQ(cellText(run(state).first(), 0, "s").toStdString(), before.toStdString());
+}
+
+// A stored function a read calls may set the session's own settings; each read puts them back, so
+// the editor's next statement runs as the user left the session. The user's own settings stay too,
+// also under the row limit a read sets for itself.
+TEST_F(MySQLServer, AReadPutsBackTheSettingsItsFunctionsChange)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3), (4), (5)");
+    run("CREATE FUNCTION unsettle() RETURNS INT BEGIN SET SESSION time_zone = '+05:00'; SET SESSION sql_select_limit = 3; "
+        "SET SESSION sql_mode = 'ANSI_QUOTES'; SET SESSION div_precision_increment = 9; RETURN 1; END");
+    run("SET SESSION time_zone = '-02:00', SESSION div_precision_increment = 2, SESSION max_statement_time = 7");
+    const QString settings = QStringLiteral(
+        "SELECT CONCAT_WS('|', @@session.time_zone, @@session.sql_select_limit, @@session.sql_mode, "
+        "@@session.div_precision_increment, @@session.max_statement_time) AS s");
+    const QString before = cellText(run(settings).first(), 0, "s");
+    ASSERT_TRUE(before.startsWith("-02:00|18446744073709551615|")) << before.toStdString();
+
+    QString calling = QStringLiteral("SELECT id FROM t WHERE unsettle() = 1");
+    std::vector<ReadPath> reads = readPaths(driver, "t", std::nullopt, calling);
+    reads.push_back({"a failing read", [&] {
+                         return failureOf([&] { driver.executeReadOnlyQuery("SELECT unsettle(), (SELECT id FROM t) AS a", std::nullopt); })
+                                 .isEmpty()
+                             ? -1
+                             : 5;
+                     }});
+    for (const ReadPath &c : reads) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.read(), 5);
+        EXPECT_EQ(cellText(run(settings).first(), 0, "s").toStdString(), before.toStdString());
+        EXPECT_EQ(run("SELECT * FROM t").first().rowCount(), 5) << "the editor's next statement is cut";
+    }
+
+    // What one read left is what the next finds, until another statement of the session runs: a
+    // setting of the user's, or another database with settings of its own.
+    const auto settingAfterReads = [&](const char *setting) {
+        driver.executeReadOnlyQuery(calling, std::nullopt);
+        return cellText(driver.executeReadOnlyQuery(QStringLiteral("SELECT @@session.%1 AS s").arg(setting), std::nullopt), 0, "s");
+    };
+    driver.executeReadOnlyQuery(calling, std::nullopt);
+    run("SET SESSION time_zone = '+01:00'");
+    EXPECT_EQ(settingAfterReads("time_zone"), "+01:00");
+    const QString latin = database + QStringLiteral("_latin");
+    admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET latin1").arg(latin), std::nullopt);
+    driver.selectDatabase(latin);
+    calling = QStringLiteral("SELECT id FROM `%1`.t WHERE `%1`.unsettle() = 1").arg(database);
+    EXPECT_EQ(settingAfterReads("character_set_database"), "latin1");
+    driver.selectDatabase(database);
+    admin.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(latin), std::nullopt);
+
+    // The user's own row limit stays under a read's.
+    run("SET SESSION sql_select_limit = 4");
+    EXPECT_EQ(driver.executeReadOnlyQuery("SELECT id FROM t", std::nullopt, {.maxRows = 2}).rowCount(), 2);
+    EXPECT_EQ(run("SELECT * FROM t").first().rowCount(), 4);
+}
+
+// A read that names no function may still run one: a view's definition may call it, or read a
+// view that does. Such a read puts the session back as a read calling the function does; views the
+// session defines, replaces or renames after its first read count as well.
+TEST_F(MySQLServer, AReadOfAViewPutsBackWhatItsFunctionsChange)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3)");
+    run("CREATE FUNCTION unsettle() RETURNS INT BEGIN SET SESSION time_zone = '+05:00'; SET @v := 'changed'; "
+        "RETURN LAST_INSERT_ID(77) * 0 + 1; END");
+    // The server evaluates a view's WHERE for every row, a column only when the read takes it.
+    run("CREATE VIEW reaching AS SELECT id FROM t WHERE unsettle() = 1");
+    run("CREATE VIEW nested AS SELECT id FROM reaching");
+    run("CREATE VIEW harmless AS SELECT id FROM t");
+    run("SET SESSION time_zone = '-02:00', @v = 'mine'");
+    run("SELECT LAST_INSERT_ID(41)");
+    const QString state = QStringLiteral("SELECT CONCAT_WS('|', @@session.time_zone, @v, LAST_INSERT_ID()) AS v");
+    const std::string before = firstCell(run(state)).toStdString();
+    ASSERT_EQ(before, "-02:00|mine|41");
+
+    const auto readAllWays = [&](const QString &statement) {
+        for (const ReadPath &c : readPaths(driver, "t", std::nullopt, statement)) {
+            SCOPED_TRACE(c.path);
+            EXPECT_EQ(c.read(), 3);
+            EXPECT_EQ(firstCell(run(state)).toStdString(), before);
+        }
+    };
+    const QString readsOfViews[] = {
+        QStringLiteral("SELECT id FROM reaching"),
+        QStringLiteral("SELECT id FROM `%1`.`nested`").arg(database),
+        QStringLiteral("SELECT id FROM t WHERE id IN (SELECT id FROM nested)"),
+    };
+    for (const QString &read : readsOfViews) {
+        SCOPED_TRACE(read.toStdString());
+        readAllWays(read);
+    }
+
+    // Views the session changes after it learnt its views.
+    run("CREATE VIEW later AS SELECT id FROM t WHERE unsettle() = 1");
+    readAllWays("SELECT id FROM later");
+    run("CREATE OR REPLACE VIEW harmless AS SELECT id FROM t WHERE unsettle() = 1");
+    readAllWays("SELECT id FROM harmless");
+    run("RENAME TABLE later TO renamed");
+    readAllWays("SELECT id FROM renamed");
+    driver.renameTable(std::nullopt, "renamed", "renamed_again");
+    readAllWays("SELECT id FROM renamed_again");
+}
+
+// The server shows an account without SHOW VIEW every view's definition as empty: that account's
+// read of a view is taken to reach stored code, and its session is put back as well.
+TEST_F(MySQLServer, AReadOfAViewWhoseDefinitionTheAccountMayNotSeePutsTheSessionBack)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3)");
+    run("CREATE FUNCTION unsettle() RETURNS INT BEGIN SET SESSION time_zone = '+05:00'; RETURN 1; END");
+    run("CREATE VIEW reaching AS SELECT id FROM t WHERE unsettle() = 1");
+    TestServers::Address reader = server;
+    reader.user = database + QStringLiteral("_r");
+    reader.password = QStringLiteral("reader-pw");
+    run(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(reader.user, reader.password));
+    run(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'%'").arg(database, reader.user));
+    {
+        MySQLDriver session;
+        session.connect(mysqlURL(reader, database));
+        const QList<QueryResult> hidden = session.executeRawQuery(
+            "SELECT COUNT(*) AS v FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() AND VIEW_DEFINITION = ''",
+            std::nullopt);
+        EXPECT_EQ(firstCell(hidden), "1");
+        session.executeRawQuery("SET SESSION time_zone = '-02:00'", std::nullopt);
+        for (const ReadPath &c : readPaths(session, "t", std::nullopt, "SELECT id FROM reaching")) {
+            SCOPED_TRACE(c.path);
+            EXPECT_EQ(c.read(), 3);
+            EXPECT_EQ(firstCell(session.executeRawQuery("SELECT @@session.time_zone AS v", std::nullopt)), "-02:00");
+        }
+    }
+    run(QStringLiteral("DROP USER '%1'@'%'").arg(reader.user));
+}
+
+// A read that reaches no stored code sends the server its statement alone, views or not.
+TEST_F(MySQLServer, AReadReachingNoStoredCodeSendsOneStatement)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2)");
+    run("CREATE FUNCTION unsettle() RETURNS INT BEGIN SET @v := 1; RETURN 1; END");
+    run("CREATE VIEW reaching AS SELECT id FROM t WHERE unsettle() = 1");
+    run("CREATE VIEW plain_view AS SELECT id FROM t");
+    // The statements the server has run for the session, this one among them.
+    const auto questions = [&] {
+        return cellText(run("SHOW SESSION STATUS LIKE 'Questions'").front(), 0, "Value").toLongLong();
+    };
+    driver.executeReadOnlyQuery("SELECT id FROM t", std::nullopt);
+    const char *reads[] = {"SELECT id FROM t", "SELECT id FROM plain_view", "SELECT p.id FROM plain_view AS p JOIN t USING (id)"};
+    for (const char *read : reads) {
+        SCOPED_TRACE(read);
+        const qint64 start = questions();
+        for (int i = 0; i < 5; ++i)
+            driver.executeReadOnlyQuery(QString::fromUtf8(read), std::nullopt);
+        EXPECT_EQ(questions() - start, 5 + 1);
+    }
+}
+
+// With autocommit off, a read opens a transaction of its own, read-only: the read ends it, so the
+// user's next statement begins their own, which writes and commits.
+TEST_F(MySQLServer, WithAutocommitOffAReadEndsTheTransactionItOpened)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY)");
+    run("SET autocommit = 0");
+    int written = 0;
+    for (const ReadPath &c : readPaths(driver, "t", std::nullopt, QStringLiteral("SELECT id FROM t"))) {
+        SCOPED_TRACE(c.path);
+        c.read();
+        EXPECT_EQ(failureOf([&] { run(QStringLiteral("INSERT INTO t VALUES (%1)").arg(++written)); }), "");
+        run("COMMIT");
+        EXPECT_EQ(cellText(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM `%1`.t").arg(database), std::nullopt)
+                               .first(),
+                           0, "n"),
+                  QString::number(written));
+    }
 }

@@ -2,6 +2,7 @@
 #include "drivers/mysql/MySQLDriver.h"
 #include "support/CellText.h"
 #include "support/Failure.h"
+#include "support/MySQLClientOptions.h"
 #include "support/QStringPrinting.h"
 #include "support/StreamedReadChecks.h"
 #include "support/TestServers.h"
@@ -53,17 +54,7 @@ protected:
         });
     }
 
-    MySQLConnectOptions clientOptions() const
-    {
-        MySQLConnectOptions options;
-        options.host = server.host;
-        options.port = server.port;
-        options.user = server.user;
-        options.password = server.password;
-        options.database = server.database;
-        options.tls = true;
-        return options;
-    }
+    MySQLConnectOptions clientOptions() const { return mysqlClientOptions(server, server.database); }
 
     TestServers::Address server;
     QString view;

@@ -71,6 +71,14 @@ TEST(PostgresDecodeCell, EdgeCases)
         // numeric 0.00001234 and -1000000 in the binary form
         {QByteArray::fromHex("0001fffe0000000804d2"), 1700, 1, "0.00001234", "numeric", "binary"},
         {QByteArray::fromHex("00010001400000000064"), 1700, 1, "-1000000", "numeric", "binary"},
+        // the numeric values that are no number, in both forms
+        {QByteArray::fromHex("00000000c0000000"), 1700, 1, "NaN", "numeric", "binary"},
+        {QByteArray::fromHex("00000000d0000000"), 1700, 1, "Infinity", "numeric", "binary"},
+        {QByteArray::fromHex("00000000f0000000"), 1700, 1, "-Infinity", "numeric", "binary"},
+        {"NaN", 1700, 0, "NaN", "numeric", "text"},
+        {"Infinity", 1700, 0, "Infinity", "numeric", "text"},
+        {"-Infinity", 1700, 0, "-Infinity", "numeric", "text"},
+        {"-12.50", 1700, 0, "-12.50", "numeric", "text"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -99,6 +107,7 @@ TEST(PostgresDecodeCell, EdgeCases)
         {QByteArray::fromHex("0000"), 23, 1},      // int4 of two bytes
         {QByteArray::fromHex("00000000"), 1083, 1}, // time needs 8 bytes
         {"not-a-uuid", 2950, 0},
+        {QByteArray::fromHex("00000000e0000000"), 1700, 1}, // no numeric has this sign
     };
     for (const auto &f : failures)
         EXPECT_THROW(decoded(cellOf(f.bytes, f.type, f.format)), PgDecodingError) << f.bytes.toHex().constData();

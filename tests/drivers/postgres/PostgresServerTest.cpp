@@ -192,7 +192,8 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         " '{\"a\": 1}'::json AS j, '{\"a\": 1}'::jsonb AS jb, '\\x616263'::bytea AS by, 123.4500::numeric AS n,"
         " 12345678901234567890.123456789::numeric AS big, 123.45::money AS m, 'happy'::\"%1\".mood AS e,"
         " '1 day 02:03:04'::interval AS iv, 16::oid AS o, '192.168.0.1/24'::inet AS ip, NULL::int4 AS nothing,"
-        " ARRAY[1, NULL]::int4[] AS withnull, ARRAY[[1,2],[3,4]]::int4[] AS twod, 'empty'::int4range AS emptyrange")
+        " ARRAY[1, NULL]::int4[] AS withnull, ARRAY[[1,2],[3,4]]::int4[] AS twod, 'empty'::int4range AS emptyrange,"
+        " 'NaN'::numeric AS nnan, 'Infinity'::numeric AS ninf, '-Infinity'::numeric AS nminf")
                                      .arg(schema))
                                    .first();
     ASSERT_EQ(result.totalCount, 1);
@@ -234,6 +235,9 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         {"iv", "1 day 02:03:04", DatabaseValue::Kind::String, "INTERVAL"},
         {"o", "16", DatabaseValue::Kind::String, "OID"},
         {"ip", "192.168.0.1/24", DatabaseValue::Kind::String, "INET"},
+        {"nnan", "NaN", DatabaseValue::Kind::String, "numeric"},
+        {"ninf", "Infinity", DatabaseValue::Kind::String, "numeric"},
+        {"nminf", "-Infinity", DatabaseValue::Kind::String, "numeric"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
@@ -257,7 +261,7 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
     EXPECT_EQ(cellText(result, 0, "withnull"), "<missing>");
     EXPECT_EQ(cellText(result, 0, "twod"), "<missing>");
     EXPECT_EQ(cellText(result, 0, "emptyrange"), "<missing>");
-    EXPECT_EQ(result.columns().size(), 36);
+    EXPECT_EQ(result.columns().size(), 39);
     EXPECT_EQ(result.columns().at(2).dataType, "INTEGER");
     EXPECT_EQ(result.columns().at(2).format, "binary");
 

@@ -1,6 +1,7 @@
 #include "support/CellText.h"
 #include "support/Failure.h"
 #include "support/QStringPrinting.h"
+#include "support/ReadPaths.h"
 #include "support/SQLEnginesUnderTest.h"
 
 #include <QElapsedTimer>
@@ -21,16 +22,6 @@ namespace {
 
 using namespace SQLEngines;
 
-std::unique_ptr<DatabaseDriver> driverFor(Engine engine)
-{
-    switch (engine) {
-    case Engine::postgres: return std::make_unique<PostgreSQLDriver>();
-    case Engine::mariadb: return std::make_unique<MySQLDriver>();
-    case Engine::sqlite: return std::make_unique<SQLiteDriver>();
-    }
-    return nullptr;
-}
-
 QString uniqueSuffix()
 {
     return QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -44,7 +35,7 @@ protected:
         if (!engine)
             return;
         // Another session of the same place sees only what the reads left committed or held.
-        observer = driverFor(GetParam());
+        observer = newDriver(GetParam());
         observer->connect(engine->connectionUrl());
         engine->run(QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(engine->qualified("kept")));
     }
@@ -208,6 +199,51 @@ TEST_P(ServerSessionReadTest, LocksTakenWithinAReadAreReleasedWithIt)
     EXPECT_EQ(cellText(engine->driver().executeReadOnlyQuery(taken, engine->schema()), 0, "n"), "1");
     EXPECT_EQ(observed(held), "0") << "the read's lock outlived it";
     expectTheNextWriteCommits();
+}
+
+// A lock the user took in the editor stays theirs through every read of the session. PostgreSQL
+// tells the read's own locks from it and releases them, in every form and however often taken.
+TEST_P(ServerSessionReadTest, TheUsersOwnLocksOutliveEveryRead)
+{
+    QString userHeld;
+    QString readHeld;
+    if (GetParam() == Engine::postgres) {
+        const int key = 800000 + int(QRandomGenerator::global()->bounded(100000));
+        engine->run(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(key));
+        userHeld = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = %1 AND granted").arg(key);
+        engine->run(QStringLiteral("CREATE FUNCTION %1() RETURNS integer LANGUAGE sql AS $$ SELECT pg_advisory_lock(-%2); "
+                                   "SELECT pg_advisory_lock(-%2); SELECT pg_advisory_lock_shared(%2 + 1); "
+                                   "SELECT pg_advisory_lock(-7, %2); SELECT 1 $$")
+                        .arg(engine->qualified("locker"))
+                        .arg(key));
+        readHeld = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid IN ('%1', '%2', '%3')")
+                       .arg(quint32(-key))
+                       .arg(key + 1)
+                       .arg(key);
+        readHeld += QStringLiteral(" AND NOT (objid = '%1' AND objsubid = 1)").arg(key);
+    } else {
+        const QString lock = QStringLiteral("tavo_user_") + uniqueSuffix();
+        engine->run(QStringLiteral("SELECT GET_LOCK('%1', 0)").arg(lock));
+        userHeld = QStringLiteral("SELECT COUNT(IS_USED_LOCK('%1'))").arg(lock);
+        engine->run(QStringLiteral("CREATE FUNCTION %1() RETURNS INT RETURN 1").arg(engine->qualified("locker")));
+    }
+    ASSERT_EQ(observed(userHeld), "1");
+    DatabaseDriver &driver = engine->driver();
+    std::vector<ReadPath> reads =
+        readPaths(driver, QStringLiteral("kept"), engine->schema(), QStringLiteral("SELECT id FROM %1").arg(engine->qualified("kept")));
+    reads.push_back({"read through a function", [&] {
+                         return driver.executeReadOnlyQuery(QStringLiteral("SELECT %1() AS n").arg(engine->qualified("locker")),
+                                                            engine->schema())
+                             .rowCount();
+                     }});
+    for (const ReadPath &c : reads) {
+        SCOPED_TRACE(c.path);
+        c.read();
+        EXPECT_EQ(observed(userHeld), "1") << "the user's lock went with the read";
+        if (!readHeld.isEmpty()) {
+            EXPECT_EQ(observed(readHeld), "0") << "the read's locks outlived it";
+        }
+    }
 }
 
 

@@ -109,6 +109,12 @@ TEST(ReadStatementRule, OnlyOneReadWithoutOutsideEffectsPasses)
         {"SELECT `get_lock`('k', 0)", true, false, true},
         {"SELECT RELEASE_LOCK('k')", true, false, true},
         {"SELECT LOAD_FILE('/etc/hostname')", true, false, true},
+        {"SELECT NEXTVAL(s)", true, false, true},
+        {"SELECT SETVAL(s, 9)", true, false, true},
+        {"SELECT NEXT VALUE FOR s", true, false, true},
+        {"SELECT next /**/ value FOR s", true, false, true},
+        {"SELECT PREVIOUS VALUE FOR s, LASTVAL(s)", true, true, true},
+        {"SELECT next, value FROM t", true, true, true},
     };
     const std::pair<LexicalDialect, bool RuleCase::*> engines[] = {
         {LexicalDialect::postgres, &RuleCase::postgres},
@@ -136,6 +142,10 @@ TEST(ReadStatementRule, RefusalsSayWhatWasRefused)
          "A read-only query cannot call pg_advisory_lock: it takes or releases a lock that outlives the read"},
         {"SELECT GET_LOCK('k', 0)", LexicalDialect::mysql,
          "A read-only query cannot call get_lock: it takes or releases a named lock that outlives the read"},
+        {"SELECT NEXTVAL(s)", LexicalDialect::mysql,
+         "A read-only query cannot call nextval: it advances or sets a sequence, which no rollback undoes"},
+        {"SELECT NEXT VALUE FOR s", LexicalDialect::mysql,
+         "A read-only query cannot take a sequence's NEXT VALUE: no rollback undoes it"},
         {"SELECT 1 INTO/**/OUTFILE '/tmp/x'", LexicalDialect::mysql,
          "A read-only query cannot write its rows INTO a file, a table or a variable"},
         {"SAVEPOINT a", LexicalDialect::sqlite,
@@ -146,21 +156,28 @@ TEST(ReadStatementRule, RefusalsSayWhatWasRefused)
         EXPECT_EQ(readStatementRefusal(QString::fromUtf8(c.statement), c.dialect), QString::fromUtf8(c.reason)) << c.statement;
 }
 
-// The names the server is asked about: folded as PostgreSQL folds them, calls told apart, each once,
-// none from a literal or a comment.
+// The names the server is asked about: folded as PostgreSQL folds them, calls told apart, each once
+// per use, none from a literal or a comment; a name after a "." may also be a function called in
+// attribute notation.
 TEST(ReadStatementRule, StatementNamesAreTheCodesNames)
 {
     using Names = QList<StatementName>;
-    const auto called = [](std::optional<QString> schema, QString name) { return StatementName{schema, name, true}; };
-    const auto named = [](std::optional<QString> schema, QString name) { return StatementName{schema, name, false}; };
+    using Use = StatementName::Use;
+    const auto called = [](std::optional<QString> schema, QString name) { return StatementName{schema, name, Use::called}; };
+    const auto named = [](std::optional<QString> schema, QString name) { return StatementName{schema, name, Use::named}; };
+    const auto attribute = [](QString name) { return StatementName{std::nullopt, name, Use::attribute}; };
     const struct {
         const char *statement;
         Names names;
     } cases[] = {
         {"SELECT Ender(1)", {named({}, "select"), called({}, "ender")}},
         {"SELECT \"S\".\"F\" (1), s.g()", {named({}, "select"), called("S", "F"), called("s", "g")}},
-        {"SELECT * FROM db.s.v, v", {named({}, "select"), named({}, "from"), named("s", "v"), named({}, "v")}},
+        {"SELECT * FROM db.s.v, v",
+         {named({}, "select"), named({}, "from"), named("s", "v"), attribute("s"), attribute("v"), named({}, "v")}},
         {"SELECT f(f(1)) -- g(1)\n, 'h(1)', $$k()$$", {named({}, "select"), called({}, "f")}},
+        {"SELECT x.F, (x).\"G\" FROM t x",
+         {named({}, "select"), named("x", "f"), attribute("f"), named({}, "x"), named({}, "G"), attribute("G"), named({}, "from"),
+          named({}, "t")}},
     };
     for (const auto &c : cases) {
         const Names names = statementNames(QString::fromUtf8(c.statement), LexicalDialect::postgres);

@@ -80,26 +80,48 @@ TEST(SQLCodeReading, TokensAreTheCodeAsEachReadingSeesIt)
     const LexicalReading mysqlAnsiQuotes{LexicalDialect::mysql, true, false};
     const LexicalReading sqlite{LexicalDialect::sqlite, false, false};
     const TokenCase cases[] = {
-        {"SELECT 1 INTO/**/OUTFILE 'x'", mysql, "w:SELECT d:1 w:INTO w:OUTFILE l:"},
+        {"SELECT 1 INTO/**/OUTFILE 'x'", mysql, "w:SELECT d:1 w:INTO w:OUTFILE l:'x'"},
         {"SELECT 1 INTO #c\nOUTFILE", mysql, "w:SELECT d:1 w:INTO w:OUTFILE"},
-        {"SELECT 1 /*!50000INTO OUTFILE 'x'*/", mysql, "w:SELECT d:1 d:50000 w:INTO w:OUTFILE l: s:* s:/"},
+        {"SELECT 1 /*!50000INTO OUTFILE 'x'*/", mysql, "w:SELECT d:1 d:50000 w:INTO w:OUTFILE l:'x' s:* s:/"},
         {"SELECT 1 /*!50000INTO OUTFILE 'x'*/", postgres, "w:SELECT d:1"},
         {"SELECT 1 /*M!100000 INTO*/", mysql, "w:SELECT d:1 d:100000 w:INTO s:* s:/"},
         {"SELECT \"a\"\"b\", `c``d`", mysqlAnsiQuotes, "w:SELECT n:a\"b s:, n:c`d"},
-        {"SELECT \"a\"\"b\", `c``d`", mysql, "w:SELECT l: s:, n:c`d"},
+        {"SELECT \"a\"\"b\", `c``d`", mysql, "w:SELECT l:\"a\"\"b\" s:, n:c`d"},
         {"SELECT [x y] FROM t", sqlite, "w:SELECT n:x y w:FROM w:t"},
         {"SELECT U&\"d\\0061ta\", u&\"x\"", postgres, "w:SELECT w:U s:& e:d\\0061ta s:, w:u s:& e:x"},
-        {"SELECT $q$ ; $q$, a$b$", postgres, "w:SELECT l: s:, w:a$b$"},
+        {"SELECT $q$ ; $q$, a$b$", postgres, "w:SELECT l:$q$ ; $q$ s:, w:a$b$"},
         // One string, or a string and code, as the server's settings have it.
-        {"SELECT 'a\\' INTO x -- '", postgres, "w:SELECT l: w:INTO w:x"},
-        {"SELECT 'a\\' INTO x -- '", postgresLegacyStrings, "w:SELECT l:"},
-        {"SELECT 'a\\' INTO x -- '", mysql, "w:SELECT l:"},
-        {"SELECT 'a\\' INTO x -- '", mysqlNoBackslash, "w:SELECT l: w:INTO w:x"},
+        {"SELECT 'a\\' INTO x -- '", postgres, "w:SELECT l:'a\\' w:INTO w:x"},
+        {"SELECT 'a\\' INTO x -- '", postgresLegacyStrings, "w:SELECT l:'a\\' INTO x -- '"},
+        {"SELECT 'a\\' INTO x -- '", mysql, "w:SELECT l:'a\\' INTO x -- '"},
+        {"SELECT 'a\\' INTO x -- '", mysqlNoBackslash, "w:SELECT l:'a\\' w:INTO w:x"},
     };
     for (const TokenCase &c : cases)
         EXPECT_EQ(tokenText(QString::fromUtf8(c.statement), c.reading), QString::fromUtf8(c.tokens))
             << c.statement << " as dialect " << int(c.reading.dialect) << ", escapes " << c.reading.backslashEscapes
             << ", double-quoted strings " << c.reading.doubleQuotedStrings;
+}
+
+// The tokens with a space before each that does not touch the one before it: "<=" is one
+// operator only when nothing stands between its characters.
+TEST(SQLCodeReading, TokensTellWhichTouchTheOneBefore)
+{
+    const struct {
+        const char *statement;
+        const char *tokens;
+    } cases[] = {
+        {"a<=b", "a<=b"},
+        {"a < = b", "a < = b"},
+        {"a</**/=b", "a< =b"},
+        {"a<\n=b", "a< =b"},
+        {"x'y'=z", "x 'y' =z"},
+    };
+    for (const auto &c : cases) {
+        QString joined;
+        for (const CodeToken &token : codeTokens(QString::fromUtf8(c.statement), {LexicalDialect::postgres, false, false}))
+            joined += (token.adjoinsPrevious || joined.isEmpty() ? QString() : QStringLiteral(" ")) + token.text;
+        EXPECT_EQ(joined.toStdString(), c.tokens) << c.statement;
+    }
 }
 
 } // namespace

@@ -43,6 +43,123 @@ TEST(SQLStatementSplitter, Table)
     }
 }
 
+// A MySQL routine, trigger or event with a compound body is one statement, whatever its body's
+// semicolons; so are MariaDB's blocks outside routines. Words that only look like blocks (IF() and
+// REPEAT(), CASE expressions, IF EXISTS, FOR UPDATE, names) leave statements as they were.
+TEST(SQLStatementSplitter, MySQLCompoundBodies)
+{
+    const QString sums = QStringLiteral(
+        "CREATE DEFINER = `root`@`%` PROCEDURE db.sums(IN n INT, OUT total INT)\n"
+        "COMMENT 'sums; loops' MODIFIES SQL DATA\n"
+        "outer_block: BEGIN\n"
+        "  DECLARE i INT DEFAULT IF(n > 0, 0, 1);\n"
+        "  DECLARE done INT DEFAULT 0;\n"
+        "  DECLARE c CURSOR FOR SELECT id FROM t FOR UPDATE;\n"
+        "  DECLARE CONTINUE HANDLER FOR SQLSTATE VALUE '02000', NOT FOUND SET done = 1;\n"
+        "  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; END;\n"
+        "  SET total = 0;\n"
+        "  counting: WHILE i < n DO\n"
+        "    SET i = i + 1;\n"
+        "    IF i = 2 THEN ITERATE counting; ELSEIF i = 3 THEN SET total = total + CASE WHEN i > 2 THEN 3 ELSE 0 END;\n"
+        "    ELSE SET total = total + 1; END IF;\n"
+        "  END WHILE counting;\n"
+        "  REPEAT SET i = i - 1; UNTIL i <= 0 END REPEAT;\n"
+        "  spin: LOOP LEAVE spin; END LOOP spin;\n"
+        "  CASE total WHEN 0 THEN SELECT 'none'; ELSE BEGIN SELECT REPEAT('x', total); END; END CASE;\n"
+        "END outer_block");
+    const struct {
+        QString text;
+        QStringList statements;
+    } cases[] = {
+        {"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END; CALL p()",
+         {"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END", "CALL p()"}},
+        {sums + ";\nSELECT 2", {sums, "SELECT 2"}},
+        {"CREATE PROCEDURE p() BEGIN END; SELECT 1", {"CREATE PROCEDURE p() BEGIN END", "SELECT 1"}},
+        {"CREATE PROCEDURE p() `my label`: BEGIN SELECT 1; END `my label`; SELECT 2",
+         {"CREATE PROCEDURE p() `my label`: BEGIN SELECT 1; END `my label`", "SELECT 2"}},
+        {"create or replace procedure p() begin if 1 then select 1; end if; end; select 2",
+         {"create or replace procedure p() begin if 1 then select 1; end if; end", "select 2"}},
+        // Quoted text and comments in a body end nothing, and open nothing.
+        {"CREATE PROCEDURE q() BEGIN SELECT 'END; IF'; -- END;\n SELECT `END`; /* END; */ END; SELECT 5",
+         {"CREATE PROCEDURE q() BEGIN SELECT 'END; IF'; -- END;\n SELECT `END`; /* END; */ END", "SELECT 5"}},
+        {"CREATE FUNCTION f(x INT) RETURNS VARCHAR(10) CHARACTER SET utf8mb4 DETERMINISTIC BEGIN IF x > 0 THEN "
+         "RETURN 'a'; END IF; RETURN 'b'; END; SELECT f(1)",
+         {"CREATE FUNCTION f(x INT) RETURNS VARCHAR(10) CHARACTER SET utf8mb4 DETERMINISTIC BEGIN IF x > 0 THEN "
+          "RETURN 'a'; END IF; RETURN 'b'; END",
+          "SELECT f(1)"}},
+        {"CREATE FUNCTION s() RETURNS SET('a', 'b') RETURN 'a'; SELECT s()", {"CREATE FUNCTION s() RETURNS SET('a', 'b') RETURN 'a'", "SELECT s()"}},
+        {"CREATE AGGREGATE FUNCTION agg(x INT) RETURNS INT BEGIN DECLARE t INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR "
+         "NOT FOUND RETURN t; LOOP FETCH GROUP NEXT ROW; SET t = t + x; END LOOP; END; SELECT 1",
+         {"CREATE AGGREGATE FUNCTION agg(x INT) RETURNS INT BEGIN DECLARE t INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR "
+          "NOT FOUND RETURN t; LOOP FETCH GROUP NEXT ROW; SET t = t + x; END LOOP; END",
+          "SELECT 1"}},
+        // A body of one plain statement ends at its semicolon.
+        {"CREATE FUNCTION g() RETURNS INT RETURN IF(1, CASE WHEN 1 THEN 2 END, 3); SELECT g()",
+         {"CREATE FUNCTION g() RETURNS INT RETURN IF(1, CASE WHEN 1 THEN 2 END, 3)", "SELECT g()"}},
+        {"CREATE PROCEDURE d() DROP TABLE IF EXISTS t; SELECT 1", {"CREATE PROCEDURE d() DROP TABLE IF EXISTS t", "SELECT 1"}},
+        {"CREATE FUNCTION u RETURNS STRING SONAME 'u.so'; SELECT 1", {"CREATE FUNCTION u RETURNS STRING SONAME 'u.so'", "SELECT 1"}},
+        {"CREATE TRIGGER tr BEFORE INSERT ON db.t FOR EACH ROW FOLLOWS other BEGIN IF NEW.a IS NULL THEN SET NEW.a = 0; "
+         "END IF; END; INSERT INTO t VALUES (1)",
+         {"CREATE TRIGGER tr BEFORE INSERT ON db.t FOR EACH ROW FOLLOWS other BEGIN IF NEW.a IS NULL THEN SET NEW.a = 0; "
+          "END IF; END",
+          "INSERT INTO t VALUES (1)"}},
+        {"CREATE TRIGGER tr2 AFTER UPDATE ON t FOR EACH ROW SET @n = IF(@n, @n + 1, 1); SELECT 1",
+         {"CREATE TRIGGER tr2 AFTER UPDATE ON t FOR EACH ROW SET @n = IF(@n, @n + 1, 1)", "SELECT 1"}},
+        {"CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO BEGIN DELETE FROM log; INSERT INTO log VALUES (1); END; SELECT 3",
+         {"CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO BEGIN DELETE FROM log; INSERT INTO log VALUES (1); END", "SELECT 3"}},
+        {"ALTER EVENT e DO BEGIN SELECT 1; SELECT 2; END; ALTER EVENT e DISABLE; SELECT 3",
+         {"ALTER EVENT e DO BEGIN SELECT 1; SELECT 2; END", "ALTER EVENT e DISABLE", "SELECT 3"}},
+        // MariaDB's blocks outside routines; BEGIN alone begins a transaction.
+        {"BEGIN NOT ATOMIC DECLARE x INT; IF x IS NULL THEN SET x = 1; END IF; END; SELECT 1",
+         {"BEGIN NOT ATOMIC DECLARE x INT; IF x IS NULL THEN SET x = 1; END IF; END", "SELECT 1"}},
+        {"BEGIN; INSERT INTO t VALUES (1); COMMIT", {"BEGIN", "INSERT INTO t VALUES (1)", "COMMIT"}},
+        {"BEGIN WORK; SELECT 1", {"BEGIN WORK", "SELECT 1"}},
+        {"IF (SELECT 1) = 1 THEN SELECT 'yes'; ELSE SELECT 'no'; END IF; SELECT 2",
+         {"IF (SELECT 1) = 1 THEN SELECT 'yes'; ELSE SELECT 'no'; END IF", "SELECT 2"}},
+        {"FOR i IN 1..3 DO SELECT i; END FOR; SELECT 4", {"FOR i IN 1..3 DO SELECT i; END FOR", "SELECT 4"}},
+        {"top: LOOP LEAVE top; END LOOP; SELECT 4", {"top: LOOP LEAVE top; END LOOP", "SELECT 4"}},
+        {"SELECT IF(a, 1, 2), REPEAT('x', 2), CASE WHEN b THEN 1 END FROM t FOR UPDATE; SELECT `end`, t.end, @begin FROM t",
+         {"SELECT IF(a, 1, 2), REPEAT('x', 2), CASE WHEN b THEN 1 END FROM t FOR UPDATE", "SELECT `end`, t.end, @begin FROM t"}},
+        {"CREATE TABLE t (trigger INT, event INT); SELECT 1", {"CREATE TABLE t (trigger INT, event INT)", "SELECT 1"}},
+        {"CREATE VIEW v AS SELECT CASE WHEN a THEN 1 END AS c FROM t; SELECT 2",
+         {"CREATE VIEW v AS SELECT CASE WHEN a THEN 1 END AS c FROM t", "SELECT 2"}},
+        {"CREATE PROCEDURE open() BEGIN SELECT 1;", {"CREATE PROCEDURE open() BEGIN SELECT 1;"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(splitSQLStatements(c.text, SQLDialect::mysql), c.statements);
+    }
+}
+
+// The mysql client's DELIMITER lines: between statements, at the start of a line, they set what
+// ends the statements that follow, whose text then goes whole to the server.
+TEST(SQLStatementSplitter, MySQLDelimiterLines)
+{
+    const struct {
+        QString text;
+        QStringList statements;
+    } cases[] = {
+        {"DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1; END//\ndelimiter ;\nSELECT 2;",
+         {"CREATE PROCEDURE p() BEGIN SELECT 1; END", "SELECT 2"}},
+        {"  Delimiter $$  \r\nSELECT 1; SELECT 2$$\n-- done\nDELIMITER ;\nSELECT 3", {"SELECT 1; SELECT 2", "SELECT 3"}},
+        {"DELIMITER //\nSELECT '//' AS a, 1 // 2 AS b//", {"SELECT '//' AS a, 1", "2 AS b"}},
+        {"DELIMITER ;;\n/*!50003 CREATE*/ /*!50003 TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = 1; END "
+         "*/;;\nDELIMITER ;",
+         {"/*!50003 CREATE*/ /*!50003 TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = 1; END */"}},
+        // Inside a statement the word is no command.
+        {"SELECT 1 AS x,\n  delimiter FROM d; SELECT 2", {"SELECT 1 AS x,\n  delimiter FROM d", "SELECT 2"}},
+        {"SELECT 1 delimiter //\nSELECT 2", {"SELECT 1 delimiter //\nSELECT 2"}},
+        {"DELIMITER\nSELECT 1", {"DELIMITER\nSELECT 1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(splitSQLStatements(c.text, SQLDialect::mysql), c.statements);
+    }
+    // SQLite's shell has no such command.
+    EXPECT_EQ(splitSQLStatements("DELIMITER //\nSELECT 1; SELECT 2", SQLDialect::sqlite),
+              (QStringList{"DELIMITER //\nSELECT 1", "SELECT 2"}));
+}
+
 TEST(SQLStatementSplitter, RawQueryKey)
 {
     const DatabaseValueMap filter{{"status", DatabaseValue::makeString("on")},

@@ -4,6 +4,8 @@ the text typed with its markdown; a block deleted from its menu."""
 
 import time
 
+import flows
+
 
 def tab_to(p, node, key="Tab", limit=60):
     """Moves the keyboard focus with Tab until the control has it, as a person tabbing would."""
@@ -56,8 +58,8 @@ def run(j):
         menus = sorted((node for node in p.find_all("push button", "More") if node.showing),
                        key=lambda node: node.center()[1])
         assert len(menus) == 2, f"{len(menus)} block menus are shown, not two"
-        p.hover(editor)
-        p.click(menus[0])
+        # The view followed the query block down: the text block's menu is scrolled back into sight.
+        flows.click_in_sight(p, menus[0])
         # The menu opens with its first row focused; Up wraps round to its last, "Delete Block".
         time.sleep(0.3)
         p.key("Up", "Return")

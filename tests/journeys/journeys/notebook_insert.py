@@ -7,52 +7,20 @@ keyboard on that field's control as the row is drawn again."""
 import time
 
 import flows
-from person import walk
-
-
-def block_of(node):
-    """The title of the block a node lies in, read from its card's title field; None outside one."""
-    current = node.parent()
-    while current is not None:
-        titles = [child for child in walk(current) if child.role == "text" and child.name == "Block title"]
-        if titles:
-            return titles[0].text if len(titles) == 1 else None
-        current = current.parent()
-    return None
-
-
-def focused(p):
-    node = p.last_focused
-    return node if node is not None and node.focused else None
 
 
 def expect_focus_in_block(p, title, after):
     def inside():
-        node = focused(p)
-        return node is not None and block_of(node) == title
+        node = flows.focused(p)
+        return node is not None and flows.block_of(node) == title
 
-    p.wait_until(f"after {after} the keyboard is in {title!r} (it is on {focused(p)})", inside, timeout=10)
+    p.wait_until(f"after {after} the keyboard is in {title!r} (it is on {flows.focused(p)})", inside, timeout=10)
 
 
 def block_titles(p):
     """The blocks' titles from the top of the notebook down."""
     fields = [node for node in p.find_all("text", "Block title") if node.showing]
     return [node.text for node in sorted(fields, key=lambda node: node.extents()[1])]
-
-
-def tab_to(p, node, limit=60):
-    """Tabs forward until the control has the keyboard; gives the stop Tab left just before it."""
-    previous = focused(p)
-    visited = []
-    for _ in range(limit):
-        if node.focused:
-            return previous
-        previous = focused(p)
-        visited.append(f"{previous}")
-        # A text view types Tab: it is left with Ctrl+Tab.
-        p.key("ctrl+Tab" if previous is not None and previous.has_state("multi_line") else "Tab")
-        time.sleep(0.08)
-    raise AssertionError(f"Tab never reached {node}; it went {', '.join(visited)}")
 
 
 def pick(p, control, item):
@@ -86,15 +54,15 @@ def run(j):
     with p.step("the band under the text block comes right after the text block's controls"):
         p.focus(editor)
         band = p.find("push button", "Add block below Untitled Text", predicate=lambda node: node.showing)
-        before = tab_to(p, band)
-        assert before is not None and block_of(before) == "Untitled Text", \
+        before = flows.tab_to(p, band)[-1]
+        assert before is not None and flows.block_of(before) == "Untitled Text", \
             f"Tab reached the band from {before}, not from the text block's last control"
     with p.step("Return opens its bar there; Add Chart block adds the chart between the two blocks"):
         p.key("Return")
         bar = p.find(name="Insert block", timeout=10)
         p.wait_until("the bar's first button has the keyboard",
-                     lambda: focused(p) is not None and focused(p).parent() == bar, timeout=5)
-        tab_to(p, p.find("push button", "Add Chart block", within=bar))
+                     lambda: flows.focused(p) is not None and flows.focused(p).parent() == bar, timeout=5)
+        flows.tab_to(p, p.find("push button", "Add Chart block", within=bar))
         p.key("Return")
         p.wait_until("the chart stands where the band said",
                      lambda: block_titles(p) == ["Untitled Text", "Untitled Chart", "Untitled Query"], timeout=10)
@@ -112,12 +80,12 @@ def run(j):
         x_axis = p.find(name="X-axis: Select column", predicate=lambda node: node.has_state("focusable"), timeout=20)
         pick(p, x_axis, "name")
         p.wait_until("the X-axis row is drawn again", lambda: not x_axis.showing, timeout=10)
-        p.wait_until(f"the keyboard on the X-axis control (it is on {focused(p)})",
-                     lambda: focused(p) is not None and focused(p).name == "X-axis: name", timeout=10)
+        p.wait_until(f"the keyboard on the X-axis control (it is on {flows.focused(p)})",
+                     lambda: flows.focused(p) is not None and flows.focused(p).name == "X-axis: name", timeout=10)
     with p.step("a column added from the Y-axis menu leaves the keyboard on the Y-axis add control"):
         add = p.find(name="Y-axis: Add column", predicate=lambda node: node.has_state("focusable"), timeout=20)
         pick(p, add, "qty")
         p.find(name="Y-axis: qty", timeout=10)
-        p.wait_until(f"the keyboard on the Y-axis add control (it is on {focused(p)})",
-                     lambda: focused(p) is not None and focused(p).name == "Y-axis: Add column"
-                     and focused(p).showing, timeout=10)
+        p.wait_until(f"the keyboard on the Y-axis add control (it is on {flows.focused(p)})",
+                     lambda: flows.focused(p) is not None and flows.focused(p).name == "Y-axis: Add column"
+                     and flows.focused(p).showing, timeout=10)

@@ -67,8 +67,15 @@ def run(j):
         p.click(p.find("push button", "Forward", within=window))
         window = settings_window(p, "Keymap")
         p.find("label", "Switch Connection", within=window)
-    with p.step("close the settings window"):
+    with p.step("click Keymap in the pane list: the window is active and holds the focus"):
+        p.click(p.find("list item", "Keymap", within=window))
+        p.wait_until("the settings window active", lambda: window.has_state("active"), timeout=5)
+        p.find(name="Keymap", within=window, predicate=lambda node: node.focused)
+    with p.step("Ctrl+W closes the settings window"):
         p.key("ctrl+w")
+        p.wait_until("the settings window closed", lambda: not window.showing, timeout=5)
+        # The key closed Settings alone: the home screen behind it stays.
+        p.window(name="Home")
     with p.step("quit"):
         p.click(p.find("menu item", "Tavo", predicate=lambda node: node.parent().role == "menu bar"))
         p.click(p.find("menu item", "Quit Tavo"))

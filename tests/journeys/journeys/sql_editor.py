@@ -1,5 +1,7 @@
-"""The SQL editor: a query typed and run with Ctrl+Return shows its rows; a failing statement shows
-the server's message; while a long query runs the window keeps answering."""
+"""The SQL editor: a query typed and run with Ctrl+Return shows its rows and the status line counts
+them; a failing statement shows the server's message and the status line says the run failed;
+Ctrl+L opens the AI command prompt on a named field; while a long query runs the window keeps
+answering."""
 
 import time
 
@@ -34,6 +36,8 @@ def run(j):
         for value in ("pear", "50", "plum", "70"):
             p.find("table cell", value, within=grid)
         assert not p.find_all("table cell", "apple", within=grid), "a row the WHERE clause excludes is shown"
+    with p.step("the status line counts the rows"):
+        p.find("label", predicate=lambda node: node.name.startswith("2 rows returned in "))
 
     with p.step("a screen reader sets the editor's text and reads its caret"):
         failing = "SELECT * FROM no_such_table"
@@ -44,6 +48,18 @@ def run(j):
     with p.step("the server's message is shown"):
         # The server says 'relation "no_such_table" does not exist'; the editor capitalises it.
         p.find(contains='no_such_table" does not exist', predicate=lambda node: node.role != "text", timeout=20)
+    with p.step("the status line says the run failed, not what the run before returned"):
+        p.find("label", predicate=lambda node: node.name.startswith("Failed"))
+        assert not p.find_all("label", contains="rows returned"), "the status line still counts the last run's rows"
+
+    with p.step("Ctrl+L opens the AI command prompt on a field a screen reader names"):
+        p.focus(editor)
+        p.key("ctrl+l")
+        field = p.find("text", "AI command")
+        p.wait_until("the prompt's field focused", lambda: field.focused, timeout=5)
+    with p.step("Escape closes the prompt"):
+        p.key("Escape")
+        p.absent("text", "AI command", timeout=5)
 
     # The query outlasts the check of the window by far, however slow the build, and still answers
     # within the 15 seconds a statement may take to start its answer.

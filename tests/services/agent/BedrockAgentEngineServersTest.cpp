@@ -1,11 +1,13 @@
 #include "services/agent/BedrockAgentEngine.h"
 
 #include "services/agent/OwnAgentDriver.h"
+#include "services/notebook/FakeBlockHost.h"
 
 #include "drivers/DatabaseDriverFactory.h"
 #include "model/Connection.h"
 #include "services/AnalyticsService.h"
 #include "services/DatabaseDriverBox.h"
+#include "services/notebook/QueryBlockViewModel.h"
 
 #include "support/AwaitTask.h"
 #include "support/CellText.h"
@@ -183,6 +185,78 @@ TEST_P(AgentToolsOnServers, ARefusedReadTellsItsReason)
         const QString text = tool("run_query", {{"query", c.query}});
         EXPECT_TRUE(text.startsWith("Error")) << text.toStdString();
         EXPECT_TRUE(text.contains(c.reason)) << c.query.toStdString() << " -> " << text.toStdString();
+    }
+}
+
+// A query block runs its statement by itself once shown, so the agent's block is first read as the
+// agent's reads are: what the read refuses or fails on is not saved, and the model hears why.
+TEST_P(AgentToolsOnServers, QueryBlocksAreReadAsTheAgentsReadsBeforeTheyAreSaved)
+{
+    const QString t = under->qualified("t");
+    const QString notSaved = QStringLiteral("Error: The query block was not saved: its query failed as a read: ");
+    struct Case {
+        QString query;
+        QString answerStart;
+        QString answerHolds = {};
+    };
+    QList<Case> cases{
+        {"SELECT a FROM " + t + " ORDER BY id", "Query block 'B' "},
+        {"SELECT a FROM " + under->qualified("missing"), notSaved, "missing"},
+    };
+    // What a volatile function called by the block would have left: a file on the database host.
+    const QString file = QStringLiteral("/tmp/tavo-agent-block-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    if (GetParam() == Engine::postgres) {
+        under->run(QStringLiteral("CREATE FUNCTION %1() RETURNS int LANGUAGE sql AS $$SELECT lo_export(lo_from_bytea(0, 'x'), '%2')$$")
+                       .arg(under->qualified("dump"), file));
+        under->run(QStringLiteral("CREATE VIEW %1 AS SELECT %2() AS d").arg(under->qualified("dumping"), under->qualified("dump")));
+        under->run(QStringLiteral("CREATE FUNCTION %1(n int) RETURNS int LANGUAGE sql IMMUTABLE AS 'SELECT n * 2'")
+                       .arg(under->qualified("twice")));
+        under->run(QStringLiteral("CREATE FUNCTION %1() RETURNS int LANGUAGE sql AS 'SELECT 7'").arg(under->qualified("seven")));
+        const QString refusal = QStringLiteral("A read-only query of the agent cannot call ") + unquoted(under->qualified("dump"));
+        cases.append({{"SELECT " + under->qualified("dump") + "()", notSaved + refusal},
+                      {"SELECT * FROM " + under->qualified("dumping"), notSaved + refusal, "through the view"},
+                      {"SELECT " + under->qualified("seven") + "()", notSaved, "cannot call " + unquoted(under->qualified("seven"))},
+                      {"SELECT " + under->qualified("twice") + "(id) FROM " + t, "Query block 'B' "}});
+    }
+    qsizetype saved = 0;
+    for (const char *name : {"create_query_block", "update_query_block"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.query.toStdString());
+            QVariantMap input{{"connection_keychain_id", "k1"}, {"connection_name", "Under test"}, {"database_type", rawValue(type)},
+                              {"database_name", ""}, {"title", "B"}, {"query", c.query}};
+            if (QLatin1String(name) == QLatin1String("update_query_block"))
+                input.insert("block_id", QUuid::createUuid().toString(QUuid::WithoutBraces));
+            const QString text = tool(QString::fromLatin1(name), input);
+            EXPECT_TRUE(text.startsWith(c.answerStart)) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.answerHolds)) << text.toStdString();
+            if (!c.answerStart.startsWith(notSaved))
+                ++saved;
+            EXPECT_EQ(engine.pendingBlockCreations().size(), saved);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(file)) << "a block's check wrote " << file.toStdString();
+    QFile::remove(file);
+    const QList<BlockCreationRequest> queued = engine.pendingBlockCreations();
+    ASSERT_FALSE(queued.isEmpty());
+    EXPECT_EQ(queued.first().queryBlockConfig->schemaName, under->schema());
+
+    // A person's own block still calls their function.
+    if (GetParam() == Engine::postgres) {
+        FakeBlockHost host;
+        const std::shared_ptr<Connection> own = host.addConnection(type, "own", std::nullopt, under->connectionUrl());
+        host.makeDriver = [](const Connection &on) { return DatabaseDriverFactory::makeDriver(on.databaseType()); };
+        QueryBlockConfig config;
+        config.connectionKeychainId = own->keychainId();
+        config.connectionName = own->name();
+        config.databaseType = rawValue(type);
+        config.queryText = "SELECT " + under->qualified("seven") + "() AS n";
+        NotebookBlock block(QUuid::createUuid(), NotebookBlockKind::query, 0);
+        block.setQueryConfig(config);
+        QueryBlockViewModel model(&block, &host);
+        awaitTask(model.run());
+        EXPECT_EQ(model.queryError(), std::nullopt) << model.queryError().value_or(QString()).toStdString();
+        ASSERT_TRUE(model.queryResult());
+        EXPECT_EQ(model.queryResult()->value(0, 0)->description(), "7");
     }
 }
 

@@ -314,21 +314,74 @@ TEST_F(AgentToolsOverFakes, AStoppedTurnRunsNoTool)
     EXPECT_TRUE(engine.pendingBlockCreations().isEmpty());
 }
 
+// The agent's reads: run_query's, and the one a query block's statement gets before it is queued.
 TEST_F(AgentToolsOverFakes, AStopDuringAReadCancelsTheStatement)
 {
-    control->holdReadOnly = true;
-    auto stop = std::make_shared<AgentStop>();
-    std::optional<QString> text;
-    std::exception_ptr error;
-    bool done = false;
-    detail::runInto(engine.executeAgentTool("run_query", {{"query", "SELECT 1"}}, {pg}, {}, stop), &text, &error, &done);
-    waitUntil([this] { return control->count(QStringLiteral("readOnly")) == 1; });
-    EXPECT_FALSE(done);
-    stop->stop();
-    waitUntil([&done] { return done; });
-    EXPECT_EQ(text.value_or(QString()), "Error: The user stopped the response before this tool finished.");
-    EXPECT_EQ(cancels, 1);
-    control->release();
+    const QVariantMap block{{"connection_keychain_id", "k1"}, {"connection_name", "P"}, {"database_type", "postgres"},
+                            {"database_name", "shop"}, {"query", "SELECT 1"}, {"title", "B"}};
+    const std::pair<QString, QVariantMap> reads[] = {{"run_query", {{"query", "SELECT 1"}}}, {"create_query_block", block}};
+    for (const auto &[name, input] : reads) {
+        SCOPED_TRACE(name.toStdString());
+        control->clearLog();
+        cancels = 0;
+        control->holdReadOnly = true;
+        auto stop = std::make_shared<AgentStop>();
+        std::optional<QString> text;
+        std::exception_ptr error;
+        bool done = false;
+        detail::runInto(engine.executeAgentTool(name, input, {pg}, {}, stop), &text, &error, &done);
+        EXPECT_TRUE(waitUntil([this] { return control->count(QStringLiteral("readOnly")) == 1; }));
+        EXPECT_FALSE(done);
+        stop->stop();
+        EXPECT_TRUE(waitUntil([&done] { return done; }));
+        EXPECT_EQ(text.value_or(QString()), "Error: The user stopped the response before this tool finished.");
+        EXPECT_EQ(cancels, 1);
+        control->release();
+    }
+    EXPECT_TRUE(engine.pendingBlockCreations().isEmpty()) << "a block whose read was stopped is not queued";
+}
+
+// A query block keeps the text the agent's read read, on the database and schema the block reads;
+// a block whose read fails is not queued, and the model hears the read's failure.
+TEST_F(AgentToolsOverFakes, AQueryBlockIsReadAsTheAgentBeforeItIsQueued)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QVariantMap block{{"connection_keychain_id", "k1"}, {"connection_name", "P"}, {"database_type", "postgres"},
+                            {"database_name", "audit"}, {"schema_name", "s"}, {"query", "select  id from orders"},
+                            {"title", "Orders"}};
+    QVariantMap update = block;
+    update.insert("block_id", id);
+    const QString refusal = QStringLiteral("A read-only query of the agent cannot call s.f: the server marks it VOLATILE");
+    struct Case {
+        QVariantMap input;
+        std::optional<QString> failure; // what the read fails with
+        QString text;
+    };
+    const Case cases[] = {
+        {block, std::nullopt, "Query block 'Orders' created."},
+        {update, std::nullopt, "Query block 'Orders' updated."},
+        {block, refusal, "Error: The query block was not saved: its query failed as a read: " + refusal},
+        {update, refusal, "Error: The query block was not saved: its query failed as a read: " + refusal},
+    };
+    const QString kept = agent_text::tidyQueryForBlock("select  id from orders", "postgres", formatters);
+    qsizetype queued = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        control->clearLog();
+        control->readOnlyLimits.clear();
+        connects.clear();
+        control->rawQueryError = c.failure ? std::optional(DatabaseError(DatabaseError::Code::operationFailed, *c.failure)) : std::nullopt;
+        EXPECT_EQ(tool(c.input.contains("block_id") ? "update_query_block" : "create_query_block", c.input, {pg}), c.text);
+        EXPECT_EQ(connects, QStringList{"k1/audit"});
+        EXPECT_EQ(control->count(QStringLiteral("readOnly ") + kept + QStringLiteral(" schema=s")), 1) << control->log().join(" | ").toStdString();
+        ASSERT_EQ(control->readOnlyLimits.size(), 1);
+        EXPECT_EQ(control->readOnlyLimits.first().author, ReadOnlyQueryAuthor::agent);
+        EXPECT_EQ(control->readOnlyLimits.first().maxRows, 1);
+        EXPECT_EQ(control->readOnlyLimits.first().timeLimit, std::chrono::seconds(30));
+        queued += c.failure ? 0 : 1;
+        ASSERT_EQ(engine.pendingBlockCreations().size(), queued);
+        EXPECT_EQ(engine.pendingBlockCreations().last().queryBlockConfig->queryText, kept);
+    }
 }
 
 TEST_F(AgentToolsOverFakes, WritesAskForApprovalUnlessRoutineInAutoMode)

@@ -3,11 +3,14 @@
 #include "model/DatabaseError.h"
 #include "model/notebook/ChartSQL.h"
 
+#include "support/FakeDriver.h"
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 // Chart reads on the real PostgreSQL, MariaDB and SQLite: names that hold every quote character,
@@ -249,6 +252,51 @@ TEST_P(ChartReadsTest, FilterValuesWithQuotesAndBackslashesStayData)
     EXPECT_EQ(chart_reads::fetchRows(engine->driver(), x, 10).rows.rowCount(), 0) << "x is still there";
 }
 
+// A statement of PostgreSQL or SQLite cannot carry a NUL byte, so a value holding one is refused
+// by its filter's name before any read. MariaDB holds the byte and matches it.
+TEST_P(ChartReadsTest, AFilterValueHoldingANulByteIsRefusedWhereNoStatementCarriesIt)
+{
+    const QString value = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    ChartReadSource held = source;
+    held.table = QStringLiteral("held");
+    const QString reference = chart_reads::tableReference(held);
+    engine->run(QStringLiteral("CREATE TABLE %1 (v TEXT, n INTEGER)").arg(reference));
+    engine->run(QStringLiteral("INSERT INTO %1 VALUES ('a', 1)").arg(reference));
+    if (GetParam() == Engine::mariadb)
+        engine->run(QStringLiteral("INSERT INTO %1 VALUES (CONCAT('a', CHAR(0), 'b'), 7)").arg(reference));
+    const bool refused = GetParam() != Engine::mariadb;
+    // Each read with what it gives on MariaDB: the one row, its one group, its sum.
+    const std::pair<const char *, std::function<qint64()>> reads[] = {
+        {"rows", [&] { return chart_reads::fetchRows(engine->driver(), held, 10).rows.rowCount(); }},
+        {"groups",
+         [&] {
+             return chart_reads::fetchAggregatedRows(engine->driver(), held, {"v"}, {{"n", AggregationFunction::sum}}, 10)
+                 .rows.rowCount();
+         }},
+        {"sum", [&] { return qint64(*chart_reads::fetchSingleValue(engine->driver(), held, "n", AggregationFunction::sum).value); }},
+    };
+    const std::map<std::string, qint64> onMariaDB{{"rows", 1}, {"groups", 1}, {"sum", 7}};
+    for (const ChartFilterOperator op : {ChartFilterOperator::equals, ChartFilterOperator::like}) {
+        held.filters = {filter("v", op, value)};
+        for (const auto &[name, read] : reads) {
+            SCOPED_TRACE(rawValue(op).toStdString() + " " + name);
+            if (!refused) {
+                EXPECT_EQ(read(), onMariaDB.at(name));
+                continue;
+            }
+            try {
+                read();
+                ADD_FAILURE() << "the read ran";
+            } catch (const DatabaseError &error) {
+                EXPECT_EQ(error.description(), "The filter on v cannot be applied: a filter value cannot hold a NUL byte");
+            }
+        }
+    }
+    // A null test takes no value, so whatever its value holds reads.
+    held.filters = {filter("v", ChartFilterOperator::isNotNull, value)};
+    EXPECT_EQ(chart_reads::fetchRows(engine->driver(), held, 10).rows.rowCount(), refused ? 1 : 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ChartReadsTest, ::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
                          engineName);
 
@@ -262,6 +310,23 @@ TEST(ChartReadStatements, ReadOneRowPastTheLimitAndQuoteEveryName)
               "SELECT COUNT(*) AS `*_count`, `a` AS `a` FROM `t\"x` LIMIT 10");
     EXPECT_EQ(chart_reads::singleValueStatement(source, "a", AggregationFunction::none),
               "SELECT `a` AS `metric_value` FROM `t\"x` LIMIT 1");
+}
+
+// The refusal comes before the driver is asked anything.
+TEST(ChartReadStatements, AValueHoldingANulByteReachesNoDriver)
+{
+    const auto control = std::make_shared<FakeDriverControl>();
+    FakeDriver driver(control);
+    ChartFilterCondition nul;
+    nul.field = QStringLiteral("v");
+    nul.value = QStringLiteral("x") + QChar(0);
+    for (const DatabaseType type : {DatabaseType::postgres, DatabaseType::sqlite}) {
+        const ChartReadSource source{type, "t", std::nullopt, {nul}};
+        EXPECT_THROW(chart_reads::fetchRows(driver, source, 10), DatabaseError);
+        EXPECT_THROW(chart_reads::fetchHistogramRows(driver, source, "v", 10), DatabaseError);
+        EXPECT_THROW(chart_reads::fetchSingleValue(driver, source, "v", AggregationFunction::count), DatabaseError);
+    }
+    EXPECT_EQ(control->log(), QStringList());
 }
 
 } // namespace

@@ -177,7 +177,8 @@ TEST_F(StoredBlockDatabaseOnMariaDB, BlocksWhoseConnectionNamesNoDatabaseSaySoAn
     ChartBlockViewModel chartModel(&chart, blockModels.get());
     awaitTask(chartModel.connectAndLoad(config));
     ASSERT_TRUE(chartModel.chartError());
-    EXPECT_TRUE(chartModel.chartError()->contains("No database selected")) << chartModel.chartError().value_or(QString()).toStdString();
+    // Said once: the driver's message is the code's own words.
+    EXPECT_EQ(chartModel.chartError()->count("No database selected"), 1) << chartModel.chartError().value_or(QString()).toStdString();
     EXPECT_EQ(chartModel.selectedPickerSchema(), std::nullopt);
     EXPECT_TRUE(chartModel.availableCollections().isEmpty());
     EXPECT_TRUE(chartModel.chartData().isEmpty());
@@ -187,7 +188,8 @@ TEST_F(StoredBlockDatabaseOnMariaDB, BlocksWhoseConnectionNamesNoDatabaseSaySoAn
     SingleValueBlockViewModel singleModel(&single, blockModels.get());
     awaitTask(singleModel.reload());
     ASSERT_TRUE(singleModel.singleValueError());
-    EXPECT_TRUE(singleModel.singleValueError()->contains("No database selected")) << singleModel.singleValueError().value_or(QString()).toStdString();
+    EXPECT_EQ(singleModel.singleValueError()->count("No database selected"), 1)
+        << singleModel.singleValueError().value_or(QString()).toStdString();
     EXPECT_EQ(singleModel.singleValueResult(), std::nullopt);
 }
 

@@ -15,13 +15,18 @@
 #include "ui/agent/AppearEffect.h"
 #include "ui/agent/MessageActionBars.h"
 #include "ui/agent/StreamingPartsView.h"
+#include "ui/agent/markdown/CodeBlockView.h"
 #include "ui/agent/markdown/MarkdownContentView.h"
 #include "ui/agent/markdown/MarkdownLabel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "ui/agent/AgentViewTesting.h"
@@ -417,6 +422,171 @@ TEST_F(AgentMessageList, OneBannerShowsTheLatestErrorAndRowsFollowIt)
     EXPECT_TRUE(banner->shownMessage().endsWith(QStringLiteral("…")));
     EXPECT_EQ(column().last(), banner);
     EXPECT_EQ(list->scrollView()->widget()->findChildren<AgentErrorBanner *>().size(), 1);
+}
+
+
+// A point on a text position of a code piece, half a line down.
+QPoint pointAtPosition(MarkdownLabel *piece, int position)
+{
+    const QTextBlock block = piece->document()->findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    const QPointF origin = piece->document()->documentLayout()->blockBoundingRect(block).topLeft();
+    return (origin + QPointF(line.cursorToX(position - block.position()) + 1, line.y() + line.height() / 2)).toPoint();
+}
+
+void sendPieceMouse(MarkdownLabel *target, QEvent::Type type, const QPoint &point, Qt::MouseButtons buttons,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)), Qt::LeftButton, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+// The block's selection is the code from start to end; long texts are compared, not printed.
+testing::AssertionResult selects(const CodeBlockView *block, const QString &code, int start, int end)
+{
+    const QString selected = block->selectedCode();
+    if (selected == code.mid(start, end - start))
+        return testing::AssertionSuccess();
+    const qsizetype at = code.indexOf(selected);
+    return testing::AssertionFailure() << "selected " << selected.size() << " characters from " << at << ", not "
+                                       << end - start << " from " << start;
+}
+
+// Each piece that is filled in stands at the height its lines take, and the next starts under it.
+bool piecesTakeTheirHeights(const QList<MarkdownLabel *> &pieces, std::string *why)
+{
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        MarkdownLabel *piece = pieces[i];
+        if (!piece->isDeferred() && piece->height() != piece->heightForWidth(piece->width())) {
+            *why = "piece " + std::to_string(i) + " stands " + std::to_string(piece->height()) + " high, its lines take "
+                   + std::to_string(piece->heightForWidth(piece->width()));
+            return false;
+        }
+        if (i > 0 && piece->y() != pieces[i - 1]->geometry().bottom() + 1) {
+            *why = "piece " + std::to_string(i) + " does not start under piece " + std::to_string(i - 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A 3,000-line block of plain, emoji, CJK and tab-separated lines in a chat 400 points high,
+// scrolled to the block's top; the pieces past the first are reckoned, not laid out.
+class LongCodeBlockInChat : public AgentMessageList {
+protected:
+    void SetUp() override
+    {
+        AgentMessageList::SetUp();
+        list->view()->resize(420, 400);
+        for (int line = 0; line < 3000; ++line) {
+            if (line % 4 == 0)
+                lines << QStringLiteral("SELECT %1 AS plain_line").arg(line);
+            else if (line % 4 == 1)
+                lines << QStringLiteral("-- \U0001F600\U0001F389 party ").repeated(5) + QString::number(line);
+            else if (line % 4 == 2)
+                lines << QStringLiteral("-- \u6F22\u5B57\u3068\u4E2D\u6587\u306E\u884C ").repeated(6) + QString::number(line);
+            else
+                lines << QStringLiteral("\tSELECT\t%1\tFROM\tt\tWHERE\tx\t=\t1").arg(line);
+        }
+        code = lines.join(u'\n');
+        showChat({{AgentMessageRole::user, QStringLiteral("Show the statement")},
+                  {AgentMessageRole::assistant, QStringLiteral("```sql\n") + code + QStringLiteral("\n```")}});
+        block = list->scrollView()->widget()->findChild<CodeBlockView *>();
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(pieces().size(), 10);
+        scrollBar()->setValue(pieces().first()->mapTo(list->scrollView()->widget(), QPoint(0, 0)).y());
+        ASSERT_TRUE(waitUntil([&] { return pieces().first()->visibleRegion().boundingRect().top() == 0; }));
+        ASSERT_TRUE(pieces()[1]->isDeferred());
+    }
+
+    const QList<MarkdownLabel *> &pieces() const { return block->codePieces(); }
+    // Where a line of the code starts, in the code and in its piece.
+    int lineStart(int line) const
+    {
+        int start = 0;
+        for (int i = 0; i < line; ++i)
+            start += int(lines[i].size()) + 1;
+        return start;
+    }
+    int pieceOf(int line) const { return line / CodeBlockView::linesPerPiece; }
+    QPoint pointAtLine(int line) const
+    {
+        return pointAtPosition(pieces()[pieceOf(line)], lineStart(line) - lineStart(pieceOf(line) * CodeBlockView::linesPerPiece));
+    }
+    // The code position under a point of a piece.
+    int positionAt(int piece, const QPoint &point) const
+    {
+        return lineStart(piece * CodeBlockView::linesPerPiece) + pieces()[piece]->positionAt(point);
+    }
+
+    // A drag from the tenth line down past the fold, in steps, until the pointer is over the fourth
+    // piece; the first piece keeps the mouse. Answers where the drag ended in the code.
+    int dragFromTheTenthLine()
+    {
+        MarkdownLabel *first = pieces().first();
+        sendPieceMouse(first, QEvent::MouseButtonPress, pointAtLine(9), Qt::LeftButton);
+        QWidget *viewport = list->scrollView()->viewport();
+        const int fold = first->mapFromGlobal(viewport->mapToGlobal(QPoint(0, viewport->height()))).y();
+        const auto inFourth = [&](const QPoint &point) {
+            return pieces()[3]->mapFromGlobal(first->mapToGlobal(point));
+        };
+        QPoint pointer;
+        for (int y = fold + 40; pointer.isNull() || inFourth(pointer).y() < 60; y += 150) {
+            pointer = QPoint(60, y);
+            sendPieceMouse(first, QEvent::MouseMove, pointer, Qt::LeftButton);
+        }
+        sendPieceMouse(first, QEvent::MouseButtonRelease, pointer, Qt::NoButton);
+        return positionAt(3, inFourth(pointer));
+    }
+
+    QStringList lines;
+    QString code;
+    CodeBlockView *block = nullptr;
+};
+
+// The drag fills in the pieces under the pointer, and each then takes the height its lines need,
+// so no line lies under the next piece.
+TEST_F(LongCodeBlockInChat, APieceTakesItsLaidOutHeightWhenADragFillsItIn)
+{
+    const int end = dragFromTheTenthLine();
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_FALSE(pieces()[i]->isDeferred()) << "the drag crossed piece " << i;
+    EXPECT_TRUE(pieces()[5]->isDeferred()) << "a piece the drag never reached stays as it was reckoned";
+    EXPECT_TRUE(selects(block, code, lineStart(9), end));
+    std::string why;
+    EXPECT_TRUE(waitUntil([&] { return piecesTakeTheirHeights(pieces(), &why); })) << why;
+}
+
+// Shift+click moves the end of the selection and keeps its start, in any piece, as in any text.
+TEST_F(LongCodeBlockInChat, ShiftClickExtendsTheSelectionAcrossPieces)
+{
+    const struct {
+        const char *what;
+        bool dragFirst; // else a plain click at the tenth line, leaving no selection
+        int line;
+    } cases[] = {
+        {"after a drag, further down", true, 700},
+        {"after a drag, back up in the first piece", true, 120},
+        {"after a drag, above its start", true, 3},
+        {"after a plain click, far down in another piece", false, 1500},
+        {"after a plain click, on the same piece", false, 40},
+    };
+    for (const auto &c : cases) {
+        if (c.dragFirst) {
+            dragFromTheTenthLine();
+        } else {
+            sendPieceMouse(pieces().first(), QEvent::MouseButtonPress, pointAtLine(9), Qt::LeftButton);
+            sendPieceMouse(pieces().first(), QEvent::MouseButtonRelease, pointAtLine(9), Qt::NoButton);
+            ASSERT_EQ(block->selectedCode(), QString()) << c.what;
+        }
+        MarkdownLabel *target = pieces()[pieceOf(c.line)];
+        const QPoint at = pointAtLine(c.line);
+        sendPieceMouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::ShiftModifier);
+        sendPieceMouse(target, QEvent::MouseButtonRelease, at, Qt::NoButton, Qt::ShiftModifier);
+        ASSERT_EQ(positionAt(pieceOf(c.line), at), lineStart(c.line)) << c.what;
+        EXPECT_TRUE(selects(block, code, std::min(lineStart(9), lineStart(c.line)), std::max(lineStart(9), lineStart(c.line))))
+            << c.what;
+    }
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
         EXPECT_EQ(qGray(image.pixel(5, image.height() - 5)) < 110, dark);
 
         QuickLookPopoverController quickLooks;
-        QuickLookViewController quickLook(R"({"b":[1,2.50,null],"a":"text","c":true})", {}, true, nullptr, quickLooks);
+        QuickLookViewController quickLook("notes", R"({"b":[1,2.50,null],"a":"text","c":true})", {}, true, nullptr, quickLooks);
         quickLook.resize(450, 180);
         quickLook.setWindowFlags(Qt::Widget);
         quickLook.show();

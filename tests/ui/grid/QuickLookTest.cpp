@@ -10,8 +10,10 @@
 #include "ui/grid/GridCellPresentation.h"
 #include "ui/grid/GridPendingEdits.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -83,7 +85,7 @@ TEST_F(QuickLookPopover, SizesAreClampedRememberedAndStored)
     defaults.set(QuickLookViewController::contentHeightKey, 300.0);
     EXPECT_EQ(quickLook.initialSize(&defaults), QSizeF(450, 150)) << "a stored width under 220 is ignored";
 
-    QuickLookViewController popover("text", {}, true, &defaults, quickLook);
+    QuickLookViewController popover("notes", "text", {}, true, &defaults, quickLook);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(popover.clampedSize(10, 10), QSizeF(220, 140));
     EXPECT_EQ(popover.clampedSize(5000, 5000).width(), qMax(qMin(0.75 * screen.width(), 1000.0), 220.0));
@@ -105,7 +107,7 @@ TEST_F(QuickLookPopover, SaveIsEnabledByFormattingOrTypingAndHandsBackCompactTex
         return true;
     };
     callbacks.onDismiss = [&] { ++dismissed; };
-    QuickLookViewController json(R"({"b":1,"a":2})", callbacks, true, &defaults, quickLook);
+    QuickLookViewController json("notes", R"({"b":1,"a":2})", callbacks, true, &defaults, quickLook);
     EXPECT_TRUE(json.allowsSaveWithoutTextChanges());
     EXPECT_TRUE(json.isSaveEnabled());
     json.save();
@@ -115,14 +117,14 @@ TEST_F(QuickLookPopover, SaveIsEnabledByFormattingOrTypingAndHandsBackCompactTex
     json.save();
     EXPECT_EQ(saved, QStringList{R"({"a":3,"b":1})"});
 
-    QuickLookViewController plain("plain", callbacks, true, &defaults, quickLook);
+    QuickLookViewController plain("notes", "plain", callbacks, true, &defaults, quickLook);
     EXPECT_FALSE(plain.isSaveEnabled());
     plain.textView()->setPlainText("plainer");
     EXPECT_TRUE(plain.isSaveEnabled());
     plain.textView()->setPlainText("plain");
     EXPECT_FALSE(plain.isSaveEnabled()) << "typing the change back disables Save";
 
-    QuickLookViewController bytes("AP88", callbacks, false, &defaults, quickLook);
+    QuickLookViewController bytes("notes", "AP88", callbacks, false, &defaults, quickLook);
     bytes.textView()->setPlainText("changed");
     EXPECT_FALSE(bytes.isSaveEnabled()) << "binary values offer no Save";
     EXPECT_TRUE(bytes.textView()->isReadOnly());
@@ -158,6 +160,14 @@ TEST_F(QuickLookPopover, TheCoordinatorRecordsSavesOnTheirOwnRow)
     QuickLookViewController *popover = quickLook.popover;
     ASSERT_NE(popover, nullptr);
     EXPECT_EQ(popover->displayedInitialContent(), "Row 2");
+    // A screen reader reads it as a window of its own named for the column, its parts named.
+    const auto spoken = [](QWidget *widget) {
+        return widget ? QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(spoken(popover), "Quick Look: name");
+    EXPECT_EQ(spoken(popover->textView()), "Value of name");
+    EXPECT_EQ(spoken(popover->findChild<QPushButton *>("QuickLookCancel")), "Cancel");
+    EXPECT_EQ(spoken(popover->findChild<QPushButton *>("QuickLookSave")), "Save");
     popover->textView()->setPlainText("Row two");
     // The rows arrive in another order before the save: it lands on the same record.
     coordinator.updateData(result({{"id", "integer"}, {"name", "text"}},

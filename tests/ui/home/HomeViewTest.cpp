@@ -24,11 +24,13 @@
 #include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 #include "support/ShellTestFixture.h"
+#include "support/SyntheticInput.h"
 #include "support/TestServers.h"
 #include "support/ScriptedDocker.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -44,6 +46,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -439,8 +442,6 @@ TEST_F(HomeViewTest, EveryEntryToTheFormOpensTheRightMode)
         bool editing;
     } cases[] = {
         {"Connection button", [&] { home->workspaceList()->createConnectionButton()->click(); }, "CreateConnectionSheet", false},
-        {"Control+Shift+N", [&] { ASSERT_TRUE(pressShortcut(home->workspaceList()->sortButton(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N))); },
-         "CreateConnectionSheet", false},
         {"Edit", [&] {
              QMenu *menu = home->makeItemMenu(home->workspaceItems().first());
              menu->actions().at(2)->trigger();
@@ -468,6 +469,52 @@ TEST_F(HomeViewTest, EveryEntryToTheFormOpensTheRightMode)
     auto *sheet = waitForTopLevel<QDialog>(QStringLiteral("CreateConnectionSheet"));
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->findChild<CreateConnectionForm *>()->model()->isEditing());
+}
+
+// Ctrl+Shift+N belongs to the window while the home screen is in front: the focus may sit outside
+// the page (on the window's tab strip) or nowhere, as after a click on a label. Behind another
+// page it stays quiet.
+TEST_F(HomeViewTest, ControlShiftNOpensTheFormWhileTheHomeScreenIsInFront)
+{
+    show();
+    auto *strip = new QPushButton(QStringLiteral("Home"), window.get());
+    window->layout()->addWidget(strip);
+    strip->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    const struct {
+        const char *where;
+        std::function<void()> place;
+        bool opens;
+    } cases[] = {
+        {"focus in the page", [&] { home->workspaceList()->sortButton()->setFocus(); }, true},
+        {"focus outside the page", [&] { strip->setFocus(); }, true},
+        {"no focus", [&] {
+             if (QWidget *focused = QApplication::focusWidget())
+                 focused->clearFocus();
+         }, true},
+        {"another page in front", [&] {
+             home->hide();
+             strip->setFocus();
+         }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        c.place();
+        QObject *target = QApplication::focusWidget() ? static_cast<QObject *>(QApplication::focusWidget()) : window.get();
+        EXPECT_EQ(qt_sendShortcutOverrideEvent(target, 0, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier), c.opens);
+        auto *sheet = c.opens ? waitForTopLevel<QDialog>(QStringLiteral("CreateConnectionSheet")) : nullptr;
+        EXPECT_EQ(sheet != nullptr, c.opens);
+        if (sheet) {
+            EXPECT_FALSE(sheet->findChild<CreateConnectionForm *>()->model()->isEditing());
+            sheet->close();
+            settle();
+            window->activateWindow();
+            QApplication::setActiveWindow(window.get());
+            ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+        }
+    }
 }
 
 TEST_F(HomeViewTest, OpeningAnOpenConnectionAsksFirst)
@@ -650,6 +697,51 @@ TEST_F(HomeViewTest, StoppedContainersAreGrayAndDoNotOpen)
     rows->setCurrentIndex(model->index(0));
     typeKey(rows, Qt::Key_Return);
     EXPECT_EQ(openedTabs.size(), 1) << "Return opens the focused row";
+}
+
+// A row's or card's menu is named for its item; from the keyboard it opens on its first command, so
+// a screen reader reads it, and from a right click on none, as Qt's menus do.
+TEST_F(HomeViewTest, TheItemMenuOpensOnItsFirstCommandFromTheKeyboard)
+{
+    saveConnection("Orders");
+    show();
+    QListView *rows = home->workspaceList()->listView();
+    const QModelIndex first = home->workspaceList()->model()->index(0);
+    rows->setCurrentIndex(first);
+    ASSERT_FALSE(home->recentsSection()->cards().isEmpty());
+    RecentCard *card = home->recentsSection()->cards().first();
+    const QPoint onRow = rows->visualRect(first).center();
+    const struct {
+        const char *what;
+        std::function<void()> ask;
+        const char *active;
+    } cases[] = {
+        {"the row's menu key", [&] {
+             const QPoint middle(rows->width() / 2, rows->height() / 2);
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, middle, rows->mapToGlobal(middle));
+             QApplication::sendEvent(rows, &event);
+         }, "Connect"},
+        {"a right click on the row", [&] {
+             QContextMenuEvent event(QContextMenuEvent::Mouse, onRow, rows->viewport()->mapToGlobal(onRow));
+             QApplication::sendEvent(rows->viewport(), &event);
+         }, nullptr},
+        {"the card's menu key", [&] { typeKey(card, Qt::Key_Menu); }, "Connect"},
+        {"a right click on the card", [&] {
+             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), card->mapToGlobal(QPoint(10, 10)));
+             QApplication::sendEvent(card, &event);
+         }, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.ask();
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name), "Orders");
+        EXPECT_EQ(menu->activeAction() ? menu->activeAction()->text() : QString(),
+                  c.active ? QString::fromLatin1(c.active) : QString());
+        menu->close();
+        settle();
+    }
 }
 
 TEST_F(HomeViewTest, AVerticalWheelOverTheRecentsScrollsThePage)

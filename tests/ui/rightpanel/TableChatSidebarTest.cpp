@@ -18,6 +18,10 @@
 #include "ui/agent/AgentMessageListController.h"
 #include "ui/agent/AgentChatInputView.h"
 #include "ui/agent/AgentEmptyStateView.h"
+#include "ui/agent/AgentInputTextView.h"
+#include "ui/agent/AgentSendButton.h"
+#include "ui/agent/PlainPasteTextView.h"
+#include "ui/rightpanel/ApprovalOptionRowView.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/rightpanel/RowDetailSidebarViewController.h"
 #include "ui/rightpanel/SidebarRender.h"
@@ -27,12 +31,17 @@
 #include "support/SQLEnginesUnderTest.h"
 #include "support/ServerInstance.h"
 #include "support/TestApplicationEnvironment.h"
+#include "support/SyntheticInput.h"
 #include "support/WaitUntil.h"
 #include "ui/agent/AgentViewTesting.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
+#include <QStandardItemModel>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +351,94 @@ TEST_F(TableChatPanel, ANewerRequestDeclinesTheWaitingOne)
     panel->resolveApproval(false);
     EXPECT_EQ(decisions, (QList<bool>{false, true}));
     EXPECT_FALSE(panel->approvalCard());
+}
+
+// Where the keyboard was when the card shows decides whether the card takes it: from nowhere or
+// from the panel's own buttons it does; from a text field, the panel's composer included, or
+// from anything outside the panel it stays put, and Tab from the composer's text reaches the
+// card. A Return in the composer then decides nothing, and the typed text stays.
+TEST_F(TableChatPanel, TheCardTakesTheKeyboardOnlyFromNowhereOrThePanelsOwnButtons)
+{
+    enum class Focus { nowhere, composer, sendButton, approvalModeButton, fieldOutside, gridOutside };
+    const struct {
+        const char *what;
+        Focus focus;
+        bool cardTakesIt;
+    } cases[] = {
+        {"nowhere", Focus::nowhere, true},
+        {"the composer's text", Focus::composer, false},
+        {"the send button", Focus::sendButton, true},
+        {"the approval mode chip", Focus::approvalModeButton, true},
+        {"a text field beside the panel", Focus::fieldOutside, false},
+        {"a grid beside the panel", Focus::gridOutside, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        auto *grid = new QTableView(&window);
+        QStandardItemModel cells(3, 2);
+        grid->setModel(&cells);
+        layout->addWidget(field);
+        layout->addWidget(grid);
+        auto *panel = new TableChatSidebarViewController(instance, app.store.get(), {}, &window);
+        panel->setFixedSize(350, 600);
+        layout->addWidget(panel);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 2000));
+        PlainPasteTextView *composer = panel->chatInputView()->inputTextView()->textView();
+        // A turn runs while a statement waits: the send button is the stop button then.
+        panel->chatInputView()->setStreaming(true);
+        panel->chatInputView()->updateSendButtonState();
+        QWidget *const focused[] = {nullptr, composer, panel->chatInputView()->sendButton(),
+                                    panel->chatInputView()->approvalModeButton(), field, grid};
+        QWidget *before = focused[int(c.focus)];
+        if (before) {
+            before->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == before; }, 2000));
+        } else {
+            QApplication::focusWidget()->clearFocus();
+            ASSERT_EQ(window.focusWidget(), nullptr);
+        }
+        QList<bool> decisions;
+        QObject::connect(panel, &TableChatSidebarViewController::approvalResolved,
+                         [&](bool decision) { decisions << decision; });
+        std::optional<bool> answer;
+        askApproval(panel, WriteApprovalRequest{QStringLiteral("DELETE FROM a"), record, QString(), std::nullopt},
+                    &answer);
+        WriteApprovalCardView *card = panel->approvalCard();
+        ASSERT_TRUE(card);
+        ApprovalOptionRowView *run = card->optionRows()[WriteApprovalCardView::runIndex];
+        EXPECT_EQ(run->hasFocus(), c.cardTakesIt);
+        if (!c.cardTakesIt) {
+            EXPECT_EQ(QApplication::focusWidget(), before) << "the keyboard stays where it was";
+        }
+
+        // The composer's Return waits while the card does; Tab from the composer reaches the card.
+        composer->setFocus(Qt::OtherFocusReason);
+        for (const QChar typed : QStringLiteral("and then")) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(typed));
+            QApplication::sendEvent(composer, &key);
+        }
+        SyntheticInput::keyClick(composer, Qt::Key_Return);
+        EXPECT_TRUE(decisions.isEmpty()) << "Return in the composer decided the card";
+        EXPECT_EQ(panel->chatInputView()->text(), QStringLiteral("and then"));
+        SyntheticInput::keyClick(composer, Qt::Key_Tab);
+        EXPECT_TRUE(run->hasFocus()) << "Tab from the composer's text did not reach the card";
+        SyntheticInput::keyClick(run, Qt::Key_Down);
+        ASSERT_TRUE(card->optionRows()[WriteApprovalCardView::declineIndex]->hasFocus());
+        SyntheticInput::keyClick(card->optionRows()[WriteApprovalCardView::declineIndex], Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), composer) << "Shift+Tab goes back to the composer's text, not to "
+                                                          << QApplication::focusWidget()->metaObject()->className() << " "
+                                                          << QApplication::focusWidget()->objectName().toStdString();
+
+        // Its Return sends again once the card is gone.
+        panel->resolveApproval(false);
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        EXPECT_FALSE(panel->chatInputView()->isReturnHeld());
+    }
 }
 
 TEST_F(TableChatPanel, ContainerModesHeaderAndHistory)

@@ -9,6 +9,8 @@
 #include "ui/rightpanel/SidebarValueTextView.h"
 #include "ui/rightpanel/WriteApprovalCardView.h"
 
+#include <QLabel>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,16 +23,17 @@ namespace {
 struct Key {
     int key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    bool autoRepeat = false;
 };
 
 // A key pressed where the card's keyboard focus rests: on the selected option.
-void press(WriteApprovalCardView *card, const Key &key)
+void pressOnCard(WriteApprovalCardView *card, const Key &key)
 {
     QWidget *focus = card->focusProxy();
     ASSERT_NE(focus, nullptr);
-    QKeyEvent event(QEvent::KeyPress, key.key, key.modifiers);
+    QKeyEvent event(QEvent::KeyPress, key.key, key.modifiers, QString(), key.autoRepeat);
     QApplication::sendEvent(focus, &event);
-    QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers);
+    QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, QString(), key.autoRepeat);
     QApplication::sendEvent(focus, &release);
 }
 
@@ -45,17 +48,24 @@ void click(QWidget *widget)
 TEST(WriteApprovalCard, KeysAndClicks)
 {
     const Key up{Qt::Key_Up}, down{Qt::Key_Down}, enter{Qt::Key_Return}, escape{Qt::Key_Escape};
+    const int settled = WriteApprovalCardView::strayReturnMilliseconds;
     const struct {
         const char *what;
         QList<Key> keys;
         int clickRow; // -1: none
         QList<bool> decisions;
         int selected;
+        int sinceShown = settled; // milliseconds on screen before the keys; -1: never shown
     } cases[] = {
         {"opens on Run (Recommended)", {}, -1, {}, 0},
-        {"Return as it appears runs", {enter}, -1, {true}, 0},
-        {"Escape as it appears declines", {escape}, -1, {false}, 0},
+        {"Return half a second after it shows runs", {enter}, -1, {true}, 0},
+        {"Return sooner decides nothing", {enter}, -1, {}, 0, settled - 1},
+        {"Return as it shows decides nothing", {enter}, -1, {}, 0, 0},
+        {"a held Return's repeats decide nothing", {Key{Qt::Key_Return, Qt::NoModifier, true}}, -1, {}, 0},
+        {"Return to a card never shown decides nothing", {enter}, -1, {}, 0, -1},
+        {"Escape as it shows declines", {escape}, -1, {false}, 0, 0},
         {"down, then Return declines", {down, enter}, -1, {false}, 1},
+        {"down as it shows moves the selection", {down}, -1, {}, 1, 0},
         {"up at the top stays", {up, up, enter}, -1, {true}, 0},
         {"down at the bottom stays", {down, down, enter}, -1, {false}, 1},
         {"down and back up runs", {down, up, enter}, -1, {true}, 0},
@@ -65,14 +75,22 @@ TEST(WriteApprovalCard, KeysAndClicks)
         {"other keys decide nothing", {Key{Qt::Key_A}, Key{Qt::Key_Space}}, -1, {}, 0},
         {"a click on Do not run declines", {}, 1, {false}, 0},
         {"a click on run runs, whatever is selected", {down}, 0, {true}, 1},
+        {"a click as it shows decides", {}, 0, {true}, 0, 0},
     };
     NotificationCenter notifications;
     for (const auto &c : cases) {
         WriteApprovalCardView card("DELETE FROM t WHERE id = 1", "Prod / shop", notifications);
+        qint64 now = 1000;
+        card.setClock([&now] { return now; });
+        card.resize(340, 310);
+        if (c.sinceShown >= 0) {
+            card.show();
+            now += c.sinceShown;
+        }
         QList<bool> decisions;
         card.onDecision = [&](bool run) { decisions.append(run); };
         for (const Key &key : c.keys)
-            press(&card, key);
+            pressOnCard(&card, key);
         if (c.clickRow >= 0)
             click(card.optionRows().at(c.clickRow));
         EXPECT_EQ(decisions, c.decisions) << c.what;
@@ -82,8 +100,29 @@ TEST(WriteApprovalCard, KeysAndClicks)
     }
     // Without a callback nothing happens.
     WriteApprovalCardView silent("UPDATE t SET a = 1", "x", notifications);
-    press(&silent, {Qt::Key_Return});
+    pressOnCard(&silent, {Qt::Key_Return});
     click(silent.optionRows().first());
+}
+
+// The half second starts again each time the card comes back on screen.
+TEST(WriteApprovalCard, AReturnSoonAfterTheCardShowsAgainDecidesNothing)
+{
+    NotificationCenter notifications;
+    WriteApprovalCardView card("DELETE FROM t WHERE id = 1", "Prod / shop", notifications);
+    qint64 now = 0;
+    card.setClock([&now] { return now; });
+    QList<bool> decisions;
+    card.onDecision = [&](bool run) { decisions.append(run); };
+    card.show();
+    now += 2000;
+    card.hide();
+    card.show();
+    now += WriteApprovalCardView::strayReturnMilliseconds - 1;
+    pressOnCard(&card, {Qt::Key_Return});
+    EXPECT_TRUE(decisions.isEmpty());
+    now += 1;
+    pressOnCard(&card, {Qt::Key_Return});
+    EXPECT_EQ(decisions, QList<bool>{true});
 }
 
 // A screen reader hears the question as the group's name and two radio buttons, the selected one
@@ -104,6 +143,13 @@ TEST(WriteApprovalCard, ReadsAsAGroupOfTwoRadioButtons)
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->role(), QAccessible::Grouping);
     EXPECT_EQ(group->text(QAccessible::Name), "Run this statement on Prod · shop?");
+    // The question is a notification, which a screen reader announces as it shows, wherever the
+    // keyboard is; it is read, not pressed.
+    QAccessibleInterface *question = QAccessible::queryAccessibleInterface(card->questionLabel());
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->role(), QAccessible::Notification);
+    EXPECT_EQ(question->text(QAccessible::Name), "Run this statement on Prod · shop?");
+    EXPECT_TRUE(!question->actionInterface() || question->actionInterface()->actionNames().isEmpty());
     const QStringList titles{"Run (Recommended)", "Do not run"};
     const auto expectSelected = [&](int selected, const char *after) {
         for (int i = 0; i < 2; ++i) {
@@ -118,18 +164,25 @@ TEST(WriteApprovalCard, ReadsAsAGroupOfTwoRadioButtons)
         }
     };
     expectSelected(0, "as it shows");
-    press(card, {Qt::Key_Down});
+    pressOnCard(card, {Qt::Key_Down});
     expectSelected(1, "after Down");
-    press(card, {Qt::Key_Up});
+    pressOnCard(card, {Qt::Key_Up});
     expectSelected(0, "after Up");
-    // A screen reader's toggle of an option selects it and decides nothing.
-    bool decided = false;
-    card->onDecision = [&](bool) { decided = true; };
-    QAccessibleInterface *decline = QAccessible::queryAccessibleInterface(card->optionRows()[1]);
-    decline->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(card->selectedRowIndex(), 1);
-    EXPECT_FALSE(decided);
-    expectSelected(1, "after a screen reader's toggle");
+    // A screen reader's press of an option decides by that option, as a click does, and moves
+    // no selection; there is no toggle to move it and decide nothing.
+    QList<bool> decisions;
+    card->onDecision = [&](bool run) { decisions.append(run); };
+    for (int i : {WriteApprovalCardView::declineIndex, WriteApprovalCardView::runIndex}) {
+        QAccessibleActionInterface *actions =
+            QAccessible::queryAccessibleInterface(card->optionRows()[i])->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_FALSE(actions->actionNames().isEmpty());
+        EXPECT_EQ(actions->actionNames().first(), QAccessibleActionInterface::pressAction()) << titles[i].toStdString();
+        EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(decisions, (QList<bool>{false, true}));
+    expectSelected(0, "after a screen reader's presses");
 }
 
 TEST(WriteApprovalCard, SaysWhereTheStatementRuns)

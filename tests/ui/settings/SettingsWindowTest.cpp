@@ -3,6 +3,7 @@
 #include "services/CrashReporter.h"
 #include "services/account/WorkOSAuthService.h"
 #include "support/RenderFolder.h"
+#include "support/SyntheticInput.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 #include "ui/kit/AppearanceService.h"
@@ -18,6 +19,7 @@
 #include "ui/settings/KeymapShortcuts.h"
 #include "platform/NotificationCenter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -186,19 +188,33 @@ TEST_F(SettingsWindowTest, HistoryFollowsSelectionsBackAndForward)
     }
 }
 
-// Ctrl+W closes the window, as it closes a tab or a connection everywhere else.
+// Ctrl+W closes the window, as it closes a tab or a connection everywhere else: pressed as the
+// window system delivers it, with the focus in the pane list after a click on Keymap and another
+// window holding a Ctrl+W of its own.
 TEST_F(SettingsWindowTest, CtrlWClosesTheWindow)
 {
+    QWidget group;
+    auto *closeTab = new QAction(&group);
+    closeTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeTab->setShortcutContext(Qt::WindowShortcut);
+    group.addAction(closeTab);
+    int tabsClosed = 0;
+    QObject::connect(closeTab, &QAction::triggered, [&] { ++tabsClosed; });
+    group.show();
+
     QWidget *window = controller.window();
     window->show();
-    QShortcut *closeKey = nullptr;
-    for (QShortcut *shortcut : window->findChildren<QShortcut *>())
-        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_W))
-            closeKey = shortcut;
-    ASSERT_NE(closeKey, nullptr);
-    EXPECT_EQ(closeKey->context(), Qt::WindowShortcut);
-    emit closeKey->activated();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    click(P::keymap);
+    ASSERT_EQ(controller.selectedPane(), P::keymap);
+    ASSERT_EQ(QApplication::focusWidget(), controller.paneList());
+    // The key's text is the control character the window system reports with it.
+    EXPECT_TRUE(qt_sendShortcutOverrideEvent(QApplication::focusWidget(), 0, Qt::Key_W, Qt::ControlModifier,
+                                             QString(QChar(0x17))));
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(tabsClosed, 0) << "the other window's Ctrl+W took the key";
 }
 
 TEST_F(SettingsWindowTest, BackAndForwardAreTwoSymbolSegmentsOnOnePlate)

@@ -24,6 +24,7 @@
 #include "ui/sidebar/SidebarViewModel.h"
 #include "ui/sidebar/TablesOutlineModel.h"
 
+#include <QAccessible>
 #include <QAbstractItemModel>
 #include <QImage>
 #include <QKeyEvent>
@@ -334,6 +335,14 @@ TEST_F(FakeConnectionSidebar, HeaderButtonsAndDetailsPopover)
 
     header->toggleCreateTablePopover();
     ASSERT_NE(header->createTablePopover(), nullptr);
+    // A screen reader reads it as a window named for its form, the keys in its named field.
+    const auto spoken = [](QWidget *widget) {
+        return widget ? QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(spoken(header->createTablePopover()), "Create Table");
+    auto *nameField = header->createTablePopover()->findChild<QLineEdit *>("CreateFormName");
+    EXPECT_EQ(spoken(nameField), "Table name");
+    EXPECT_EQ(QApplication::focusWidget(), nameField);
     header->toggleCreateTablePopover();
     runQueuedEvents();
     EXPECT_TRUE(header->createTablePopover() == nullptr || !header->createTablePopover()->isVisible());

@@ -144,6 +144,7 @@ TEST_F(SQLEditorRunTest, FailuresKeepTheErrorAndEndTheProgressAtOnce)
         EXPECT_EQ(run.lastError()->description, c.description);
         ASSERT_TRUE(run.lastError()->databaseError);
         EXPECT_EQ(run.lastError()->databaseError->code, *c.code);
+        EXPECT_DOUBLE_EQ(run.lastError()->seconds, 1.5) << "from before the call to its failure";
         EXPECT_TRUE(sleeps.isEmpty()) << "a failed run does not linger";
     }
     // The next run starts without the last error.

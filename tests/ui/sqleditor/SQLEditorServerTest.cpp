@@ -189,10 +189,13 @@ TEST_F(EditorOnServer, MariaDBResultsAndErrors)
     auto *error = view->resultContent()->findChild<QueryErrorView *>();
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->messageText().contains(QStringLiteral("SQL syntax"))) << error->messageText().toStdString();
-    // The status line keeps the last successful run.
-    EXPECT_TRUE(view->statusText().startsWith(QStringLiteral("2 rows returned in ")) ||
-                view->statusText().startsWith(QStringLiteral("1 rows returned in ")))
-        << view->statusText().toStdString();
+    // The status line says the run failed, not what the run before it returned; the next
+    // successful run counts its rows again.
+    EXPECT_TRUE(view->statusText().startsWith(QStringLiteral("Failed"))) << view->statusText().toStdString();
+    EXPECT_FALSE(view->statusText().contains(QStringLiteral("rows returned"))) << view->statusText().toStdString();
+    run(QStringLiteral("select 'x' as b union all select 'y'"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded) << view->viewState().message.toStdString();
+    EXPECT_TRUE(view->statusText().startsWith(QStringLiteral("2 rows returned in "))) << view->statusText().toStdString();
 }
 
 TEST_F(EditorOnServer, SQLiteFile)

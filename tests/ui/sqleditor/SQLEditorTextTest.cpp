@@ -41,11 +41,28 @@ TEST(SQLEditorText, StatusLineInTwoLocales)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
-    EXPECT_EQ(SQLEditorText::statusText(0, 5, english), QString());
-    EXPECT_EQ(SQLEditorText::statusText(0.0124, 1234, english), QStringLiteral("1,234 rows returned in 12ms"));
-    EXPECT_EQ(SQLEditorText::statusText(0.0124, 1234, german), QStringLiteral("1.234 rows returned in 12ms"));
-    EXPECT_EQ(SQLEditorText::statusText(2.5, 0, german), QStringLiteral("Executed in 2.500ms"));
-    EXPECT_EQ(SQLEditorText::statusText(2.5, 0, english), QStringLiteral("Executed in 2,500ms"));
+    const struct {
+        const char *name;
+        double lastExecutionTime;
+        qint64 lastRowCount;
+        std::optional<double> failedRunSeconds;
+        const char *english;
+        const char *german;
+    } cases[] = {
+        {"before a run", 0, 5, std::nullopt, "", ""},
+        {"rows", 0.0124, 1234, std::nullopt, "1,234 rows returned in 12ms", "1.234 rows returned in 12ms"},
+        {"no rows", 2.5, 0, std::nullopt, "Executed in 2,500ms", "Executed in 2.500ms"},
+        {"failed after rows", 0.0124, 1234, 1.5, "Failed after 1,500ms", "Failed after 1.500ms"},
+        {"failed first", 0, 0, 0.0031, "Failed after 3ms", "Failed after 3ms"},
+        {"failed at once", 0.0124, 8, 0.0, "Failed", "Failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SQLEditorText::statusText(c.lastExecutionTime, c.lastRowCount, c.failedRunSeconds, english),
+                  QString::fromUtf8(c.english));
+        EXPECT_EQ(SQLEditorText::statusText(c.lastExecutionTime, c.lastRowCount, c.failedRunSeconds, german),
+                  QString::fromUtf8(c.german));
+    }
 }
 
 TEST(SQLEditorText, ErrorPointer)

@@ -26,6 +26,7 @@
 #include "ui/sqleditor/SQLResultGrid.h"
 #include "ui/sqleditor/SQLResultViews.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -281,6 +282,9 @@ TEST_F(EditorPage, PromptStreamsIntoTheSelectionWithOneUndo)
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->cursorLineNumber(), 2);
     EXPECT_EQ(prompt->placeholderText(), QStringLiteral("What do you want to do with the selected query?"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(prompt->requestField())->text(QAccessible::Name),
+              QStringLiteral("AI command"))
+        << "a screen reader hears the field's name, not only its placeholder";
     // A tool round, then the answer streamed in three pieces.
     aws.enqueueModelAnswer(ai_fakes::glmToolCall("call_1", "get_table_schema", R"({"table_name":"t"})"));
     aws.enqueueModelAnswer(ai_fakes::glmStream({QStringLiteral("SELECT"), QStringLiteral(" *"), QStringLiteral(" FROM t")}));

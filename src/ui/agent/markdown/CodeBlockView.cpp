@@ -182,7 +182,10 @@ bool CodeBlockView::handlePieceEvent(MarkdownLabel *piece, QEvent *event)
             m_anchor = {index, start};
             m_focus = {index, end};
         } else {
-            m_anchor = m_focus = markAt(piece->mapTo(this, point));
+            // Shift moves only the end, as in any text.
+            m_focus = markAt(piece->mapTo(this, point));
+            if (!(mouse->modifiers() & Qt::ShiftModifier))
+                m_anchor = m_focus;
             m_selecting = true;
         }
         showSelection();

@@ -4,8 +4,8 @@
 // the language (or "code") and carries a copy button, over the code in a monospaced,
 // selectable label that wraps at characters. No highlighting, no line numbers. A long block's
 // code is a column of such labels of a few hundred lines each; only the first is laid out at
-// once, the others when they are first seen. Selection spans the column: a drag or Select All in
-// any piece selects across them, and Copy takes the whole of what is selected.
+// once, the others when they are first seen. Selection spans the column: a drag, a Shift+click
+// or Select All in any piece selects across them, and Copy takes the whole of what is selected.
 
 #include <QList>
 #include <QStringList>

@@ -139,6 +139,7 @@ void MarkdownLabel::renderDeferred() const
 {
     if (!m_deferred)
         return;
+    const int reckoned = deferredHeight(width());
     m_deferred.reset();
     // Filling in is no change of what the label shows (its name and selection included), only of
     // what is laid out.
@@ -148,6 +149,11 @@ void MarkdownLabel::renderDeferred() const
     self->fillDocument();
     self->m_selectionAnchor = anchor;
     self->m_selectionPosition = position;
+    // Whoever asked for the text (a paint, or a drag's hit test while the label is out of sight), a
+    // height that differs from the reckoned one moves what follows. A label with no width yet is
+    // measured when the layout gives it one.
+    if (width() <= 0 || heightForWidth(width()) != reckoned)
+        self->updateGeometry();
 }
 
 int MarkdownLabel::deferredHeight(int width) const
@@ -305,14 +311,11 @@ bool MarkdownLabel::event(QEvent *event)
 void MarkdownLabel::paintEvent(QPaintEvent *)
 {
     if (m_deferred) {
-        // Laid out now it is seen; a height that differs from the reckoned one moves what follows.
-        // Squeezed below that height, it has not had its room from the layout yet.
-        const int reckoned = deferredHeight(width());
-        if (height() < reckoned)
+        // Laid out now it is seen. Squeezed below its reckoned height, it has not had its room
+        // from the layout yet.
+        if (height() < deferredHeight(width()))
             return;
         renderDeferred();
-        if (heightForWidth(width()) != reckoned)
-            updateGeometry();
     }
     // Colours live in the document, so another appearance renders it again.
     if (AppearanceService::isDarkFor(this) != m_renderedDark)
@@ -346,8 +349,12 @@ void MarkdownLabel::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    m_pressedLink = linkAt(event->position().toPoint());
-    m_selectionAnchor = m_selectionPosition = positionAt(event->position().toPoint());
+    // Shift moves only the end of the selection and follows no link.
+    const bool extending = event->modifiers() & Qt::ShiftModifier;
+    m_pressedLink = extending ? QString() : linkAt(event->position().toPoint());
+    m_selectionPosition = positionAt(event->position().toPoint());
+    if (!extending)
+        m_selectionAnchor = m_selectionPosition;
     m_selecting = true;
     update();
 }

@@ -9,17 +9,14 @@
 #include "ui/notebook/NotebookTabModels.h"
 #include "ui/notebook/BlockDragController.h"
 #include "ui/kit/InterfaceEnvironment.h"
-#include "ui/kit/PopupPanel.h"
 #include "ui/kit/WindowReader.h"
 #include "ui/notebook/blocks/BlockActionBar.h"
 #include "ui/notebook/blocks/BlockActionButton.h"
 #include "ui/notebook/blocks/BlockInsertionIndicatorView.h"
-#include "ui/notebook/blocks/BlockMenuPopover.h"
 #include "ui/notebook/blocks/NotebookActionBarView.h"
-#include "ui/notebook/blocks/NotebookDragOverlay.h"
-#include "ui/notebook/blocks/NotebookDropFeedback.h"
+#include "ui/notebook/blocks/NotebookBlockDrags.h"
+#include "ui/notebook/blocks/NotebookBlockPopups.h"
 #include "ui/notebook/blocks/NotebookInsertBars.h"
-#include "ui/notebook/blocks/PopoverPlacement.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -61,42 +58,14 @@ QCoro::Task<void> awaitRun(QPointer<NotebookBaseItem> item, QCoro::Task<void> ru
     item->applyForcedHoverState();
 }
 
-bool isTabStop(const QWidget *widget)
-{
-    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
-}
-
-// A stop a child of its own stands in for (an editor's inner field): Qt moves it in the chain
-// together with that child, wherever the child is, so it keeps its place.
-bool isCompoundStop(const QWidget *widget)
-{
-    for (QObject *child : widget->children())
-        if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && childWidget->focusProxy() == widget)
-            return true;
-    return false;
-}
-
-enum class Stops { all, movable };
-
-// The widget's own stops and its descendants', in the order the widgets stand in the tree; a
-// window of its own (a popup) is not part of it. The movable ones leave out compound stops.
-void appendTabStops(QWidget *widget, QList<QWidget *> &stops, Stops which = Stops::movable)
-{
-    if (isTabStop(widget) && (which == Stops::all || !isCompoundStop(widget)))
-        stops.append(widget);
-    for (QObject *child : widget->children())
-        if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && !childWidget->isWindow())
-            appendTabStops(childWidget, stops, which);
-}
-
 } // namespace
 
 NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QWidget *headerView,
                                                    NotificationCenter &notifications, QWidget *parent)
-    : NotebookScrollPane(headerView, notifications, parent), m_models(models), m_headerView(headerView),
-      m_canvas(new Canvas(this)), m_dragController(new BlockDragController(this)),
-      m_listAnimation(new QParallelAnimationGroup(this)), m_blocksLoop([this] { blocksDidChange(); }),
-      m_unfreezeCheck([this] { canvasWidthChanged(); }), m_tabOrderPass([this] { orderTabStops(); })
+    : NotebookScrollPane(headerView, notifications, parent), m_models(models),
+      m_canvas(new Canvas(this)), m_listAnimation(new QParallelAnimationGroup(this)),
+      m_blocksLoop([this] { blocksDidChange(); }), m_unfreezeCheck([this] { canvasWidthChanged(); }),
+      m_tabOrder(headerView, [this] { return tabOrderSections(); })
 {
     setObjectName(QStringLiteral("NotebookBlocksController"));
     setAccessibleName(tr("Notebook blocks"));
@@ -104,8 +73,6 @@ NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QW
     bodyLayout()->setContentsMargins(0, 0, 0, 0);
     bodyLayout()->setSpacing(0);
     bodyLayout()->addWidget(m_canvas);
-    m_overlay = new NotebookDragOverlay(m_dragController, m_canvas);
-    m_overlay->hide();
 
     QPointer<NotebookBlocksController> self(this);
     m_actionBar = new NotebookActionBarView(
@@ -125,6 +92,15 @@ NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QW
         {m_canvas, &m_layout, [this](bool animated) { relayout(animated); },
          [this](NotebookBlockKind kind, std::optional<int> index) { insertFromBar(kind, index); },
          [this](int gapIndex) { return insertionIndicatorName(gapIndex); }},
+        this);
+    m_drags = new NotebookBlockDrags({this, m_canvas, &m_layout, &models->document(), m_insertBars, barHolder,
+                                      [this](bool animated) { relayout(animated); },
+                                      [this] { updateInsertionIndicators(); }, [this] { m_blocksLoop.schedule(); },
+                                      [this] { showDroppedMoves(); }},
+                                     this);
+    m_popups = new NotebookBlockPopups(
+        {models, this, [this](const QUuid &id) { return itemForBlock(id); },
+         [this](const std::shared_ptr<NotebookBlock> &block) { return blockController(block); }},
         this);
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -159,9 +135,6 @@ QWidget *NotebookBlocksController::canvas() const { return m_canvas; }
 NotebookBlocksController::~NotebookBlocksController()
 {
     m_listAnimation->stop();
-    for (const HeldPopup *held : {&m_blockMenu, &m_configPopover})
-        if (held->panel)
-            held->panel->onClosed = nullptr;
     // Controllers whose view is in no card are ours to end; the others go with their cards.
     for (const QPointer<NotebookBlockController> &controller : std::as_const(m_blockControllers))
         if (controller && !controller->parent())
@@ -192,14 +165,6 @@ std::vector<NotebookLayoutBlock> NotebookBlocksController::layoutInput() const
     for (const auto &block : m_models->document().blocks())
         input.push_back({block->blockType(), block->blockHeight(), block->notebookInline()});
     return input;
-}
-
-std::vector<NotebookDropBlock> NotebookBlocksController::dropBlocks() const
-{
-    std::vector<NotebookDropBlock> blocks;
-    for (const auto &block : m_models->document().blocks())
-        blocks.push_back({block->id(), block->blockType(), block->notebookInline()});
-    return blocks;
 }
 
 NotebookBaseItem *NotebookBlocksController::item(int index) const
@@ -245,8 +210,8 @@ NotebookBaseItem *NotebookBlocksController::makeItem(const std::shared_ptr<Noteb
     configureItem(item, block);
     wireItem(item, block);
     item->show();
-    m_overlay->raise();
-    m_tabOrderPass.schedule();
+    m_drags->raiseOverlay();
+    m_tabOrder.schedule();
     return item;
 }
 
@@ -274,25 +239,25 @@ void NotebookBlocksController::wireItem(NotebookBaseItem *item, const std::share
         if (!self || !card)
             return;
         if (const std::optional<int> index = self->blockIndex(card))
-            self->beginBlockDrag(*index, point);
+            self->m_drags->begin(*index, point);
     };
     item->onDragMoved = [self](QPointF point) {
         if (self)
-            self->continueBlockDrag(point);
+            self->m_drags->move(point);
     };
     item->onDragEnded = [self](QPointF point) {
         if (self)
-            self->endBlockDrag(point);
+            self->m_drags->drop(point);
     };
     item->onDragCancelled = [self] {
         if (self)
-            self->cleanUpBlockDrag();
+            self->m_drags->cancel();
     };
     item->onMenuTapped = [self, id](QWidget *anchor) {
         if (!self)
             return;
         if (auto held = self->blockWithId(id))
-            self->showBlockMenu(held, anchor);
+            self->m_popups->showBlockMenu(held, anchor);
     };
     item->onTitleChanged = [self, id](const QString &title) {
         if (!self)
@@ -316,23 +281,8 @@ void NotebookBlocksController::wireItem(NotebookBaseItem *item, const std::share
             if (!self || !card)
                 return;
             if (auto held = self->blockWithId(id))
-                self->showConfigPopover(anchor, card, held);
+                self->m_popups->showConfigPopover(anchor, card, held);
         };
-}
-
-void NotebookBlocksController::showConfigPopover(QWidget *anchor, NotebookBaseItem *item,
-                                                 const std::shared_ptr<NotebookBlock> &block)
-{
-    TAVO_GUARD(item && block, return);
-    const NotebookBlockKindRow &row = notebookBlockKindRow(block->blockType());
-    TAVO_GUARD(row.makeConfigPopover, return);
-    // A popover replaced before it closed gives its card back first.
-    if (m_configPopover.panel)
-        m_configPopover.panel->close();
-    auto *panel = row.makeConfigPopover(blockController(block), *m_models, this);
-    TAVO_GUARD(panel, return);
-    holdCardWhileOpen(&NotebookBlocksController::m_configPopover, panel, item, &NotebookBaseItem::isConfigForceHovered);
-    PopoverPlacement::popUpBeside(panel, anchor, PopupPanel::shadowMargin);
 }
 
 void NotebookBlocksController::runBlock(NotebookBaseItem *item)
@@ -361,11 +311,13 @@ void NotebookBlocksController::resizeBlock(NotebookBlock *block, double height)
 
 void NotebookBlocksController::settleScrollRange()
 {
-    // The content's new height reaches the scroll bar through two posted layout requests.
+    // The content's layouts take the canvas's new height. The scroll area sizes the content and
+    // its range when a layout request reaches it; the content's own requests reach it only on a
+    // later turn, so it is told now.
     if (QLayout *column = widget()->layout())
         column->activate();
-    QCoreApplication::sendPostedEvents(widget(), QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
 }
 
 void NotebookBlocksController::scrollToBottom()
@@ -389,7 +341,6 @@ void NotebookBlocksController::relayout(bool animated)
     const int height = static_cast<int>(std::ceil(m_layout.contentSize().height()));
     if (m_canvas->minimumHeight() != height)
         m_canvas->setFixedHeight(height);
-    m_overlay->setGeometry(m_canvas->rect());
 
     m_listAnimation->stop();
     m_listAnimation->clear();
@@ -418,8 +369,7 @@ void NotebookBlocksController::relayout(bool animated)
         m_listAnimation->start();
     makeItemsInView();
     updateInsertionIndicators();
-    if (m_dragController->isDragging())
-        setDraggedItemDimmed(true);
+    m_drags->canvasLaidOut();
 }
 
 void NotebookBlocksController::canvasWidthChanged()
@@ -467,7 +417,7 @@ void NotebookBlocksController::loadVisibleBlocks()
 void NotebookBlocksController::blocksDidChange()
 {
     // The drop brings the canvas up to date itself.
-    if (m_dragController->isDragging())
+    if (m_drags->isDragging())
         return;
     pruneBlockControllers();
     QSet<QUuid> present;
@@ -552,16 +502,12 @@ void NotebookBlocksController::focusPendingBlock()
         if (!card)
             card = makeItem(blocks[index]);
         settleScrollRange();
-        if (const auto frame = m_layout.itemFrame(index))
-            ensureVisible(0, static_cast<int>(frame->center().y() + m_canvas->y()), 0,
-                          static_cast<int>(frame->height() / 2));
+        ensureWidgetVisible(card, 0, 0);
         if (!card->window())
             return;
         // The block's own first control (a text block's editor, a chart's source), else its title.
-        QList<QWidget *> stops;
-        appendTabStops(card, stops, Stops::all);
         QWidget *target = card->titleField();
-        for (QWidget *stop : std::as_const(stops))
+        for (QWidget *stop : NotebookTabOrder::stops(card))
             if (stop != card->titleField() && !card->actionBar()->isAncestorOf(stop) && stop->isVisibleTo(card)) {
                 target = stop;
                 break;
@@ -619,99 +565,6 @@ void NotebookBlocksController::insertFromBar(NotebookBlockKind kind, std::option
         Qt::QueuedConnection);
 }
 
-void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock> &block, QWidget *anchor)
-{
-    const auto blocks = m_models->document().blocks();
-    const int found = static_cast<int>(blocks.indexOf(block));
-    const int index = found < 0 ? 0 : found;
-    const int count = static_cast<int>(blocks.size());
-    QPointer<NotebookBlocksController> self(this);
-    QPointer<NotebookDocument> document(&m_models->document());
-    const NotebookBlockKind kind = block->blockType();
-    // The list may shrink while the menu is open: a position past its end appends instead.
-    const auto insertAt = [document](NotebookBlockKind kind, int position) {
-        if (!document)
-            return;
-        if (position > document->blocks().size())
-            document->addBlock(kind, NotebookDocument::manualSource);
-        else
-            document->insertBlock(kind, position, NotebookDocument::manualSource);
-    };
-    const auto dismissed = [self](auto action) {
-        return [self, action] {
-            if (self)
-                self->dismissBlockMenu();
-            action();
-        };
-    };
-    BlockMenuPopover::Commands commands;
-    commands.canMoveUp = index != 0;
-    commands.canMoveDown = index != count - 1;
-    // Found again by id when picked: blocks may have moved, come or gone meanwhile. A block gone by
-    // then leaves the end of the list.
-    const auto placeNow = [document, id = block->id()] {
-        const NotebookDocument::Blocks blocks = document ? document->blocks() : NotebookDocument::Blocks{};
-        const auto found = std::find_if(blocks.cbegin(), blocks.cend(), [&id](const auto &each) { return each->id() == id; });
-        return static_cast<int>(found - blocks.cbegin());
-    };
-    commands.onAddAbove = dismissed([insertAt, placeNow] { insertAt(NotebookBlockKind::text, placeNow()); });
-    commands.onAddBelow = dismissed([insertAt, placeNow, kind] { insertAt(kind, placeNow() + 1); });
-    // The document's operations on this block, run once the menu has closed.
-    const auto onBlock = [dismissed, document, block](void (NotebookDocument::*operation)(const std::shared_ptr<NotebookBlock> &)) {
-        return dismissed([document, block, operation] {
-            if (document)
-                (document.data()->*operation)(block);
-        });
-    };
-    commands.onMoveUp = onBlock(&NotebookDocument::moveBlockUp);
-    commands.onMoveDown = onBlock(&NotebookDocument::moveBlockDown);
-    commands.onDuplicate = onBlock(&NotebookDocument::duplicateBlock);
-    commands.isHiddenInDashboard = block->isHiddenInDashboard();
-    commands.onToggleDashboardVisibility = onBlock(&NotebookDocument::toggleDashboardVisibility);
-    commands.onDelete = onBlock(&NotebookDocument::deleteBlock);
-
-    // A menu replaced before it closed gives its card back first.
-    dismissBlockMenu();
-    auto *menu = new BlockMenuPopover(std::move(commands), this);
-    holdCardWhileOpen(&NotebookBlocksController::m_blockMenu, menu, itemForBlock(block->id()),
-                      &NotebookBaseItem::isMenuForceHovered);
-    menu->popUp(anchor);
-}
-
-BlockMenuPopover *NotebookBlocksController::blockMenu() const
-{
-    return qobject_cast<BlockMenuPopover *>(m_blockMenu.panel.data());
-}
-
-void NotebookBlocksController::holdCardWhileOpen(HeldPopup NotebookBlocksController::*slot, PopupPanel *panel,
-                                                 NotebookBaseItem *card, bool NotebookBaseItem::*forcedHover)
-{
-    const auto force = [forcedHover](NotebookBaseItem *item, bool on) {
-        item->*forcedHover = on;
-        item->forceActionBarVisible = on;
-        item->applyForcedHoverState();
-    };
-    if (card)
-        force(card, true);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    this->*slot = HeldPopup{panel, card};
-    QPointer<NotebookBlocksController> self(this);
-    QPointer<PopupPanel> opened(panel);
-    panel->onClosed = [self, opened, slot, force] {
-        if (!self || (self.data()->*slot).panel != opened)
-            return;
-        if (NotebookBaseItem *item = (self.data()->*slot).card)
-            force(item, false);
-        self.data()->*slot = HeldPopup{};
-    };
-}
-
-void NotebookBlocksController::dismissBlockMenu()
-{
-    if (m_blockMenu.panel)
-        m_blockMenu.panel->close();
-}
-
 void NotebookBlocksController::renameBlock(const std::shared_ptr<NotebookBlock> &block, const QString &title)
 {
     block->setTitle(title);
@@ -728,9 +581,9 @@ void NotebookBlocksController::toggleDashboardVisibility(const std::shared_ptr<N
 
 void NotebookBlocksController::updateInsertionIndicators()
 {
-    m_insertBars->place(m_dragController->isDragging());
-    m_overlay->raise();
-    m_tabOrderPass.schedule();
+    m_insertBars->place(m_drags->isDragging());
+    m_drags->raiseOverlay();
+    m_tabOrder.schedule();
 }
 
 QString NotebookBlocksController::insertionIndicatorName(int gapIndex) const
@@ -749,33 +602,22 @@ QString NotebookBlocksController::insertionIndicatorName(int gapIndex) const
     return tr("Add block below %1").arg(titleOf(rows[static_cast<size_t>(gapIndex) - 1].endIndex));
 }
 
-void NotebookBlocksController::orderTabStops()
+QList<QWidget *> NotebookBlocksController::tabOrderSections() const
 {
-    // Qt's chain puts a widget made later at the window's end: a card added now, a band made after
-    // every card, a bar opened between rows.
-    QList<QWidget *> stops;
+    QList<QWidget *> sections;
     const auto blocks = m_models->document().blocks();
     const std::vector<NotebookRowInfo> &rows = m_layout.rows();
     for (size_t row = 0; row < rows.size(); ++row) {
         if (row < static_cast<size_t>(m_insertBars->indicators().size()))
-            appendTabStops(m_insertBars->indicators()[static_cast<qsizetype>(row)], stops);
+            sections.append(m_insertBars->indicators()[static_cast<qsizetype>(row)]);
         if (m_insertBars->inlineBar() && m_insertBars->expandedGapIndex() == static_cast<int>(row))
-            appendTabStops(m_insertBars->inlineBar(), stops);
+            sections.append(m_insertBars->inlineBar());
         for (int index = rows[row].startIndex; index <= rows[row].endIndex && index < blocks.size(); ++index)
             if (NotebookBaseItem *card = m_items.value(blocks[index]->id()))
-                appendTabStops(card, stops);
+                sections.append(card);
     }
-    appendTabStops(m_actionBar, stops);
-    QWidget *previous = nullptr;
-    if (m_headerView)
-        for (QWidget *next = m_headerView->nextInFocusChain(); next && next != m_headerView; next = next->nextInFocusChain())
-            if (m_headerView->isAncestorOf(next) && isTabStop(next) && !isCompoundStop(next))
-                previous = next;
-    for (QWidget *stop : std::as_const(stops)) {
-        if (previous)
-            setTabOrder(previous, stop);
-        previous = stop;
-    }
+    sections.append(m_actionBar);
+    return sections;
 }
 
 const QList<BlockInsertionIndicatorView *> &NotebookBlocksController::insertionIndicators() const
@@ -795,7 +637,7 @@ std::optional<int> NotebookBlocksController::expandedGapIndex() const
 
 void NotebookBlocksController::showInlineActionBar(int gapIndex)
 {
-    if (!m_dragController->isDragging())
+    if (!m_drags->isDragging())
         m_insertBars->open(gapIndex);
 }
 
@@ -804,127 +646,11 @@ void NotebookBlocksController::hideInlineActionBar(bool animated)
     m_insertBars->close(animated);
 }
 
-void NotebookBlocksController::beginBlockDrag(int index, QPointF globalPoint)
+void NotebookBlocksController::showDroppedMoves()
 {
-    const auto blocks = m_models->document().blocks();
-    if (index < 0 || index >= blocks.size())
-        return;
-    hideInlineActionBar(false);
-    m_dragStartIds = currentIds();
-    m_lastDragGlobal = globalPoint;
-    m_overlay->setGeometry(m_canvas->rect());
-    m_overlay->setFeedback({});
-    m_overlay->show();
-    m_overlay->raise();
-    m_dragController->beginDrag(index, *blocks[index], m_canvas->mapFromGlobal(globalPoint));
-    setDraggedItemDimmed(true);
-    m_actionBar->parentWidget()->setVisible(false);
-    m_insertBars->hideIndicators();
-}
-
-void NotebookBlocksController::continueBlockDrag(QPointF globalPoint)
-{
-    if (!m_dragController->isDragging())
-        return;
-    m_lastDragGlobal = globalPoint;
-    m_dragController->updateDrag(m_canvas->mapFromGlobal(globalPoint));
-    QPointer<NotebookBlocksController> self(this);
-    // The snapshot stays under the still pointer as the canvas scrolls; the target waits for a move.
-    m_dragController->updateAutoScroll(this, viewport()->mapFromGlobal(globalPoint), [self] {
-        if (self)
-            self->m_dragController->updateDrag(self->m_canvas->mapFromGlobal(self->m_lastDragGlobal));
-    });
-    const std::optional<int> source = m_dragController->dragSourceIndex();
-    if (!source)
-        return;
-    const QPointF point = m_canvas->mapFromGlobal(globalPoint);
-    const std::optional<NotebookDropIntent> intent = NotebookDropPlanner::dropIntent(m_layout, dropBlocks(), point, *source);
-    if (intent == m_currentDropIntent) {
-        if (intent && std::holds_alternative<NotebookInsertInRow>(*intent))
-            updateDropIndicator(intent);
-        return;
-    }
-    m_currentDropIntent = intent;
-    updateDropIndicator(intent);
-}
-
-void NotebookBlocksController::updateDropIndicator(const std::optional<NotebookDropIntent> &intent)
-{
-    std::optional<int> gap;
-    if (intent)
-        if (const auto *row = std::get_if<NotebookInsertRow>(&*intent))
-            gap = row->row;
-    if (gap != m_layout.insertRowGapBeforeIndex) {
-        m_layout.insertRowGapBeforeIndex = gap;
-        relayout(true);
-    }
-    const std::optional<int> source = m_dragController->dragSourceIndex();
-    if (!source)
-        return;
-    m_overlay->setFeedback(NotebookDropFeedback::make(m_layout, dropBlocks(), intent, *source,
-                                                      m_dragController->lastDragPoint().x()));
-}
-
-void NotebookBlocksController::setDraggedItemDimmed(bool dimmed)
-{
-    // Painted by the overlay: an opacity effect over the card would nest the effects of its chrome.
-    const std::optional<int> source = m_dragController->dragSourceIndex();
-    const std::optional<QRectF> frame = source ? m_layout.itemFrame(*source) : std::nullopt;
-    if (!dimmed || !frame) {
-        m_overlay->setFadedSource(std::nullopt);
-        return;
-    }
-    m_overlay->setFadedSource(NotebookDropFeedback::cardFrame(m_layout, dropBlocks(), *source));
-}
-
-void NotebookBlocksController::endBlockDrag(QPointF globalPoint)
-{
-    const std::optional<int> source = m_dragController->dragSourceIndex();
-    const auto blocks = m_models->document().blocks();
-    const std::optional<NotebookDropIntent> intent = m_currentDropIntent;
-    // A list that changed under the drag has no place the pointer could have meant.
-    if (!source || *source >= blocks.size() || !intent || currentIds() != m_dragStartIds) {
-        cleanUpBlockDrag();
-        m_blocksLoop.schedule();
-        return;
-    }
-    const double pointerX = m_canvas->mapFromGlobal(globalPoint).x();
-    const std::optional<NotebookDropPlan> plan = NotebookDropPlanner::planDrop(m_layout, dropBlocks(), *source, *intent,
-                                                                                pointerX);
-    cleanUpBlockDrag();
-    if (!plan) {
-        m_blocksLoop.schedule();
-        return;
-    }
-    m_models->document().moveBlock(plan->sourceIndex, plan->targetPosition);
-    // The rows' new memberships: only the flags that changed are written.
-    for (const NotebookDropBlock &result : plan->result) {
-        const auto block = blockWithId(result.id);
-        if (block && block->notebookInline() != result.notebookInline) {
-            block->setNotebookInline(result.notebookInline);
-            m_models->document().saveBlock(block);
-        }
-    }
     const std::vector<QUuid> ids = currentIds();
     m_lastListUpdate = {NotebookBlockListUpdate::Kind::moves, -1, NotebookBlockListDiff::blockMoves(m_previousBlockIds, ids)};
     m_previousBlockIds = ids;
     relayout(true);
     loadVisibleBlocks();
-}
-
-void NotebookBlocksController::cleanUpBlockDrag()
-{
-    const bool relayoutDue = m_layout.insertRowGapBeforeIndex || m_layout.insertBarBeforeRowIndex;
-    m_layout.insertRowGapBeforeIndex.reset();
-    m_insertBars->dropBar();
-    setDraggedItemDimmed(false);
-    m_dragController->endDrag();
-    m_currentDropIntent.reset();
-    m_overlay->setFeedback({});
-    m_overlay->hide();
-    m_actionBar->parentWidget()->setVisible(true);
-    if (relayoutDue)
-        relayout(true);
-    else
-        updateInsertionIndicators();
 }

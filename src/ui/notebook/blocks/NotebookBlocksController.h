@@ -3,11 +3,10 @@
 #include "platform/CoalescedCall.h"
 #include "ui/notebook/NotebookBlockController.h"
 #include "ui/notebook/NotebookScrollPane.h"
-#include "ui/notebook/blocks/BlockMenuPopover.h"
 #include "ui/notebook/blocks/NotebookBaseItem.h"
 #include "ui/notebook/blocks/NotebookBlockListDiff.h"
-#include "ui/notebook/blocks/NotebookDropPlanner.h"
 #include "ui/notebook/blocks/NotebookGridLayout.h"
+#include "ui/notebook/blocks/NotebookTabOrder.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,14 +17,13 @@
 #include <optional>
 #include <vector>
 
-class BlockDragController;
 class BlockInsertionIndicatorView;
 class NotebookActionBarView;
-class NotebookInsertBars;
 class NotebookBlock;
+class NotebookBlockDrags;
+class NotebookBlockPopups;
+class NotebookInsertBars;
 class NotebookTabModels;
-class NotebookDragOverlay;
-class PopupPanel;
 class QParallelAnimationGroup;
 
 // The document body of a notebook: its blocks in rows of cards, the "Add new" bands between rows
@@ -33,7 +31,8 @@ class QParallelAnimationGroup;
 // the document's block list and changes it only through the document. Each block
 // has one controller, made when its card first comes within the lazy-load margin and kept until
 // the block leaves the notebook; cards are never recycled. Blocks are moved by dragging their
-// grip: the grip's mouse grab drives the drag, one overlay paints it.
+// grip (NotebookBlockDrags); a card's bar opens the block menu and the configure popover
+// (NotebookBlockPopups); NotebookTabOrder keeps the stops in reading order.
 class NotebookBlocksController : public NotebookScrollPane {
     Q_OBJECT
 public:
@@ -49,8 +48,8 @@ public:
     const NotebookGridLayout &gridLayout() const { return m_layout; }
     QWidget *canvas() const;
     NotebookActionBarView *actionBarView() const { return m_actionBar; }
-    NotebookDragOverlay *dragOverlay() const { return m_overlay; }
-    BlockDragController *dragController() const { return m_dragController; }
+    NotebookBlockDrags *drags() const { return m_drags; }
+    NotebookBlockPopups *popups() const { return m_popups; }
 
     // The card of the block at the index, once made.
     NotebookBaseItem *item(int index) const;
@@ -76,14 +75,8 @@ public:
     void resizeBlock(NotebookBlock *block, double height);
     void scrollToBottom();
 
-    // The block menu and the other card commands.
-    void showBlockMenu(const std::shared_ptr<NotebookBlock> &block, QWidget *anchor);
-    void dismissBlockMenu();
-    BlockMenuPopover *blockMenu() const;
+    // The card commands that write the block.
     void renameBlock(const std::shared_ptr<NotebookBlock> &block, const QString &title);
-    // The block's configure popup (a single value's source, table, column and aggregation) beside the anchor.
-    void showConfigPopover(QWidget *anchor, NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block);
-    PopupPanel *configPopover() const { return m_configPopover.panel; }
     void toggleDashboardVisibility(const std::shared_ptr<NotebookBlock> &block, NotebookBaseItem *item);
 
     // The "Add new" bands and the inline insert bar one of them opens.
@@ -92,13 +85,6 @@ public:
     std::optional<int> expandedGapIndex() const;
     void showInlineActionBar(int gapIndex);
     void hideInlineActionBar(bool animated);
-
-    // Dragging, with global pointer positions as the grip reports them.
-    void beginBlockDrag(int index, QPointF globalPoint);
-    void continueBlockDrag(QPointF globalPoint);
-    void endBlockDrag(QPointF globalPoint);
-    void cleanUpBlockDrag();
-    std::optional<NotebookDropIntent> currentDropIntent() const { return m_currentDropIntent; }
 
     // Brings the cards in step with the block list now rather than on the next turn.
     void blocksDidChange();
@@ -112,7 +98,6 @@ private:
     class Canvas;
 
     std::vector<NotebookLayoutBlock> layoutInput() const;
-    std::vector<NotebookDropBlock> dropBlocks() const;
     std::vector<QUuid> currentIds() const;
     // Lays the cards out at the canvas's width; cards that move glide there when animated.
     void relayout(bool animated);
@@ -131,26 +116,23 @@ private:
     // What a band says it does: where its block goes.
     QString insertionIndicatorName(int gapIndex) const;
     void followBlockTitles();
-    // Puts the canvas's stops in reading order after the header: each card's controls as they
-    // stand, the band below its row, the open insert bar where it opens, then the bar below.
-    void orderTabStops();
+    // The canvas's parts in reading order: each row's band, the insert bar where it opens and the
+    // row's cards, then the bar below.
+    QList<QWidget *> tabOrderSections() const;
+    // A drop moved blocks: the canvas glides them to their places.
+    void showDroppedMoves();
     void insertFromBar(NotebookBlockKind kind, std::optional<int> index);
-    void updateDropIndicator(const std::optional<NotebookDropIntent> &intent);
-    void setDraggedItemDimmed(bool dimmed);
     std::shared_ptr<NotebookBlock> blockWithId(const QUuid &id) const;
 
     NotebookTabModels *m_models;
-    QPointer<QWidget> m_headerView;
     NotebookGridLayout m_layout;
     std::vector<NotebookLayoutBlock> m_laidOutInput;
     Canvas *m_canvas;
-    NotebookDragOverlay *m_overlay;
     NotebookActionBarView *m_actionBar;
-    BlockDragController *m_dragController;
     QParallelAnimationGroup *m_listAnimation;
     CoalescedCall m_blocksLoop;
     CoalescedCall m_unfreezeCheck;
-    CoalescedCall m_tabOrderPass;
+    NotebookTabOrder m_tabOrder;
 
     QHash<QUuid, QPointer<NotebookBlockController>> m_blockControllers;
     QHash<QUuid, QPointer<NotebookBaseItem>> m_items;
@@ -163,20 +145,7 @@ private:
     double m_lastKnownWidth = 0;
     int m_layoutPasses = 0;
 
-    // An open popup of a card's bar and the card it keeps forced visible.
-    struct HeldPopup {
-        QPointer<PopupPanel> panel;
-        QPointer<NotebookBaseItem> card;
-    };
-    // Keeps the card's bar up while the popup in the slot is open; a newer popup in the slot takes over.
-    void holdCardWhileOpen(HeldPopup NotebookBlocksController::*slot, PopupPanel *panel, NotebookBaseItem *card,
-                           bool NotebookBaseItem::*forcedHover);
-    HeldPopup m_blockMenu;
-    HeldPopup m_configPopover;
-
     NotebookInsertBars *m_insertBars = nullptr;
-
-    std::optional<NotebookDropIntent> m_currentDropIntent;
-    std::vector<QUuid> m_dragStartIds;
-    QPointF m_lastDragGlobal;
+    NotebookBlockDrags *m_drags = nullptr;
+    NotebookBlockPopups *m_popups = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ui/notebook/query/QueryToolbarView.h"
 
 #include "services/notebook/QueryBlockViewModel.h"
+#include "ui/kit/RunStatusText.h"
 #include "ui/notebook/query/QueryToolbarButtons.h"
 
 #include <QEvent>
@@ -49,15 +50,7 @@ QString QueryToolbarView::statusText(bool isConnecting, const std::optional<QStr
         return tr("Connecting...");
     if (connectionError)
         return *connectionError;
-    const bool timed = executionSeconds && *executionSeconds > 0;
-    const QString milliseconds = timed ? locale.toString(*executionSeconds * 1000, 'f', 0) : QString();
-    if (runFailed)
-        return timed ? tr("Failed after %1ms").arg(milliseconds) : tr("Failed");
-    if (!timed)
-        return QString();
-    if (resultRows)
-        return tr("%1 rows returned in %2ms").arg(locale.toString(*resultRows), milliseconds);
-    return tr("Executed in %1ms").arg(milliseconds);
+    return RunStatusText::text(runFailed, executionSeconds, resultRows, locale);
 }
 
 bool QueryToolbarView::canRun(const QueryBlockViewModel &viewModel)

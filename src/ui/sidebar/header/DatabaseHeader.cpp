@@ -9,6 +9,7 @@
 #include "ui/sidebar/header/TraditionalDatabaseHeaderView.h"
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/IconButton.h"
+#include "ui/kit/MenuPopup.h"
 #include "services/DatabaseService.h"
 #include "model/Connection.h"
 
@@ -33,6 +34,12 @@ bool fetchesSchemas(DatabaseType type)
 QString refreshSymbol(bool isLoading)
 {
     return isLoading ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise");
+}
+
+// The schema a connection lists before one is chosen: what the engine reads for no schema.
+QString defaultSchema(DatabaseType type)
+{
+    return type == DatabaseType::convex ? QStringLiteral("app") : QStringLiteral("public");
 }
 
 IconButton *headerButton(const QString &symbolName, QWidget *parent)
@@ -206,9 +213,7 @@ QCoro::Task<void> DatabaseHeader::loadSchemas()
         co_return;
     self->m_availableSchemas = names;
     if (self->m_selectedSchema.isEmpty() || !names.contains(self->m_selectedSchema)) {
-        const QString preferred = self->m_instance->connection()->databaseType() == DatabaseType::convex
-                                      ? QStringLiteral("app")
-                                      : QStringLiteral("public");
+        const QString preferred = defaultSchema(self->m_instance->connection()->databaseType());
         self->m_selectedSchema = names.contains(preferred) ? preferred : names.value(0);
     }
     self->syncPickers();
@@ -238,7 +243,11 @@ void DatabaseHeader::currentSchemaChanged()
         return;
     const std::optional<QString> old = m_currentSchema;
     m_currentSchema = m_instance->databaseService()->currentSchema();
-    if (!old || !m_collectionLoader || old == m_currentSchema)
+    if (!m_collectionLoader || old == m_currentSchema)
+        return;
+    // The sidebar's first list, read before any schema was chosen, is the default schema's: the
+    // first choice lists again only when it is another one.
+    if (!old && m_currentSchema == defaultSchema(m_instance->connection()->databaseType()))
         return;
     QPointer<DatabaseHeader> self(this);
     const std::optional<QString> schema = m_currentSchema;
@@ -382,6 +391,7 @@ QMenu *DatabaseHeader::makeSwitchDatabaseMenu()
 {
     auto *menu = new QMenu(tr("Switch Database"));
     menu->setObjectName(QStringLiteral("SwitchDatabaseMenu"));
+    menu->setAccessibleName(menu->title());
     if (!m_instance)
         return menu;
     QList<DatabaseWrapper> databases = m_instance->databases();
@@ -420,7 +430,8 @@ void DatabaseHeader::showSwitchDatabaseMenu()
     QMenu *menu = makeSwitchDatabaseMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_shortcutMenu = menu;
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    // Asked for from the keyboard: it opens on the connected database.
+    popUpMenu(menu, mapToGlobal(QPoint(0, height())), pickerItem(menu));
 }
 
 void DatabaseHeader::answerShortcut(const QVariantMap &userInfo)

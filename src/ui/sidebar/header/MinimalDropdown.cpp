@@ -1,11 +1,14 @@
 #include "ui/sidebar/header/MinimalDropdown.h"
 
+#include "ui/kit/MenuPopup.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
 #include <QMenu>
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 constexpr int horizontalPadding = 6;
@@ -21,12 +24,12 @@ MinimalDropdown::MinimalDropdown(const QString &selectedValue, std::optional<QSt
     setFont(ViewStyle::font(12));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setToolTip(selectedValue);
     setAccessibleName(selectedValue);
     connect(this, &QAbstractButton::clicked, this, [this] {
         QMenu *menu = makeMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(mapToGlobal(QPoint(0, height())));
+        // A picker opens on what it shows, as a combo box's list does.
+        popUpMenu(menu, mapToGlobal(QPoint(0, height())), pickerItem(menu));
     });
 }
 
@@ -39,10 +42,35 @@ QMenu *MinimalDropdown::makeMenu()
     return menu;
 }
 
+int MinimalDropdown::textWidth() const
+{
+    // Rounded up: a label given its rounded-down width would be cut by a fraction of a point.
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_selectedValue)));
+}
+
+QRect MinimalDropdown::textRect() const
+{
+    const int chevronWidth = m_chevron ? 3 + chevronSize : 0;
+    return QRect(horizontalPadding, 0, width() - 2 * horizontalPadding - chevronWidth, height());
+}
+
+QString MinimalDropdown::shownText() const
+{
+    return textWidth() <= textRect().width()
+               ? m_selectedValue
+               : fontMetrics().elidedText(m_selectedValue, Qt::ElideRight, textRect().width());
+}
+
+void MinimalDropdown::resizeEvent(QResizeEvent *event)
+{
+    PaintedButton::resizeEvent(event);
+    setToolTip(shownText() == m_selectedValue ? QString() : m_selectedValue);
+}
+
 QSize MinimalDropdown::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    int width = metrics.horizontalAdvance(m_selectedValue) + 2 * horizontalPadding;
+    int width = textWidth() + 2 * horizontalPadding;
     if (m_chevron)
         width += 3 + chevronSize;
     return {width, metrics.height() + 2 * verticalPadding};
@@ -63,16 +91,14 @@ void MinimalDropdown::paintButton(QPainter &painter, bool dark)
         painter.setBrush(SystemColors::withOpacity(SystemColors::color(SystemColor::separator, dark), 0.5));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
-    const int chevronWidth = m_chevron ? 3 + chevronSize : 0;
-    const QRect textRect(horizontalPadding, 0, width() - 2 * horizontalPadding - chevronWidth, height());
+    const QRect label = textRect();
     painter.setPen(SystemColors::color(SystemColor::label, dark));
     painter.setFont(font());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(m_selectedValue, Qt::ElideRight, textRect.width()));
+    painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, shownText());
     if (m_chevron) {
         const QPixmap symbol =
             SymbolImage::pixmap(*m_chevron, chevronSize, SystemColors::color(SystemColor::label, dark), devicePixelRatioF());
-        const int textWidth = std::min(fontMetrics().horizontalAdvance(m_selectedValue), textRect.width());
-        painter.drawPixmap(QPoint(horizontalPadding + textWidth + 3, (height() - chevronSize) / 2 + 1), symbol);
+        const int shownWidth = std::min(textWidth(), label.width());
+        painter.drawPixmap(QPoint(horizontalPadding + shownWidth + 3, (height() - chevronSize) / 2 + 1), symbol);
     }
 }

@@ -85,6 +85,7 @@ void TraditionalDatabaseHeaderView::rebuild()
 
 void TraditionalDatabaseHeaderView::fillDatabaseMenu(QMenu *menu)
 {
+    menu->setAccessibleName(tr("Databases"));
     if (!m_instance)
         return;
     const auto connected = m_instance->databaseService()->connectedDatabase();
@@ -120,6 +121,7 @@ void TraditionalDatabaseHeaderView::fillDatabaseMenu(QMenu *menu)
 
 void TraditionalDatabaseHeaderView::fillSchemaMenu(QMenu *menu)
 {
+    menu->setAccessibleName(tr("Schemas"));
     auto *group = new QActionGroup(menu);
     for (const QString &schema : std::as_const(m_availableSchemas)) {
         QAction *action = menu->addAction(schema);

@@ -180,6 +180,48 @@ TEST(MarkdownLabel, CopiesTheSelectionWithChipsAsTheirCode)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "run SELECT 1");
 }
 
+// Shift+click moves the end of a label's selection and keeps its start, and follows no link.
+TEST(MarkdownLabel, ShiftClickExtendsTheSelection)
+{
+    const QString text = QStringLiteral("one two [three](https://example.com) four");
+    const struct {
+        const char *what;
+        QString from; // a plain click at the start of this word first
+        QString to;   // then Shift+click at the start of this one
+        QString selected;
+    } cases[] = {
+        {"forward", "two", "four", "two three "},
+        {"backward", "four", "two", "two three "},
+        {"onto a link", "one", "three", "one two "},
+    };
+    for (const auto &c : cases) {
+        QList<QUrl> opened;
+        InterfaceEnvironment environment;
+        environment.openLink = [&opened](const QUrl &url) { opened.append(url); };
+        QWidget window;
+        environment.attach(&window);
+        auto *label = new MarkdownLabel(&window);
+        label->setMarkdown(text, MarkdownTextBlockView::paragraphFont(), SystemColor::label);
+        label->setGeometry(0, 0, 400, 40);
+        window.resize(400, 40);
+        window.show();
+        settle();
+        // A point just after the word's first caret place, nearer it than the next.
+        const auto startOf = [&](const QString &word) {
+            return pointOf(*label->document(), int(label->text().indexOf(word))) - QPoint(1, 0);
+        };
+        click(label, startOf(c.from));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const QPoint at = startOf(c.to);
+            QMouseEvent event(type, QPointF(at), QPointF(label->mapToGlobal(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::ShiftModifier);
+            QApplication::sendEvent(label, &event);
+        }
+        EXPECT_EQ(label->selectedText(), c.selected) << c.what;
+        EXPECT_TRUE(opened.isEmpty()) << c.what;
+    }
+}
+
 TEST(MarkdownTableView, RowsTakeTheHeadersLengthAndColumnsShareTheWidth)
 {
     MarkdownTableView table({"a", "b", "c"}, {{"1"}, {"1", "2", "3", "4"}, {"x", "**y**", "a very long cell that cannot fit its column"}});

@@ -11,6 +11,8 @@
 #include "ui/notebook/blocks/BlockInsertionIndicatorView.h"
 #include "ui/notebook/blocks/BlockMenuPopover.h"
 #include "ui/notebook/blocks/NotebookActionBarView.h"
+#include "ui/notebook/blocks/NotebookBlockDrags.h"
+#include "ui/notebook/blocks/NotebookBlockPopups.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 #include "ui/notebook/blocks/NotebookHostingItem.h"
 #include "ui/notebook/blocks/NotebookTextItem.h"
@@ -207,6 +209,68 @@ TEST(NotebookBlocksController, ABlockAPersonAddsTakesTheKeyboard)
     }
 }
 
+// A block a person adds below the fold is scrolled into sight, wherever it was added from; the view
+// starts at the top each time.
+TEST(NotebookBlocksController, ABlockAPersonAddsBelowTheFoldIsScrolledIntoSight)
+{
+    struct AddCase {
+        const char *name;
+        std::function<void(NotebookCanvas &)> add;
+        int index;
+    };
+    const auto pressText = [](NotebookActionBarView *bar) {
+        for (NotebookActionButtonView *button : bar->buttons())
+            if (button->kind() == BlockKind::text) {
+                button->setFocus(Qt::TabFocusReason);
+                keyClick(button, Qt::Key_Return);
+            }
+    };
+    const AddCase cases[] = {
+        {"from the bar under the blocks", [&](NotebookCanvas &canvas) { pressText(canvas.canvas->actionBarView()); }, 4},
+        {"from the band below the third block",
+         [&](NotebookCanvas &canvas) {
+             canvas.canvas->insertionIndicators().at(3)->onPlusTapped({});
+             canvas.settle();
+             ASSERT_NE(canvas.canvas->inlineActionBar(), nullptr);
+             pressText(canvas.canvas->inlineActionBar());
+         },
+         3},
+        {"from the last block's menu",
+         [&](NotebookCanvas &canvas) {
+             // The menu opens from the card on screen; the view is back at the top when Add Below is picked.
+             QScrollBar *scroll = canvas.canvas->verticalScrollBar();
+             scroll->setValue(scroll->maximum());
+             canvas.settle();
+             NotebookBaseItem *card = canvas.canvas->item(3);
+             ASSERT_NE(card, nullptr);
+             card->onMenuTapped(card->actionBar()->menuButton());
+             canvas.settle();
+             ASSERT_NE(canvas.canvas->popups()->blockMenu(), nullptr);
+             scroll->setValue(0);
+             canvas.settle();
+             mouseClick(canvas.canvas->popups()->blockMenu()->rows().at(1), Qt::LeftButton);
+         },
+         4},
+    };
+    for (const AddCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotebookCanvas canvas({{BlockKind::query, 380}, {BlockKind::query, 380}, {BlockKind::query, 380}, {BlockKind::text, 140}});
+        canvas.show();
+        canvas.canvas->verticalScrollBar()->setValue(0);
+        canvas.settle();
+        c.add(canvas);
+        ASSERT_TRUE(waitUntil([&] { return canvas.data->document().blocks().size() == 5; }, 2000));
+        QWidget *viewport = canvas.canvas->viewport();
+        const auto inSight = [&] {
+            NotebookBaseItem *card = canvas.canvas->item(c.index);
+            return card && card->currentBlock() == canvas.block(c.index).get()
+                   && viewport->rect().contains(QRect(card->mapTo(viewport, QPoint(0, 0)), card->size()));
+        };
+        EXPECT_TRUE(waitUntil(inSight, 2000)) << "the scroll stays at " << canvas.canvas->verticalScrollBar()->value()
+                                              << " of " << canvas.canvas->verticalScrollBar()->maximum();
+    }
+}
+
 TEST(NotebookBlocksController, AnEmptyNotebooksFirstTextBlockTakesTheKeyboardWhenItsBodyAppears)
 {
     // An empty notebook shows its prompt instead of its body; the prompt's insert bar adds the block.
@@ -255,7 +319,7 @@ TEST(NotebookBlocksController, TheBlockMenuMovesOnlyWhereThereIsRoom)
         NotebookBaseItem *card = canvas.canvas->item(c.index);
         card->onMenuTapped(card->actionBar()->menuButton());
         canvas.settle();
-        BlockMenuPopover *menu = canvas.canvas->blockMenu();
+        BlockMenuPopover *menu = canvas.canvas->popups()->blockMenu();
         ASSERT_NE(menu, nullptr);
         QStringList labels;
         for (HoverableMenuItem *row : menu->rows())
@@ -265,10 +329,10 @@ TEST(NotebookBlocksController, TheBlockMenuMovesOnlyWhereThereIsRoom)
         EXPECT_EQ(menu->rows().at(3)->isItemEnabled(), c.canMoveDown);
         // The card keeps its bar while its menu is open, and lets it go when it closes.
         EXPECT_TRUE(card->forceActionBarVisible);
-        canvas.canvas->dismissBlockMenu();
+        canvas.canvas->popups()->dismissBlockMenu();
         canvas.settle();
         EXPECT_FALSE(card->forceActionBarVisible);
-        EXPECT_EQ(canvas.canvas->blockMenu(), nullptr);
+        EXPECT_EQ(canvas.canvas->popups()->blockMenu(), nullptr);
     }
 }
 
@@ -286,7 +350,7 @@ TEST(NotebookBlocksController, ConfigureOpensTheSingleValuePopoverAndEscapeClose
     ASSERT_TRUE(card->onConfigTapped);
     card->actionBar()->configButton()->click();
     canvas.settle();
-    QPointer<PopupPanel> first = canvas.canvas->configPopover();
+    QPointer<PopupPanel> first = canvas.canvas->popups()->configPopover();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     auto *content = first->findChild<SingleValueConfigPopoverController *>();
@@ -297,15 +361,15 @@ TEST(NotebookBlocksController, ConfigureOpensTheSingleValuePopoverAndEscapeClose
 
     card->actionBar()->configButton()->click();
     canvas.settle();
-    ASSERT_NE(canvas.canvas->configPopover(), nullptr);
-    EXPECT_NE(canvas.canvas->configPopover(), first.data());
+    ASSERT_NE(canvas.canvas->popups()->configPopover(), nullptr);
+    EXPECT_NE(canvas.canvas->popups()->configPopover(), first.data());
     EXPECT_TRUE(first.isNull() || !first->isVisible());
     EXPECT_TRUE(card->forceActionBarVisible);
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(canvas.canvas->configPopover(), &escape);
+    QApplication::sendEvent(canvas.canvas->popups()->configPopover(), &escape);
     canvas.settle();
-    EXPECT_EQ(canvas.canvas->configPopover(), nullptr);
+    EXPECT_EQ(canvas.canvas->popups()->configPopover(), nullptr);
     EXPECT_FALSE(card->forceActionBarVisible);
     EXPECT_FALSE(card->isConfigForceHovered);
 }
@@ -331,13 +395,13 @@ TEST(NotebookBlocksController, AddAboveMakesTextAndAddBelowTheSameKind)
         NotebookBaseItem *card = canvas.canvas->item(1);
         card->onMenuTapped(card->actionBar()->menuButton());
         canvas.settle();
-        ASSERT_NE(canvas.canvas->blockMenu(), nullptr);
-        mouseClick(canvas.canvas->blockMenu()->rows().at(c.row), Qt::LeftButton);
+        ASSERT_NE(canvas.canvas->popups()->blockMenu(), nullptr);
+        mouseClick(canvas.canvas->popups()->blockMenu()->rows().at(c.row), Qt::LeftButton);
         canvas.settle();
         ASSERT_EQ(canvas.data->document().blocks().size(), 4);
         EXPECT_EQ(canvas.block(c.expectedIndex)->blockType(), c.expectedKind);
         EXPECT_EQ(canvas.block(c.expectedIndex == 1 ? 2 : 1)->id(), chart);
-        EXPECT_EQ(canvas.canvas->blockMenu(), nullptr);
+        EXPECT_EQ(canvas.canvas->popups()->blockMenu(), nullptr);
         EXPECT_EQ(canvas.canvas->lastListUpdate().kind, Update::insertOne);
     }
 }
@@ -368,17 +432,17 @@ TEST(NotebookBlocksController, AddAboveAndBelowUseWhereTheBlockIsWhenPicked)
         NotebookBaseItem *card = canvas.canvas->item(1);
         card->onMenuTapped(card->actionBar()->menuButton());
         canvas.settle();
-        ASSERT_NE(canvas.canvas->blockMenu(), nullptr);
+        ASSERT_NE(canvas.canvas->popups()->blockMenu(), nullptr);
         if (c.deleteFirst)
             canvas.data->document().deleteBlock(canvas.block(0));
         else
             canvas.data->document().moveBlockDown(canvas.block(1));
         canvas.settle();
-        ASSERT_NE(canvas.canvas->blockMenu(), nullptr);
+        ASSERT_NE(canvas.canvas->popups()->blockMenu(), nullptr);
         QSet<QUuid> before;
         for (const auto &block : canvas.data->document().blocks())
             before.insert(block->id());
-        mouseClick(canvas.canvas->blockMenu()->rows().at(c.row), Qt::LeftButton);
+        mouseClick(canvas.canvas->popups()->blockMenu()->rows().at(c.row), Qt::LeftButton);
         canvas.settle();
         const auto blocks = canvas.data->document().blocks();
         const auto added = std::find_if(blocks.cbegin(), blocks.cend(), [&](const auto &block) { return !before.contains(block->id()); });
@@ -432,7 +496,7 @@ TEST(NotebookBlocksController, AWholeDragByMouseMovesTheBlock)
     dragGrip(canvas, 0, QPointF(last.center().x(), last.bottom() + 30));
     EXPECT_EQ(canvas.ids(), (std::vector<QUuid>{before[1], before[2], before[0]}));
     EXPECT_EQ(canvas.canvas->shownBlockIds(), canvas.ids());
-    EXPECT_FALSE(canvas.canvas->dragController()->isDragging());
+    EXPECT_FALSE(canvas.canvas->drags()->dragController()->isDragging());
     EXPECT_FALSE(canvas.canvas->gridLayout().insertRowGapBeforeIndex.has_value());
     expectCardsAtTheirFrames(canvas);
 }
@@ -484,14 +548,14 @@ TEST(NotebookBlocksController, ACancelledDragChangesNothing)
     mousePress(grip, Qt::LeftButton);
     const QRectF last = *canvas.canvas->gridLayout().itemFrame(2);
     mouseDrag(grip, grip->mapFromGlobal(canvas.canvas->canvas()->mapToGlobal(QPointF(100, last.bottom() + 30))));
-    EXPECT_TRUE(canvas.canvas->currentDropIntent().has_value());
+    EXPECT_TRUE(canvas.canvas->drags()->currentDropIntent().has_value());
     EXPECT_TRUE(canvas.canvas->gridLayout().insertRowGapBeforeIndex.has_value());
-    EXPECT_TRUE(canvas.canvas->dragOverlay()->fadedSource().has_value());
+    EXPECT_TRUE(canvas.canvas->drags()->overlay()->fadedSource().has_value());
     mousePress(grip, Qt::RightButton);
     canvas.settle();
     EXPECT_EQ(canvas.ids(), before);
     EXPECT_FALSE(canvas.canvas->gridLayout().insertRowGapBeforeIndex.has_value());
-    EXPECT_FALSE(canvas.canvas->dragOverlay()->fadedSource().has_value());
+    EXPECT_FALSE(canvas.canvas->drags()->overlay()->fadedSource().has_value());
     for (BlockInsertionIndicatorView *indicator : canvas.canvas->insertionIndicators())
         EXPECT_TRUE(indicator->isVisibleTo(canvas.canvas->canvas()));
 }
@@ -612,14 +676,7 @@ TEST(NotebookBlocksController, EachAddNewBandIsNamedForWhereItAddsAndFollowsItsB
     canvas.settle();
     EXPECT_EQ(bands[1]->accessibleName(), "Add block below Untitled Text");
 
-    // Every stop of card i lies between band i and band i + 1; the bar below comes last. An editor a
-    // child of its own stands in for keeps the place Qt gave it.
-    const auto compound = [](const QWidget *stop) {
-        for (const QWidget *child : stop->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (child->focusProxy() == stop)
-                return true;
-        return false;
-    };
+    // Every stop of card i, its editor too, lies between band i and band i + 1; the bar below comes last.
     const QList<QWidget *> stops = tabStopsFrom(bands[0]);
     const auto place = [&stops](const QWidget *widget) { return stops.indexOf(const_cast<QWidget *>(widget)); };
     for (int index = 0; index < 3; ++index) {
@@ -627,7 +684,7 @@ TEST(NotebookBlocksController, EachAddNewBandIsNamedForWhereItAddsAndFollowsItsB
         ASSERT_NE(card, nullptr);
         int cardStops = 0;
         for (QWidget *stop : stops) {
-            if (!card->isAncestorOf(stop) || compound(stop))
+            if (!card->isAncestorOf(stop))
                 continue;
             ++cardStops;
             EXPECT_GT(place(stop), place(bands[index])) << index << ' ' << stop->metaObject()->className();

@@ -3,6 +3,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "services/DatabaseService.h"
+#include "support/ExtraPostgresDatabase.h"
 #include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 #include "support/ServicesTestSupport.h"
@@ -18,6 +19,8 @@
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "model/Connection.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QMenu>
 
 #include <libpq-fe.h>
@@ -51,12 +54,14 @@ protected:
         };
     }
 
-    bool execute(const TestServers::Address &pg, const char *sql)
+    bool execute(const TestServers::Address &pg, const char *sql) { return execute(pg, pg.database, sql); }
+
+    bool execute(const TestServers::Address &pg, const QString &database, const QString &sql)
     {
         const QString info = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
-                                 .arg(pg.host).arg(pg.port).arg(pg.user, pg.password, pg.database);
+                                 .arg(pg.host).arg(pg.port).arg(pg.user, pg.password, database);
         PGconn *connection = PQconnectdb(info.toUtf8().constData());
-        PGresult *result = PQexec(connection, sql);
+        PGresult *result = PQexec(connection, sql.toUtf8().constData());
         const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
         EXPECT_TRUE(ok) << PQerrorMessage(connection);
         PQclear(result);
@@ -64,9 +69,9 @@ protected:
         return ok;
     }
 
-    QString url(const TestServers::Address &pg) const
+    QString url(const TestServers::Address &pg, const std::optional<QString> &database = std::nullopt) const
     {
-        return TestServers::url(pg, QStringLiteral("postgresql"), TestServers::Password::included);
+        return TestServers::url(pg, QStringLiteral("postgresql"), TestServers::Password::included, database);
     }
 
     struct Page {
@@ -113,6 +118,14 @@ TEST_F(DatabaseHeaderTest, SchemasLoadSwitchReloadAndStop)
     MinimalDropdown *schemas = header->databasePickers()->schemaDropdown();
     ASSERT_NE(schemas, nullptr);
     EXPECT_EQ(header->databasePickers()->databaseDropdown()->chevron(), "chevron.right");
+    // A click opens the picker's menu on the schema it shows, as a screen reader hears it.
+    schemas->click();
+    auto *opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(opened)->text(QAccessible::Name), "Schemas");
+    ASSERT_NE(opened->activeAction(), nullptr);
+    EXPECT_EQ(opened->activeAction()->text(), "public");
+    opened->close();
 
     // Choosing a schema reloads the table list for it.
     std::unique_ptr<QMenu> menu(schemas->makeMenu());
@@ -149,6 +162,38 @@ TEST_F(DatabaseHeaderTest, SchemasLoadSwitchReloadAndStop)
     ASSERT_TRUE(execute(pg, "DROP SCHEMA header_b CASCADE"));
 }
 
+// The sidebar lists the schema the breadcrumb shows from the first list on: in a database without
+// "public", and in one whose search path starts elsewhere.
+TEST_F(DatabaseHeaderTest, TheFirstListIsOfTheSchemaTheBreadcrumbShows)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    const struct {
+        const char *what;
+        const char *setup;
+        const char *schema;
+        QStringList tables;
+    } cases[] = {
+        {"no public schema", "DROP SCHEMA public CASCADE; CREATE SCHEMA only_s; CREATE TABLE only_s.only_t (id int);",
+         "only_s", {"only_t"}},
+        {"a search path that starts elsewhere",
+         "CREATE SCHEMA side_s; CREATE TABLE side_s.side_t (id int); CREATE TABLE public.pub_t (id int);"
+         "ALTER DATABASE \"%1\" SET search_path = side_s, public;",
+         "public", {"pub_t"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExtraPostgresDatabase database(pg, QStringLiteral("tavo_header_"));
+        ASSERT_TRUE(execute(pg, database.name(), QString::fromLatin1(c.setup).arg(database.name())));
+        Page page = openPage(saveConnection(QStringLiteral("pg"), DatabaseType::postgres, url(pg, database.name())));
+        ASSERT_NE(page.header, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return page.header->selectedSchema() == c.schema; }, 15000))
+            << page.header->selectedSchema().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return tableNames(page.instance) == c.tables; }, 10000))
+            << tableNames(page.instance).join(',').toStdString();
+        closeEverything();
+    }
+}
+
 TEST_F(DatabaseHeaderTest, AnotherDatabaseOpensInItsOwnPageAndTheMenuAnswersOnlyInItsPage)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
@@ -181,12 +226,17 @@ TEST_F(DatabaseHeaderTest, AnotherDatabaseOpensInItsOwnPageAndTheMenuAnswersOnly
     auto *otherSidebar = windowsOf(TabType::connection(other->id())).first()->findChild<ConnectionDetailsSidebarViewController *>();
     ASSERT_NE(otherSidebar, nullptr);
     DatabaseHeader *otherHeader = otherSidebar->databaseHeader();
-    ASSERT_TRUE(waitUntil([&] { return otherHeader->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return otherHeader->isVisible() && other->databases().size() >= 2; }, 15000));
     TitlebarTabsWindow *otherPage = windowsOf(TabType::connection(other->id())).first();
     app.notifications.post(AppNotification::switchDatabaseShortcut,
                            {{AppNotification::Key::object, QVariant::fromValue<QObject *>(otherPage)}});
-    EXPECT_NE(otherHeader->shortcutMenu(), nullptr);
+    ASSERT_NE(otherHeader->shortcutMenu(), nullptr);
     EXPECT_EQ(first.header->shortcutMenu(), nullptr);
+    // Asked for from the keyboard, it opens on the database the page is on.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(otherHeader->shortcutMenu())->text(QAccessible::Name),
+              "Switch Database");
+    ASSERT_NE(otherHeader->shortcutMenu()->activeAction(), nullptr);
+    EXPECT_EQ(otherHeader->shortcutMenu()->activeAction()->text(), "header_other");
     otherHeader->shortcutMenu()->close();
     closeEverything();
     execute(pg, "DROP DATABASE IF EXISTS header_other WITH (FORCE)");
@@ -223,8 +273,8 @@ TEST_F(DatabaseHeaderTest, RefreshErrorsAreShownAndAFailedReloadRestoresTheList)
     header->refreshErrorAlert()->close();
     EXPECT_FALSE(header->refreshError());
 
-    // The first schema a connection gets reloads nothing; the next change reloads and, failing,
-    // restores the list.
+    // A change of schema reloads the list and, failing, restores it; the second change supersedes
+    // the first one's reload.
     instance->databaseService()->selectSchema(QStringLiteral("first"));
     instance->databaseService()->selectSchema(QStringLiteral("second"));
     auto *loader = window->existingWindow()->findChild<SidebarCollectionLoadCoordinator *>();

@@ -1,0 +1,255 @@
+#include "drivers/mysql/MySQLStatementEffects.h"
+
+#include "drivers/sql/SQLCodeReading.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+
+namespace mysql {
+
+namespace {
+
+using sql::CodeToken;
+
+QSet<QString> wordSet(std::initializer_list<const char *> words)
+{
+    QSet<QString> set;
+    for (const char *word : words)
+        set.insert(QString::fromLatin1(word));
+    return set;
+}
+
+// Lower-case names a read may write before "(" that call no stored code: the built-in functions
+// that leave the session as it is, the grammar's words and the type names of CAST and JSON_TABLE.
+const QSet<QString> &namesBeforeParentheses()
+{
+    static const QSet<QString> names = wordSet({
+        // grammar
+        "select", "from", "where", "and", "or", "not", "xor", "in", "exists", "any", "all", "some", "as", "on", "using", "join",
+        "values", "value", "row", "union", "except", "intersect", "minus", "by", "over", "window", "partition", "interval",
+        "like", "rlike", "regexp", "between", "is", "case", "when", "then", "else", "index", "key", "force", "ignore", "use",
+        "for", "limit", "offset", "distinct", "lateral", "columns", "path", "nested", "escape", "against", "with", "having",
+        "order", "group", "table", "explain", "describe", "desc", "show", "straight_join", "natural", "inner", "outer",
+        "cross", "lock", "share", "of", "system_time", "to", "div",
+        // types
+        "char", "varchar", "nchar", "binary", "varbinary", "decimal", "dec", "numeric", "fixed", "float", "double", "real",
+        "int", "integer", "bigint", "smallint", "tinyint", "mediumint", "signed", "unsigned", "bit", "json", "text", "blob",
+        "datetime", "inet4", "inet6", "uuid", "bool", "boolean",
+        // aggregate and window functions
+        "count", "sum", "avg", "min", "max", "group_concat", "json_arrayagg", "json_objectagg", "std", "stddev",
+        "stddev_pop", "stddev_samp", "variance", "var_pop", "var_samp", "bit_and", "bit_or", "bit_xor", "row_number", "rank",
+        "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead", "first_value", "last_value", "nth_value", "median",
+        "percentile_cont", "percentile_disc",
+        // text
+        "concat", "concat_ws", "lower", "upper", "lcase", "ucase", "length", "lengthb", "char_length", "character_length",
+        "octet_length", "bit_length", "substring", "substr", "substring_index", "mid", "left", "right", "trim", "ltrim",
+        "rtrim", "btrim", "replace", "reverse", "repeat", "lpad", "rpad", "locate", "instr", "position", "field",
+        "find_in_set", "format", "hex", "unhex", "ascii", "ord", "chr", "space", "strcmp", "soundex", "quote", "insert", "elt",
+        "make_set", "export_set", "regexp_replace", "regexp_substr", "regexp_instr", "to_base64", "from_base64", "md5",
+        "sha", "sha1", "sha2", "crc32", "crc32c", "compress", "uncompress", "uncompressed_length", "weight_string",
+        "natural_sort_key", "sformat", "conv", "bin", "oct", "collation", "charset", "coercibility", "convert", "cast",
+        "column_get", "column_json", "column_list", "column_exists", "column_check",
+        "column_create", "column_add", "column_delete", "to_char", "decode", "encode", "aes_encrypt",
+        "aes_decrypt", "des_encrypt", "des_decrypt", "encrypt", "kdf", "password", "old_password", "random_bytes",
+        // numbers
+        "abs", "ceil", "ceiling", "floor", "round", "truncate", "mod", "pow", "power", "sqrt", "exp", "ln", "log", "log2",
+        "log10", "sign", "pi", "rand", "degrees", "radians", "sin", "cos", "tan", "asin", "acos", "atan", "atan2", "cot",
+        "greatest", "least", "oracle_sql",
+        // conditions
+        "if", "ifnull", "nullif", "coalesce", "isnull", "nvl", "nvl2", "decode_oracle",
+        // dates and times
+        "now", "curdate", "current_date", "curtime", "current_time", "current_timestamp", "localtime", "localtimestamp",
+        "sysdate", "utc_date", "utc_time", "utc_timestamp", "date", "time", "timestamp", "year", "month", "day",
+        "dayofmonth", "dayofweek", "dayofyear", "weekday", "week", "weekofyear", "yearweek", "hour", "minute", "second",
+        "microsecond", "quarter", "monthname", "dayname", "date_add", "date_sub", "adddate", "subdate", "addtime", "subtime",
+        "datediff", "timediff", "timestampdiff", "timestampadd", "date_format", "time_format", "str_to_date", "from_days",
+        "to_days", "to_seconds", "from_unixtime", "unix_timestamp", "makedate", "maketime", "period_add", "period_diff",
+        "sec_to_time", "time_to_sec", "last_day", "extract", "convert_tz", "get_format", "add_months", "months_between",
+        "trunc",
+        // JSON
+        "json_extract", "json_value", "json_query", "json_unquote", "json_quote", "json_object", "json_array",
+        "json_contains", "json_contains_path", "json_keys", "json_length", "json_depth", "json_type", "json_valid",
+        "json_search", "json_set", "json_insert", "json_replace", "json_remove", "json_merge", "json_merge_patch",
+        "json_merge_preserve", "json_array_append", "json_array_insert", "json_compact", "json_detailed", "json_loose",
+        "json_pretty", "json_exists", "json_table", "json_overlaps", "json_normalize", "json_equals", "json_array_intersect",
+        "json_object_filter_keys", "json_object_to_array", "json_schema_valid", "json_key_value",
+        // the server and the session, read only
+        "database", "schema", "user", "current_user", "session_user", "system_user", "current_role", "version",
+        "connection_id", "found_rows", "row_count", "benchmark", "sleep", "uuid", "uuid_short", "sys_guid", "inet_aton",
+        "inet_ntoa", "inet6_aton", "inet6_ntoa", "is_ipv4", "is_ipv6", "is_ipv4_compat", "is_ipv4_mapped", "is_free_lock",
+        "is_used_lock", "default", "name_const", "last_insert_id",
+        // geometry
+        "point", "linestring", "polygon", "multipoint", "multilinestring", "multipolygon", "geometrycollection",
+        "st_astext", "st_aswkt", "st_asbinary", "st_aswkb", "st_geomfromtext", "st_geomfromwkb", "st_pointfromtext",
+        "st_x", "st_y", "st_distance", "st_contains", "st_within", "st_intersects", "st_area", "st_length", "st_srid",
+        "st_asgeojson", "st_geomfromgeojson", "st_envelope", "st_buffer", "st_distance_sphere", "mbrcontains",
+        "mbrwithin", "mbrintersects",
+    });
+    return names;
+}
+
+// The tokens of the statement in each reading the server may give it.
+template <typename Test>
+bool inAnyReading(const QString &statement, Test test)
+{
+    for (const sql::LexicalReading &reading : sql::readingsOf(sql::LexicalDialect::mysql))
+        if (test(sql::codeTokens(statement, reading)))
+            return true;
+    return false;
+}
+
+bool isName(const CodeToken &token)
+{
+    return token.kind == CodeToken::Kind::word || token.kind == CodeToken::Kind::quotedName;
+}
+
+bool changesSession(const QList<CodeToken> &tokens)
+{
+    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
+        const CodeToken &token = tokens.at(i);
+        const CodeToken &next = tokens.at(i + 1);
+        if (token.isSymbol(u':') && next.isSymbol(u'='))
+            return true;
+        if (!isName(token) || !next.isSymbol(u'('))
+            continue;
+        // A quoted or qualified name before "(" is always a stored or loadable function.
+        if (token.kind == CodeToken::Kind::quotedName || (i > 0 && tokens.at(i - 1).isSymbol(u'.')))
+            return true;
+        const QString name = token.text.toLower();
+        if (name == QLatin1String("last_insert_id")) {
+            if (i + 2 < tokens.size() && !tokens.at(i + 2).isSymbol(u')'))
+                return true;
+            continue;
+        }
+        if (!namesBeforeParentheses().contains(name))
+            return true;
+    }
+    return false;
+}
+
+// The kinds of object whose definition a CREATE or ALTER stores without running it, and the other
+// kinds, whose statements run nothing but a query they hold.
+const QSet<QString> &storedCodeKinds()
+{
+    static const QSet<QString> kinds = wordSet({"FUNCTION", "PROCEDURE", "TRIGGER", "EVENT", "VIEW", "PACKAGE"});
+    return kinds;
+}
+const QSet<QString> &otherObjectKinds()
+{
+    static const QSet<QString> kinds = wordSet({"TABLE", "INDEX", "DATABASE", "SCHEMA", "SEQUENCE", "USER", "ROLE",
+                                                "SERVER", "TABLESPACE"});
+    return kinds;
+}
+
+const QSet<QString> &statementsWithoutExpressions()
+{
+    static const QSet<QString> words = wordSet({"DROP", "RENAME", "TRUNCATE", "USE", "COMMIT", "ROLLBACK", "SAVEPOINT",
+                                                "RELEASE", "START", "GRANT", "REVOKE"});
+    return words;
+}
+
+// The statement's first word after its opening parentheses, upper case, and where it stands:
+// none for a statement without tokens (which does nothing), an empty word for one that starts with
+// another token (which may do anything).
+struct LeadingWord {
+    QString word;
+    qsizetype at = 0;
+};
+std::optional<LeadingWord> leadingWord(const QList<CodeToken> &tokens)
+{
+    qsizetype first = 0;
+    while (first < tokens.size() && tokens.at(first).isSymbol(u'('))
+        ++first;
+    if (first == tokens.size())
+        return std::nullopt;
+    const CodeToken &leading = tokens.at(first);
+    return LeadingWord{leading.kind == CodeToken::Kind::word ? leading.text.toUpper() : QString(), first};
+}
+
+// BEGIN NOT ATOMIC opens a block of statements; BEGIN alone a transaction.
+bool opensBlock(const QList<CodeToken> &tokens, const LeadingWord &leading)
+{
+    return leading.word == QLatin1String("BEGIN") && leading.at + 1 < tokens.size()
+        && tokens.at(leading.at + 1).isWord(QLatin1StringView("NOT"));
+}
+
+bool takesLocks(const QList<CodeToken> &tokens)
+{
+    const std::optional<LeadingWord> leading = leadingWord(tokens);
+    if (!leading || leading->word.isEmpty())
+        return leading.has_value();
+    const QString &word = leading->word;
+    const qsizetype first = leading->at;
+    if (statementsWithoutExpressions().contains(word))
+        return false;
+    if (word == QLatin1String("BEGIN"))
+        return opensBlock(tokens, *leading);
+    if (word != QLatin1String("CREATE") && word != QLatin1String("ALTER"))
+        return true;
+    for (qsizetype i = first + 1; i < tokens.size(); ++i) {
+        if (tokens.at(i).kind != CodeToken::Kind::word)
+            continue;
+        const QString kind = tokens.at(i).text.toUpper();
+        if (storedCodeKinds().contains(kind))
+            return false;
+        if (otherObjectKinds().contains(kind))
+            break;
+    }
+    // CREATE TABLE ... SELECT fills the table by a query.
+    for (const CodeToken &token : tokens)
+        if (token.isWord(QLatin1StringView("SELECT")))
+            return true;
+    return false;
+}
+
+// The statements that leave every view as it is, and run no statement that could change one
+// (stored functions and triggers may not define views).
+const QSet<QString> &statementsLeavingViews()
+{
+    static const QSet<QString> words = wordSet(
+        {"SELECT", "WITH", "VALUES", "TABLE", "INSERT", "UPDATE", "DELETE", "REPLACE", "SET", "SHOW", "DESC", "DESCRIBE",
+         "EXPLAIN", "USE", "DO", "START", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "LOCK", "UNLOCK", "HANDLER",
+         "LOAD", "GRANT", "REVOKE", "ANALYZE", "CHECK", "CHECKSUM", "OPTIMIZE", "REPAIR", "KILL", "FLUSH", "PREPARE",
+         "DEALLOCATE", "TRUNCATE", "XA", "HELP", "PURGE", "RESET", "CACHE", "SIGNAL", "RESIGNAL", "GET"});
+    return words;
+}
+
+bool namesViews(const QList<CodeToken> &tokens)
+{
+    return std::any_of(tokens.cbegin(), tokens.cend(), [](const CodeToken &token) { return token.isWord(QLatin1StringView("VIEW")); });
+}
+
+} // namespace
+
+bool readMayChangeSession(const QString &statement)
+{
+    return inAnyReading(statement, changesSession);
+}
+
+bool mayTakeNamedLocks(const QString &statement)
+{
+    return inAnyReading(statement, takesLocks);
+}
+
+bool mayChangeViews(const QString &statement)
+{
+    // The readings differ in their quotes only, and no quote stands before a statement's first two
+    // words: one reading tells what they are.
+    const QList<CodeToken> tokens = sql::codeTokens(statement, sql::readingsOf(sql::LexicalDialect::mysql).first());
+    const std::optional<LeadingWord> leading = leadingWord(tokens);
+    if (!leading || leading->word.isEmpty())
+        return leading.has_value();
+    const QString &word = leading->word;
+    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP"))
+        return inAnyReading(statement, namesViews);
+    // SET STATEMENT ... FOR runs the statement after FOR.
+    const bool setsForAStatement = word == QLatin1String("SET") && leading->at + 1 < tokens.size()
+        && tokens.at(leading->at + 1).isWord(QLatin1StringView("STATEMENT"));
+    if (opensBlock(tokens, *leading) || setsForAStatement)
+        return true;
+    return !statementsLeavingViews().contains(word);
+}
+
+} // namespace mysql

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// What a MySQL statement may do to its session beyond its result, decided on its code in every
+// reading the server may give it (comments and literals are no code, executable comments are).
+
+namespace mysql {
+
+// Whether a read may change what its session keeps: user variables, system variables, the insert id
+// and named locks. Only an assignment (":="), LAST_INSERT_ID given a value, or a stored function
+// (which may do all of it) can: built-in functions leave the session as it is. A called name that is
+// neither a built-in function nor a word of the grammar counts as a stored function.
+bool readMayChangeSession(const QString &statement);
+
+// Whether running the statement may take a named lock: whatever evaluates expressions may (GET_LOCK
+// in it, or in a function, trigger or view it reaches). Defining, altering or dropping objects other
+// than by a query, choosing a database and beginning or ending a transaction take none.
+bool mayTakeNamedLocks(const QString &statement);
+
+// Whether running the statement may create, replace, rename or drop a view: CREATE, ALTER or DROP
+// naming VIEW, RENAME, and whatever may run such statements itself (CALL, EXECUTE, a block of
+// statements) or is no statement these rules know. Queries, row writes, settings, transactions
+// and the definitions of other objects change no view.
+bool mayChangeViews(const QString &statement);
+
+} // namespace mysql
