@@ -69,6 +69,10 @@ void DatabaseDriver::invalidateSchemaCache(const QString &, const std::optional<
 
 void DatabaseDriver::cancelRunningStatement() { }
 
+void DatabaseDriver::callStarts() { }
+
+void DatabaseDriver::callEnds() { }
+
 void DatabaseDriver::addColumn(const QString &, const std::optional<QString> &, const DatabaseSchemaInfo &)
 {
     failNotImplemented(schemaModificationNotSupported);

@@ -151,6 +151,11 @@ public:
     // with the engine's cancellation error. Does nothing when nothing runs. Default: does nothing.
     // Never throws.
     virtual void cancelRunningStatement();
+    // The box calls these on its worker around each call it runs, so that a driver whose engine
+    // forgets a cancel that comes between two statements can hold it for the rest of the call.
+    // Defaults: do nothing. Never throw.
+    virtual void callStarts();
+    virtual void callEnds();
     // Runs body with every call of this driver on one connection, so statements between BEGIN and
     // COMMIT share their transaction (a pooled driver leases one connection for the body). Default:
     // runs body.

@@ -37,7 +37,13 @@ public:
         promise->start();
         DatabaseDriver *target = m_driver;
         enqueue([promise, body = std::move(body), target]() mutable {
+            struct Call {
+                DatabaseDriver &driver;
+                explicit Call(DatabaseDriver &d) : driver(d) { driver.callStarts(); }
+                ~Call() { driver.callEnds(); }
+            };
             try {
+                const Call call(*target);
                 if constexpr (std::is_void_v<Result>)
                     body(*target);
                 else

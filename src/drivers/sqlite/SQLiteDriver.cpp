@@ -157,8 +157,33 @@ void SQLiteDriver::closeHandle()
 void SQLiteDriver::cancelRunningStatement()
 {
     std::lock_guard lock(m_handleMutex);
-    if (m_db)
-        sqlite3_interrupt(m_db);
+    if (!m_db)
+        return;
+    if (m_inCall)
+        m_stop.requested = true;
+    sqlite3_interrupt(m_db);
+}
+
+void SQLiteDriver::callStarts()
+{
+    std::lock_guard lock(m_handleMutex);
+    m_inCall = true;
+    m_stop.requested = false;
+}
+
+void SQLiteDriver::callEnds()
+{
+    std::lock_guard lock(m_handleMutex);
+    m_inCall = false;
+    m_stop.requested = false;
+}
+
+int SQLiteStatementStop::check(void *context)
+{
+    auto *stop = static_cast<SQLiteStatementStop *>(context);
+    if (stop->deadline && std::chrono::steady_clock::now() >= *stop->deadline)
+        stop->timedOut = true;
+    return stop->requested || stop->timedOut ? 1 : 0;
 }
 
 namespace {
@@ -223,6 +248,7 @@ DatabaseWrapper SQLiteDriver::openDatabase()
             }
         }
         sqlite3 *opened = openFile(path);
+        sqlite3_progress_handler(opened, 1000, &SQLiteStatementStop::check, &m_stop);
         {
             std::lock_guard lock(m_handleMutex);
             m_db = opened;
@@ -553,24 +579,23 @@ namespace {
 // statement is interrupted past the deadline.
 class ReadOnlyGuard {
 public:
-    ReadOnlyGuard(sqlite3 *db, const ReadOnlyQueryLimits &limits) : m_db(db)
+    ReadOnlyGuard(sqlite3 *db, SQLiteStatementStop &stop, const ReadOnlyQueryLimits &limits) : m_db(db), m_stop(stop)
     {
         sqlite3_set_authorizer(db, &ReadOnlyGuard::authorize, this);
-        if (limits.timeLimit) {
-            m_deadline = std::chrono::steady_clock::now() + *limits.timeLimit;
-            // The handler runs every thousand virtual machine steps.
-            sqlite3_progress_handler(db, 1000, &ReadOnlyGuard::pastDeadline, this);
-        }
+        m_stop.timedOut = false;
+        if (limits.timeLimit)
+            m_stop.deadline = std::chrono::steady_clock::now() + *limits.timeLimit;
     }
     ~ReadOnlyGuard()
     {
-        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        m_stop.deadline.reset();
+        m_stop.timedOut = false;
         sqlite3_set_authorizer(m_db, nullptr, nullptr);
     }
     ReadOnlyGuard(const ReadOnlyGuard &) = delete;
     ReadOnlyGuard &operator=(const ReadOnlyGuard &) = delete;
 
-    bool timedOut() const { return m_timedOut; }
+    bool timedOut() const { return m_stop.timedOut; }
 
     // Set while the caller's statement is prepared; the guard's own pragmas are not held back.
     void setGuardingStatement(bool guarding) { m_guardingStatement = guarding; }
@@ -584,16 +609,8 @@ private:
             return SQLITE_DENY;
         return action == SQLITE_PRAGMA && value && guard->m_guardingStatement ? SQLITE_DENY : SQLITE_OK;
     }
-    static int pastDeadline(void *context)
-    {
-        auto *guard = static_cast<ReadOnlyGuard *>(context);
-        guard->m_timedOut = guard->m_timedOut || std::chrono::steady_clock::now() >= guard->m_deadline;
-        return guard->m_timedOut ? 1 : 0;
-    }
-
     sqlite3 *m_db;
-    std::chrono::steady_clock::time_point m_deadline{};
-    bool m_timedOut = false;
+    SQLiteStatementStop &m_stop;
     bool m_guardingStatement = false;
 };
 
@@ -608,8 +625,8 @@ bool isQueryOnly(sqlite3 *db)
 }
 
 // One statement that SQLite itself finds read-only, run with the connection refusing writes.
-QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QString, QString> *declaredTypes,
-                        qint64 expectedRows = 0, const ReadOnlyQueryLimits &limits = {},
+QueryResult runReadOnly(sqlite3 *db, SQLiteStatementStop &stop, const QString &statement,
+                        const QHash<QString, QString> *declaredTypes, qint64 expectedRows = 0, const ReadOnlyQueryLimits &limits = {},
                         EmptyResult empty = EmptyResult::noColumns)
 {
     // A read that leaves a transaction open would keep the driver's next writes from committing.
@@ -618,7 +635,7 @@ QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QStri
         if (autocommitBefore && !sqlite3_get_autocommit(db))
             runToResult(db, QStringLiteral("ROLLBACK"), nullptr);
     };
-    ReadOnlyGuard guard(db, limits);
+    ReadOnlyGuard guard(db, stop, limits);
     {
         StatementHolder holder;
         guard.setGuardingStatement(true);
@@ -687,7 +704,7 @@ QueryResult SQLiteDriver::executeReadOnlyQuery(const QString &query, const std::
     sqlite3 *db = requireConnection();
     const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::sqlite), sql::LexicalDialect::sqlite);
     try {
-        return runReadOnly(db, statement, nullptr, 0, limits, EmptyResult::keepColumns);
+        return runReadOnly(db, m_stop, statement, nullptr, 0, limits, EmptyResult::keepColumns);
     } catch (const DatabaseError &failure) {
         throw error(DatabaseError::Code::operationFailed, failure.description());
     }
@@ -712,7 +729,7 @@ qint64 SQLiteDriver::countDocuments(const QString &table, const std::optional<QS
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
         const QString read = singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite), sql::LexicalDialect::sqlite);
-        const QueryResult result = runReadOnly(db, filterRowCountStatement(read), nullptr, 1);
+        const QueryResult result = runReadOnly(db, m_stop, filterRowCountStatement(read), nullptr, 1);
         const std::optional<DatabaseValue> count = result.rowCount() == 0 ? std::nullopt : result.value(0, 0);
         return count ? count->description().toLongLong() : 0;
     } else {
@@ -782,7 +799,7 @@ QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optiona
     }
     qCDebug(lcSQLite).noquote() << "Executing SQLite query:" << statement;
     try {
-        return raw ? runReadOnly(db, statement, &declared, limit) : runToResult(db, statement, &declared, limit);
+        return raw ? runReadOnly(db, m_stop, statement, &declared, limit) : runToResult(db, statement, &declared, limit);
     } catch (const DatabaseError &failure) {
         throw error(DatabaseError::Code::operationFailed, failure.description());
     }

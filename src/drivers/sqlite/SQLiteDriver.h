@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +30,15 @@ bool isWALDatabase(const QString &path);
 // The driver of SQLite database files. Blocking: one caller at a time. A connection text names
 // a file or a folder holding one: "bookmark:" + Base64(path) + "|" + stored path, "sqlite://" +
 // path, "file:" + path, or a plain path.
+// What ends a statement while it runs, checked by SQLite every thousand virtual machine steps: a
+// Stop that reached the call in progress, or a read's own deadline.
+struct SQLiteStatementStop {
+    std::atomic<bool> requested = false;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    bool timedOut = false;
+    static int check(void *context);
+};
+
 class SQLiteDriver : public DatabaseDriver {
 public:
     // One value to bind: integer, real, text, blob or null.
@@ -39,6 +50,8 @@ public:
     DatabaseWrapper connect(const QString &connectionString) override;
     void disconnect() override;
     void cancelRunningStatement() override;
+    void callStarts() override;
+    void callEnds() override;
     void testConnection() override;
     void ping(const QString &connectionString) override;
     std::pair<QString, DatabaseType> serverVersion() override;
@@ -114,8 +127,12 @@ private:
     void changeExactlyOneRow(sqlite3 *db, const QString &statement, const QList<BoundValue> &values);
 
     sqlite3 *m_db = nullptr;
-    // Guards m_db against a cancel from another thread while it opens or closes.
+    // Guards m_db against a cancel from another thread while it opens or closes, and m_inCall.
     std::mutex m_handleMutex;
+    // sqlite3_interrupt ends only the statements running as it is called: a Stop that comes while
+    // the call is between two statements is kept here until the call ends.
+    SQLiteStatementStop m_stop;
+    bool m_inCall = false;
     bool m_isConnected = false;
     std::optional<QString> m_databasePath;
     std::optional<QString> m_accessPath;

@@ -3,8 +3,6 @@
 #include "services/history/QueryHistoryService.h"
 #include "services/history/QueryRedaction.h"
 
-#include <QTimer>
-
 namespace {
 
 QString quotedName(const QString &name)
@@ -65,15 +63,18 @@ void QueryHistoryRecorder::finish(const std::exception_ptr &failure, qint64 rows
 
 void QueryHistoryRecorder::post(QPointer<QueryHistoryService> service, const std::optional<QString> &databaseName) const
 {
+    if (!service)
+        return;
     QueryHistoryRecord finished = m_record;
     finished.databaseName = databaseName;
-    QTimer::singleShot(0, [service, finished] { record(service, finished); });
+    service->post(std::move(finished));
 }
 
-QCoro::Task<void> QueryHistoryRecorder::record(QPointer<QueryHistoryService> service, QueryHistoryRecord record)
+QCoro::Task<std::optional<QueryHistoryEntry>> QueryHistoryRecorder::entryOf(QPointer<QueryHistoryService> service,
+                                                                             QueryHistoryRecord record)
 {
     if (!service)
-        co_return;
+        co_return std::nullopt;
     const RedactedStatement redacted = redactStatement(record.statement);
     std::optional<QString> sealed;
     if (!redacted.text.isEmpty()) {
@@ -81,10 +82,10 @@ QCoro::Task<void> QueryHistoryRecorder::record(QPointer<QueryHistoryService> ser
         const std::optional<QByteArray> key = co_await std::move(keying);
         // Without the history key nothing is kept, not even the statement's details.
         if (!key || !service)
-            co_return;
+            co_return std::nullopt;
         sealed = QueryHistoryService::encryptQuery(redacted.text, *key);
         if (!sealed)
-            co_return;
+            co_return std::nullopt;
     }
     const QueryType kind = record.kind.value_or(classifyQueryKind(record.statement));
     const std::optional<QString> table = record.tableName ? record.tableName : tableNameInStatement(record.statement);
@@ -94,8 +95,15 @@ QCoro::Task<void> QueryHistoryRecorder::record(QPointer<QueryHistoryService> ser
         record.errorMessage, redacted.wasSanitized);
     if (record.executedAt.isValid())
         entry.executedAt = record.executedAt;
-    service->insert(entry);
-    QTimer::singleShot(0, service, [service] { service->enforceRetention(); });
+    co_return entry;
+}
+
+QCoro::Task<void> QueryHistoryRecorder::record(QPointer<QueryHistoryService> service, QueryHistoryRecord record)
+{
+    auto making = entryOf(service, std::move(record));
+    const std::optional<QueryHistoryEntry> entry = co_await std::move(making);
+    if (entry && service)
+        service->store(*entry);
 }
 
 QString QueryHistoryRecorder::insertHistoryText(const QString &table, const RecordValues &values)

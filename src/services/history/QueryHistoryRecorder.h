@@ -49,12 +49,16 @@ public:
     void setStatement(QString statement) { m_record.statement = std::move(statement); }
     const QueryHistoryRecord &record() const { return m_record; }
 
-    // Records the finished operation from the next main-loop turn on, under the database it ran in;
-    // nothing waits for it.
+    // Hands the finished operation to the service, under the database it ran in; it is recorded
+    // from the next main-loop turn on, after those handed in before it. Nothing waits for it.
     void post(QPointer<QueryHistoryService> service, const std::optional<QString> &databaseName) const;
 
-    // Redacts, classifies, seals and stores one entry once the history key is at hand, then trims
-    // the history. Without the key nothing is stored.
+    // Redacts, classifies and seals one record into the entry to store, once the history key is
+    // at hand; none without the key.
+    static QCoro::Task<std::optional<QueryHistoryEntry>> entryOf(QPointer<QueryHistoryService> service,
+                                                                 QueryHistoryRecord record);
+    // The entry of one record stored at once, then the history trimmed. Without the key nothing
+    // is stored.
     static QCoro::Task<void> record(QPointer<QueryHistoryService> service, QueryHistoryRecord record);
 
     // History texts of row operations (for the history list only; never sent to a server).

@@ -7,6 +7,7 @@
 #include "services/history/QueryHistoryKeyring.h"
 
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -58,6 +59,41 @@ QueryHistoryService::QueryHistoryService(ObjectStore *modelContext, QueryHistory
                                          const QString &connectionKeychainId, QObject *parent)
     : QObject(parent), m_modelContext(modelContext), m_keyring(keyring), m_connectionKeychainId(connectionKeychainId)
 {
+}
+
+void QueryHistoryService::store(const QueryHistoryEntry &entry)
+{
+    insert(entry);
+    QTimer::singleShot(0, this, [this] { enforceRetention(); });
+}
+
+void QueryHistoryService::post(QueryHistoryRecord record)
+{
+    const quint64 turn = m_postedRecords++;
+    QTimer::singleShot(0, this, [this, record = std::move(record), turn]() mutable {
+        recordPosted(this, std::move(record), turn);
+    });
+}
+
+QCoro::Task<void> QueryHistoryService::recordPosted(QPointer<QueryHistoryService> self, QueryHistoryRecord record,
+                                                    quint64 turn)
+{
+    auto making = QueryHistoryRecorder::entryOf(self, std::move(record));
+    std::optional<QueryHistoryEntry> entry = co_await std::move(making);
+    if (self)
+        self->storeInTurn(turn, std::move(entry));
+}
+
+void QueryHistoryService::storeInTurn(quint64 turn, std::optional<QueryHistoryEntry> entry)
+{
+    m_entriesInTurn.emplace(turn, std::move(entry));
+    while (!m_entriesInTurn.empty() && m_entriesInTurn.begin()->first == m_doneRecords) {
+        const std::optional<QueryHistoryEntry> due = std::move(m_entriesInTurn.begin()->second);
+        m_entriesInTurn.erase(m_entriesInTurn.begin());
+        ++m_doneRecords;
+        if (due)
+            store(*due);
+    }
 }
 
 void QueryHistoryService::setRetentionDays(int days)

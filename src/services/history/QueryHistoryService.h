@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QueryHistoryEntry.h"
+#include "services/history/QueryHistoryRecorder.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <map>
 #include <optional>
 
 class ObjectStore;
@@ -83,6 +85,12 @@ public:
     void enforceRetention();
     // Stores one entry; failures are logged for developers only.
     bool insert(const QueryHistoryEntry &entry);
+    // Stores one entry, then trims the history on the next main-loop turn.
+    void store(const QueryHistoryEntry &entry);
+    // Records one finished operation from the next main-loop turn on. Each record waits for the
+    // history key on its own, but they are stored in the order they were posted: of operations that
+    // ended within one millisecond, the one that ended last is stored last and lists first.
+    void post(QueryHistoryRecord record);
 
 signals:
     void retentionDaysChanged();
@@ -90,6 +98,10 @@ signals:
 
 private:
     QList<QueryHistoryEntry> connectionEntries() const;
+    static QCoro::Task<void> recordPosted(QPointer<QueryHistoryService> self, QueryHistoryRecord record, quint64 turn);
+    // Keeps the entry of a posted record (none when it is dropped) until those posted before it
+    // are done, then stores what is due.
+    void storeInTurn(quint64 turn, std::optional<QueryHistoryEntry> entry);
     QList<QueryHistoryEntryViewModel> openEntries(const QByteArray &key, int limit, int offset,
                                                   const std::optional<QString> &searchText,
                                                   const std::optional<QSet<QueryType>> &queryTypes,
@@ -102,4 +114,7 @@ private:
     QString m_connectionKeychainId;
     int m_retentionDays = 90;
     int m_maxEntriesPerConnection = 10000;
+    quint64 m_postedRecords = 0;
+    quint64 m_doneRecords = 0;
+    std::map<quint64, std::optional<QueryHistoryEntry>> m_entriesInTurn;
 };

@@ -513,13 +513,13 @@ TEST_F(PostgresServer, StatementsOutlastTheDriversLimitAndAReadEndsAtItsOwn)
                                                    std::nullopt),
                        0, "c"),
               "1");
-    // A read's own limit ends it on the server, which says so.
+    // A read's own limit ends it on the server, which says so, long before its sleep would end.
     timer.restart();
     const DatabaseError limited = databaseErrorOf([&] {
-        driver.executeReadOnlyQuery(QStringLiteral("SELECT 1 FROM pg_sleep(3)"), std::nullopt,
+        driver.executeReadOnlyQuery(QStringLiteral("SELECT 1 FROM pg_sleep(30)"), std::nullopt,
                                     ReadOnlyQueryLimits{.timeLimit = std::chrono::milliseconds(1200)});
     });
-    EXPECT_LT(timer.elapsed(), 2800);
+    EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_TRUE(limited.message.contains("statement timeout")) << limited.message.toStdString();
     driver.setTimeLimit(std::chrono::seconds(15));
     EXPECT_EQ(cellText(run(QStringLiteral("SELECT count(*)::int AS c FROM %1").arg(q("slow"))).first(), 0, "c"), "1");

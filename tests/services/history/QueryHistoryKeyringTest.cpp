@@ -180,6 +180,34 @@ TEST(QueryHistoryKeyring, TheSecretIsReadOncePerProcessForEveryConnection)
     EXPECT_EQ(next.watched->writes(), 0);
 }
 
+// What is handed to the history is stored in that order, even when a later record needs no key
+// while an earlier one still waits for it: of operations that ended in one millisecond, the one
+// stored last lists first.
+TEST(QueryHistoryKeyring, ALaterRecordNeverOvertakesOneWaitingForTheKey)
+{
+    const auto memory = std::make_shared<InMemoryKeychainBackend>();
+    HistoryProcess process(memory);
+    const auto history = process.history(QStringLiteral("kc-1"));
+    const QDateTime ended = QDateTime::currentDateTimeUtc();
+    const auto post = [&](const QString &statement, const QString &table) {
+        QueryHistoryRecord record = statementRecord(statement);
+        record.tableName = table;
+        record.executedAt = ended;
+        QueryHistoryRecorder(record).post(history.get(), std::nullopt);
+    };
+    process.watched->hold(true);
+    post(QStringLiteral("select 'first'"), QStringLiteral("first"));
+    ASSERT_TRUE(waitUntil([&] { return process.watched->reads() == 1; }, 20000)) << "the first waits for the key";
+    post(QString(), QStringLiteral("second")); // nothing to seal, so no key to wait for
+    runQueuedEvents();
+    process.watched->hold(false);
+    ASSERT_TRUE(waitUntil([&] { return process.storedEntries() == 2; }, 20000));
+    QStringList stored;
+    for (const StoreRecord &record : process.store.store->fetchAll(QueryHistoryEntry::storeModelName))
+        stored.append(QueryHistoryEntry::fromStoreRecord(record)->tableName.value_or(QString()));
+    EXPECT_EQ(stored, (QStringList{"first", "second"}));
+}
+
 // A keyring that cannot be read, or refuses the first secret: nothing is recorded, the kept
 // secret stays, and the failure is logged once however many statements run. The next statement
 // reads again, and once the keyring answers, recording goes on under the kept secret.

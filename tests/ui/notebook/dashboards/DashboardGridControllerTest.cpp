@@ -3,6 +3,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "support/QStringPrinting.h"
+#include "support/WaitUntil.h"
 #include "ui/notebook/BlockDragController.h"
 #include "ui/notebook/BlockResizeHandle.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
@@ -120,8 +121,15 @@ TEST(DashboardGrid, ADropRearrangesTheCardsAndSavesEveryField)
         dashboard.drag(c.dragged, {target + QPointF(1, 1), target});
         EXPECT_FALSE(dashboard.grid->dragController()->isDragging());
         EXPECT_EQ(dashboard.saved(), c.after);
-        DashboardFixture::settle(300);
         EXPECT_EQ(dashboard.shown(), c.after);
+        // The glide takes its time on the clock, and a busy machine's event loop turns late.
+        const auto glided = [&] {
+            for (int index = 0; index < dashboard.grid->cards().size(); ++index)
+                if (QRectF(dashboard.grid->cardAt(index)->geometry()) != frames(dashboard)[index].toAlignedRect())
+                    return false;
+            return true;
+        };
+        waitUntil(glided, 10000);
         for (int index = 0; index < dashboard.grid->cards().size(); ++index)
             EXPECT_EQ(QRectF(dashboard.grid->cardAt(index)->geometry()), frames(dashboard)[index].toAlignedRect())
                 << "card " << index << " glided to its frame";
