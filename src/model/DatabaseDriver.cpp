@@ -69,9 +69,32 @@ void DatabaseDriver::invalidateSchemaCache(const QString &, const std::optional<
 
 void DatabaseDriver::cancelRunningStatement() { }
 
-void DatabaseDriver::callStarts() { }
+void DatabaseDriver::callStarts()
+{
+    std::lock_guard lock(m_callMutex);
+    m_inCall = true;
+    m_stopHeld = false;
+}
 
-void DatabaseDriver::callEnds() { }
+void DatabaseDriver::callEnds()
+{
+    std::lock_guard lock(m_callMutex);
+    m_inCall = false;
+    m_stopHeld = false;
+}
+
+void DatabaseDriver::holdStop()
+{
+    std::lock_guard lock(m_callMutex);
+    if (m_inCall)
+        m_stopHeld = true;
+}
+
+void DatabaseDriver::failIfStopHeld() const
+{
+    if (m_stopHeld)
+        throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("The query was stopped"));
+}
 
 void DatabaseDriver::addColumn(const QString &, const std::optional<QString> &, const DatabaseSchemaInfo &)
 {

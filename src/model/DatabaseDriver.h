@@ -9,8 +9,10 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -151,11 +153,13 @@ public:
     // with the engine's cancellation error. Does nothing when nothing runs. Default: does nothing.
     // Never throws.
     virtual void cancelRunningStatement();
-    // The box calls these on its worker around each call it runs, so that a driver whose engine
-    // forgets a cancel that comes between two statements can hold it for the rest of the call.
-    // Defaults: do nothing. Never throw.
-    virtual void callStarts();
-    virtual void callEnds();
+    // The box calls these on its worker around each call it runs. Engines forget a cancel that
+    // comes while no statement runs, so a Stop that reaches a call between two of its statements
+    // is held until the call ends (holdStop, stopHeld). Never throw.
+    void callStarts();
+    void callEnds();
+    // Any thread: whether a Stop reached the call in progress.
+    bool stopHeld() const { return m_stopHeld; }
     // Runs body with every call of this driver on one connection, so statements between BEGIN and
     // COMMIT share their transaction (a pooled driver leases one connection for the body). Default:
     // runs body.
@@ -199,4 +203,15 @@ public:
         QStringLiteral("Function definitions are only available for PostgreSQL connections");
     static inline const QString dropFunctionNotSupported =
         QStringLiteral("Functions can only be deleted on PostgreSQL connections");
+
+protected:
+    // For cancelRunningStatement: holds the Stop while a call is in progress.
+    void holdStop();
+    // Before the statement a read exists for: fails when a Stop reached the call before it.
+    void failIfStopHeld() const;
+
+private:
+    std::mutex m_callMutex;
+    bool m_inCall = false;
+    std::atomic<bool> m_stopHeld = false;
 };

@@ -182,6 +182,7 @@ void MySQLDriver::closeConnection()
 
 void MySQLDriver::cancelRunningStatement()
 {
+    holdStop();
     std::optional<CancelTarget> target;
     {
         std::lock_guard lock(m_cancelMutex);
@@ -593,6 +594,8 @@ void MySQLDriver::asRead(MySQLClientConnection &connection, const QString &state
         try {
             for (const QString &step : frame.begin)
                 connection.execute(step);
+            // The server forgets a KILL QUERY that came while the session waited between statements.
+            failIfStopHeld();
             run(frame.text);
         } catch (...) {
             // The statement's own failure is the one to report: when it lost the session, ending

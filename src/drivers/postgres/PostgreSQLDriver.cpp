@@ -255,6 +255,7 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
 
 void PostgreSQLDriver::cancelRunningStatement()
 {
+    holdStop();
     std::shared_ptr<PgCancelHandle> running;
     {
         std::lock_guard lock(m_runningMutex);
@@ -603,6 +604,8 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
             // A cursor lets the server stop after the rows kept (and one to tell that more follow)
             // instead of sending the whole result; statements that cannot be a cursor's query
             // (EXPLAIN, SHOW) answer with few rows and are cut afterwards.
+            // The server forgets a cancel that came while it waited between the read's statements.
+            failIfStopHeld();
             try {
                 if (limits.maxRows && opensAsQuery(statement)) {
                     runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);

@@ -159,23 +159,8 @@ void SQLiteDriver::cancelRunningStatement()
     std::lock_guard lock(m_handleMutex);
     if (!m_db)
         return;
-    if (m_inCall)
-        m_stop.requested = true;
+    holdStop();
     sqlite3_interrupt(m_db);
-}
-
-void SQLiteDriver::callStarts()
-{
-    std::lock_guard lock(m_handleMutex);
-    m_inCall = true;
-    m_stop.requested = false;
-}
-
-void SQLiteDriver::callEnds()
-{
-    std::lock_guard lock(m_handleMutex);
-    m_inCall = false;
-    m_stop.requested = false;
 }
 
 int SQLiteStatementStop::check(void *context)
@@ -183,7 +168,7 @@ int SQLiteStatementStop::check(void *context)
     auto *stop = static_cast<SQLiteStatementStop *>(context);
     if (stop->deadline && std::chrono::steady_clock::now() >= *stop->deadline)
         stop->timedOut = true;
-    return stop->requested || stop->timedOut ? 1 : 0;
+    return stop->driver->stopHeld() || stop->timedOut ? 1 : 0;
 }
 
 namespace {

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -33,7 +32,8 @@ bool isWALDatabase(const QString &path);
 // What ends a statement while it runs, checked by SQLite every thousand virtual machine steps: a
 // Stop that reached the call in progress, or a read's own deadline.
 struct SQLiteStatementStop {
-    std::atomic<bool> requested = false;
+    explicit SQLiteStatementStop(const DatabaseDriver *owner) : driver(owner) { }
+    const DatabaseDriver *driver;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     bool timedOut = false;
     static int check(void *context);
@@ -50,8 +50,6 @@ public:
     DatabaseWrapper connect(const QString &connectionString) override;
     void disconnect() override;
     void cancelRunningStatement() override;
-    void callStarts() override;
-    void callEnds() override;
     void testConnection() override;
     void ping(const QString &connectionString) override;
     std::pair<QString, DatabaseType> serverVersion() override;
@@ -127,12 +125,11 @@ private:
     void changeExactlyOneRow(sqlite3 *db, const QString &statement, const QList<BoundValue> &values);
 
     sqlite3 *m_db = nullptr;
-    // Guards m_db against a cancel from another thread while it opens or closes, and m_inCall.
+    // Guards m_db against a cancel from another thread while it opens or closes.
     std::mutex m_handleMutex;
-    // sqlite3_interrupt ends only the statements running as it is called: a Stop that comes while
-    // the call is between two statements is kept here until the call ends.
-    SQLiteStatementStop m_stop;
-    bool m_inCall = false;
+    // sqlite3_interrupt ends only the statements running as it is called; a Stop held for the call
+    // ends its later ones through this.
+    SQLiteStatementStop m_stop{this};
     bool m_isConnected = false;
     std::optional<QString> m_databasePath;
     std::optional<QString> m_accessPath;
