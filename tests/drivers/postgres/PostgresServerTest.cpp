@@ -619,13 +619,16 @@ TEST_F(PostgresServer, ListsDatabasesWithMetadataAndSwitches)
 
     const QList<DatabaseWrapper> databases = driver.listDatabasesWithMetadata();
     QStringList names;
+    // Other tests make and drop databases on the same server meanwhile, and the server gives no
+    // size for one that is half made or half gone: sizes are checked on this test's own.
     for (const auto &database : databases) {
         names << database.name;
-        EXPECT_TRUE(database.size);
         if (database.name == counted) {
+            EXPECT_TRUE(database.size);
             EXPECT_EQ(database.tableCount, 2);
         }
         if (database.name == closed) {
+            EXPECT_TRUE(database.size);
             EXPECT_EQ(database.tableCount, 0);
         }
     }
