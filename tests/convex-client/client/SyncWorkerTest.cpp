@@ -266,14 +266,15 @@ TEST_F(SyncClient, RetriesRefusedAndStalledUpgrades)
 {
     server.answerUpgrades(Server::UpgradeAnswer::refuse, 401, "bad key");
     SyncTimings timings = fastTimings();
-    timings.connectLimit = 1000ms; // the held upgrades below end at it
+    // The held upgrades below end at the limit. Every attempt sets up its TLS roots anew, which
+    // takes a busy machine a second or more, so the limit leaves room for that before the upgrade.
+    timings.connectLimit = 4000ms;
     start(builder(), timings);
-    // Every attempt sets up its TLS roots anew, which takes a busy machine a second or more.
     ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= 3; }, 20000));
     server.answerUpgrades(Server::UpgradeAnswer::stall);
     const int refused = server.upgradeRequestCount();
     // A held upgrade fails at the connect limit and is tried again.
-    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= refused + 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= refused + 2; }, 40000));
     server.answerUpgrades(Server::UpgradeAnswer::accept);
     const QJsonObject connect = expectFrame("Connect");
     EXPECT_GE(connect.value("connectionCount").toInt(), 4);

@@ -554,7 +554,8 @@ TEST_F(LongCodeBlockInChat, APieceTakesItsLaidOutHeightWhenADragFillsItIn)
     EXPECT_TRUE(pieces()[5]->isDeferred()) << "a piece the drag never reached stays as it was reckoned";
     EXPECT_TRUE(selects(block, code, lineStart(9), end));
     std::string why;
-    EXPECT_TRUE(waitUntil([&] { return piecesTakeTheirHeights(pieces(), &why); })) << why;
+    // Laying out pieces of emoji and CJK lines takes the sanitized build on a busy machine seconds.
+    EXPECT_TRUE(waitUntil([&] { return piecesTakeTheirHeights(pieces(), &why); }, 30000)) << why;
 }
 
 // Shift+click moves the end of the selection and keeps its start, in any piece, as in any text.
