@@ -7,9 +7,9 @@
 #include "services/history/QueryHistoryKeyring.h"
 
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcQueryHistory, "tavo.history", QtInfoMsg)
 
@@ -64,15 +64,19 @@ QueryHistoryService::QueryHistoryService(ObjectStore *modelContext, QueryHistory
 void QueryHistoryService::store(const QueryHistoryEntry &entry)
 {
     insert(entry);
-    QTimer::singleShot(0, this, [this] { enforceRetention(); });
+    m_trimming.schedule();
 }
 
 void QueryHistoryService::post(QueryHistoryRecord record)
 {
-    const quint64 turn = m_postedRecords++;
-    QTimer::singleShot(0, this, [this, record = std::move(record), turn]() mutable {
-        recordPosted(this, std::move(record), turn);
-    });
+    m_postedWaiting.append(std::move(record));
+    m_startingPosted.schedule();
+}
+
+void QueryHistoryService::startPosted()
+{
+    for (QueryHistoryRecord &record : std::exchange(m_postedWaiting, {}))
+        recordPosted(this, std::move(record), m_postedRecords++);
 }
 
 QCoro::Task<void> QueryHistoryService::recordPosted(QPointer<QueryHistoryService> self, QueryHistoryRecord record,

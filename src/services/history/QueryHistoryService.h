@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QueryHistoryEntry.h"
+#include "platform/CoalescedCall.h"
 #include "services/history/QueryHistoryRecorder.h"
 
 #include <QByteArray>
@@ -98,6 +99,8 @@ signals:
 
 private:
     QList<QueryHistoryEntry> connectionEntries() const;
+    // Starts the records posted since the last main-loop turn, in the order they came.
+    void startPosted();
     static QCoro::Task<void> recordPosted(QPointer<QueryHistoryService> self, QueryHistoryRecord record, quint64 turn);
     // Keeps the entry of a posted record (none when it is dropped) until those posted before it
     // are done, then stores what is due.
@@ -117,4 +120,8 @@ private:
     quint64 m_postedRecords = 0;
     quint64 m_doneRecords = 0;
     std::map<quint64, std::optional<QueryHistoryEntry>> m_entriesInTurn;
+    QList<QueryHistoryRecord> m_postedWaiting;
+    CoalescedCall m_startingPosted{[this] { startPosted(); }};
+    // The records stored in one turn are trimmed to the history's bounds once.
+    CoalescedCall m_trimming{[this] { enforceRetention(); }};
 };
