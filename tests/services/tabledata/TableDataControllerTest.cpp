@@ -266,12 +266,18 @@ TEST_F(TableDataControllerTest, ACountStillArrivesWhenTheTabLoadsAgainFromItsCac
     controller.load();
     ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableListViewState::Kind::loaded; }));
     ASSERT_TRUE(controller.pageInfo().isCounting);
+    const auto counts = [&] { return table->log().count("count items"); };
+    // The page shows before its count has reached the driver; the count is held there.
+    ASSERT_TRUE(waitUntil([&] { return counts() == 1; }));
     controller.load();
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
-    EXPECT_EQ(table->log().count("count items"), 1) << "the cached page is counted again";
 
     table->release();
     EXPECT_TRUE(waitUntil([&] { return !controller.pageInfo().isCounting; })) << "the bar counts for ever";
+    // The driver runs one call at a time: a second count, had the cached page asked for one, has
+    // run once a call queued after it has.
+    awaitTask(instance->databaseService()->runOnDriver([](DatabaseDriver &) { }));
+    EXPECT_EQ(counts(), 1) << "the cached page is counted again";
     EXPECT_EQ(controller.pageInfo().rowCount, 2000000);
     EXPECT_EQ(shownNames(controller), (QStringList{"a", "b", "c"}));
 }
