@@ -27,6 +27,7 @@ public:
     bool ascending = true;
     std::optional<QString> activeFilter;
     PageInfo page;
+    int pendingChanges = 1;
     bool loading = false;
     QList<LoadOperation> reloads;
     int saveCalls = 0;
@@ -67,7 +68,7 @@ public:
     void setCurrentActiveFilter(const std::optional<QString> &value) override { activeFilter = value; }
     QSet<QString> updatedFields() const override { return {}; }
     QSet<int> updatedRows() const override { return {}; }
-    int pendingChangeCount() const override { return 1; }
+    int pendingChangeCount() const override { return pendingChanges; }
     bool isLoading() const override { return loading; }
     void reload(const LoadOperation &operation) override
     {

@@ -9,6 +9,7 @@
 #include "services/DatabaseService.h"
 #include "services/tabledata/TableModificationTracker.h"
 #include "ui/documents/DocumentListScrollView.h"
+#include "ui/kit/FloatingPlacement.h"
 #include "ui/tableactions/FloatingActionBar.h"
 
 #include <QLabel>
@@ -28,6 +29,9 @@ DocumentList::DocumentList(DatabaseTab *tab, const ViewEnvironment &environment,
     m_errorLabel->hide();
 
     m_bar = new FloatingActionBar(*m_environment.application->notifications, this);
+    m_barPlacement = new FloatingPlacement(m_bar, [this](const QSize &sizeHint) {
+        return FloatingPlacement::bottomCentred(sizeHint, rect(), barBottomPadding);
+    });
     m_bar->instance = environment.instance;
     if (m_tab) {
         m_bar->tabID = m_tab->id();
@@ -178,9 +182,7 @@ void DocumentList::placeChildren()
     if (m_scrollView)
         m_scrollView->setGeometry(rect().adjusted(-leadingOverhang, 0, 0, 0));
     m_errorLabel->setGeometry(rect().adjusted(24, 24, -24, -24));
-    const QSize size = m_bar->sizeHint();
-    const int width = std::min(size.width(), this->width());
-    m_bar->setGeometry((this->width() - width) / 2, height() - barBottomPadding - size.height(), width, size.height());
+    m_barPlacement->place();
     m_bar->raise();
 }
 

@@ -14,6 +14,7 @@
 class DatabaseTab;
 class DocumentListScrollView;
 class FloatingActionBar;
+class FloatingPlacement;
 class QLabel;
 class TableModificationTracker;
 
@@ -77,4 +78,5 @@ private:
     DocumentListScrollView *m_scrollView = nullptr;
     QLabel *m_errorLabel = nullptr;
     FloatingActionBar *m_bar = nullptr;
+    FloatingPlacement *m_barPlacement = nullptr;
 };

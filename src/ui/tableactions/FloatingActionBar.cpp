@@ -180,7 +180,6 @@ void FloatingActionBar::setMode(Mode mode)
         m_palette->onSearchTextChanged = [this](const QString &text) {
             if (m_paletteList)
                 m_paletteList->setSearchText(text);
-            adjustSize();
         };
         m_palette->show();
         m_paletteList->setSearchText(QString());
@@ -199,7 +198,6 @@ void FloatingActionBar::setMode(Mode mode)
         };
         m_aiSearch->show();
     }
-    adjustSize();
 }
 
 void FloatingActionBar::setModificationTracker(TableModificationTracker *tracker)
@@ -271,5 +269,4 @@ void FloatingActionBar::refreshLabels()
     m_commit->setText(m_processing ? tr("Saving…") : tr("Commit"));
     m_modeToggle->setText(content ? tr("Structure") : tr("Data"));
     m_newRecord->setText(content ? tr("New Row") : tr("New Field"));
-    adjustSize();
 }

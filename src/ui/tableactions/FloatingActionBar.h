@@ -24,7 +24,7 @@ class IconButton;
 
 // The floating bar of a table tab: refresh and paging, new record, discard and commit of pending
 // edits and the data/structure toggle. Its other modes hold the command palette (Ctrl+P) or the
-// AI search in place of those controls.
+// AI search in place of those controls. Its host sizes and places it from its size hint.
 class FloatingActionBar : public QWidget {
     Q_OBJECT
 public:

@@ -87,15 +87,6 @@ void FloatingBarContainer::refreshState()
     m_bar->setState(page.page, page.rowCount, pending,
                     m_dataController->isProcessingUpdates() || m_dataController->isProcessingSchemaUpdates(),
                     m_dataController->isLoading(), page.isCounting);
-    adjustSize();
-}
-
-QRect FloatingBarContainer::barFrame(const QRect &contentArea) const
-{
-    const QSize size = m_bar->sizeHint();
-    const int width = qMin(size.width(), contentArea.width());
-    return QRect(contentArea.x() + (contentArea.width() - width) / 2,
-                 contentArea.y() + contentArea.height() - bottomPadding - size.height(), width, size.height());
 }
 
 void FloatingBarContainer::playEntrance()

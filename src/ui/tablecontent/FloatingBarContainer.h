@@ -14,7 +14,8 @@ class FloatingActionBar;
 class TableDataSource;
 
 // Binds a tab's floating bar to the tab and its table data and turns the bar's callbacks into
-// data operations. A commit while a save of the same kind runs starts no second save.
+// data operations. A commit while a save of the same kind runs starts no second save. Its host
+// places it (centred, bottomPadding above the content's bottom) whenever its size hint changes.
 class FloatingBarContainer : public QWidget {
     Q_OBJECT
 public:
@@ -24,8 +25,6 @@ public:
                          NotificationCenter &notifications, QWidget *parent = nullptr);
 
     FloatingActionBar *bar() const { return m_bar; }
-    // Where the bar sits inside the given content area: centred, 6 points above the bottom.
-    QRect barFrame(const QRect &contentArea) const;
     void playEntrance();
 
     void commitModifications();

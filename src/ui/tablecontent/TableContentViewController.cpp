@@ -1,6 +1,7 @@
 #include "ui/tablecontent/TableContentViewController.h"
 
 #include "ui/tablecontent/FloatingBarContainer.h"
+#include "ui/kit/FloatingPlacement.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/KeyShortcuts.h"
 #include "ui/kit/WindowReader.h"
@@ -248,7 +249,7 @@ void TableContentViewController::layoutContent()
     if (m_currentContentView)
         m_currentContentView->setGeometry(m_contentArea->rect());
     if (m_floatingBar) {
-        m_floatingBar->setGeometry(m_floatingBar->barFrame(area));
+        m_floatingBarPlacement->place();
         m_floatingBar->raise();
     }
 }
@@ -610,6 +611,9 @@ void TableContentViewController::mountFloatingBar()
         return;
     m_floatingBar = new FloatingBarContainer(m_dataController, m_tab, m_context.databaseType,
                                              *m_context.environment.application->notifications, this);
+    m_floatingBarPlacement = new FloatingPlacement(m_floatingBar, [this](const QSize &sizeHint) {
+        return FloatingPlacement::bottomCentred(sizeHint, m_contentArea->geometry(), FloatingBarContainer::bottomPadding);
+    });
     m_floatingBar->bar()->instance = m_context.environment.instance;
     // "New Field" adds the column in this tab's schema mode, which then edits its name.
     QPointer<TableContentViewController> self(this);

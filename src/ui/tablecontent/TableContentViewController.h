@@ -18,6 +18,7 @@
 class DatabaseTab;
 class FilterBar;
 class FloatingBarContainer;
+class FloatingPlacement;
 class SchemaModeView;
 class DataGridController;
 
@@ -118,6 +119,7 @@ private:
     QWidget *m_contentArea = nullptr;
     QPointer<QWidget> m_currentContentView;
     FloatingBarContainer *m_floatingBar = nullptr;
+    FloatingPlacement *m_floatingBarPlacement = nullptr;
     std::optional<qreal> m_measuredFilterBarHeight;
     std::optional<PageTerms> m_shownPageTerms;
     bool m_hasAppeared = false;

@@ -1,3 +1,4 @@
+#include "support/FloatingBarGeometry.h"
 #include "support/HeldDriver.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
@@ -127,6 +128,33 @@ TEST_F(DocumentListOnServer, PagesWithSkipLimitAndFilter)
     EXPECT_TRUE(list->errorLabel()->isVisible());
     EXPECT_TRUE(list->errorLabel()->text().startsWith(QStringLiteral("Failed to parse MongoDB filter")))
         << list->errorLabel()->text().toStdString();
+}
+
+// The bar sits at its own size centred over the list's bottom whatever it shows: another mode grows
+// it from there, never from its old top-left off the list, and it shrinks back when it closes.
+TEST_F(DocumentListOnServer, TheBarStaysCentredInsideTheListAsItsModesChange)
+{
+    server.insertJSON("testdb", "items", R"({"n": 1})");
+    open();
+    FloatingActionBar *bar = list->actionBar();
+    const struct {
+        const char *change;
+        FloatingActionBar::Mode mode;
+    } cases[] = {
+        {"the page shown", FloatingActionBar::Mode::normal},
+        {"the AI search open", FloatingActionBar::Mode::aiSearch},
+        {"the AI search closed", FloatingActionBar::Mode::normal},
+        {"the command palette open", FloatingActionBar::Mode::commandPalette},
+        {"the command palette closed", FloatingActionBar::Mode::normal},
+    };
+    for (const auto &c : cases) {
+        bar->setMode(c.mode);
+        EXPECT_TRUE(waitUntil([&] { return sitsCentredAtItsSize(*bar, list->rect(), DocumentList::barBottomPadding); }))
+            << c.change << ": the bar at " << bar->geometry().x() << "," << bar->geometry().y() << " "
+            << bar->geometry().width() << "x" << bar->geometry().height() << " for a size hint of "
+            << bar->sizeHint().width() << "x" << bar->sizeHint().height();
+        EXPECT_EQ(controlsOutside(*bar, list->rect()), QStringList()) << c.change;
+    }
 }
 
 TEST_F(DocumentListOnServer, AnEmptyCollectionOffersARefresh)

@@ -1,5 +1,7 @@
 #include "app/DocumentViewController.h"
+#include "support/BothAppearances.h"
 #include "support/FakeTableDataSource.h"
+#include "support/FloatingBarGeometry.h"
 #include "ui/tablecontent/FloatingBarContainer.h"
 #include "support/ShellTestFixture.h"
 #include "ui/tablecontent/TableContentViewController.h"
@@ -11,9 +13,12 @@
 #include "ui/grid/CustomTableView.h"
 #include "ui/grid/DataGridController.h"
 #include "ui/grid/TableCellEditor.h"
+#include "ui/kit/IconButton.h"
+#include "ui/tableactions/FloatingActionBar.h"
 #include "model/DatabaseTab.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -59,6 +64,33 @@ protected:
         delete data;
         delete tab;
         ShellTest::TearDown();
+    }
+
+    // The tab at the width a 1200-point window leaves it beside the sidebar, its first page shown
+    // and laid out; gives the floating bar.
+    FloatingBarContainer *showFirstPageAtWindowWidth()
+    {
+        host->setFixedSize(854, 800);
+        data->pendingChanges = 0;
+        data->setState(TableListViewState::loaded(sampleResult(3)));
+        if (!waitUntil([&] { return controller->floatingBarHostingView() && controller->width() == 854; }))
+            return nullptr;
+        QList<std::optional<DatabaseRecordID>> page;
+        for (int id = 1; id <= 3; ++id)
+            page.append(DatabaseRecordID{"id", DatabaseValue::makeInt(id)});
+        data->tracker.setPage(page);
+        // The tab is laid out once more after it appeared, when its filter bar settled: past that,
+        // only the bar's own placement follows its changes.
+        runTimersStartedWithin(250);
+        return controller->floatingBarHostingView();
+    }
+    // A cell edited and another row deleted, as the grid reports them.
+    void editACellAndDeleteARow()
+    {
+        data->tracker.trackCellModification(0, "name", QStringLiteral("edited"), QStringLiteral("Row 1"), "text");
+        data->tracker.trackRowDeletion(1);
+        data->pendingChanges = 2;
+        emit data->dataChanged();
     }
 
     WindowController *home = nullptr;
@@ -223,6 +255,85 @@ TEST_F(TableContent, TheGridKeepsCachedRowsWhileLoadingAndViewModesSwitch)
     tab->setViewMode(DatabaseTab::ViewMode::definition);
     controller->toggleViewMode();
     EXPECT_EQ(tab->viewMode(), DatabaseTab::ViewMode::schema);
+}
+
+// Whatever the bar shows, it sits at its own size centred over the content's bottom, with every
+// control inside the content: it grows with its buttons and shrinks back when they go.
+TEST_F(TableContent, TheFloatingBarStaysCentredInsideTheContentAsItsButtonsChange)
+{
+    FloatingBarContainer *container = showFirstPageAtWindowWidth();
+    ASSERT_NE(container, nullptr);
+    FloatingActionBar *bar = container->bar();
+
+    const auto centredAtItsSize = [&] {
+        return sitsCentredAtItsSize(*container, controller->contentArea()->geometry(), FloatingBarContainer::bottomPadding);
+    };
+    struct Case {
+        const char *change;
+        std::function<void()> apply;
+        QStringList buttons;
+    };
+    const Case cases[] = {
+        {"the first page shown", [] {}, {"New Row", "Structure"}},
+        {"a cell edited and a row deleted", [&] { editACellAndDeleteARow(); },
+         {"New Row", "Restore Deleted", "Discard", "Commit", "Structure"}},
+        {"the commit saving", [&] { data->setProcessingUpdates(true); },
+         {"New Row", "Restore Deleted", "Discard", "Saving…", "Structure"}},
+        {"the commit done",
+         [&] {
+             data->tracker.clearModifications({RowModificationType::update, RowModificationType::delete_});
+             data->pendingChanges = 0;
+             data->setProcessingUpdates(false);
+         },
+         {"New Row", "Structure"}},
+        {"the rows being counted",
+         [&] {
+             data->page.isCounting = true;
+             emit data->pageInfoChanged();
+         },
+         {"New Row", "Structure"}},
+        {"the AI search open", [&] { bar->setMode(FloatingActionBar::Mode::aiSearch); }, {}},
+        {"the AI search closed", [&] { bar->setMode(FloatingActionBar::Mode::normal); }, {"New Row", "Structure"}},
+    };
+    for (const Case &c : cases) {
+        c.apply();
+        QList<QPushButton *> buttons = bar->findChildren<QPushButton *>();
+        buttons.removeIf([&](QPushButton *button) { return !button->isVisibleTo(bar); });
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+        QStringList shown;
+        for (QPushButton *button : buttons)
+            shown.append(button->text());
+        EXPECT_EQ(shown, c.buttons) << c.change;
+        EXPECT_TRUE(waitUntil(centredAtItsSize)) << c.change << ": the bar at " << container->geometry().x() << ","
+                                                 << container->geometry().width() << " for a size hint of "
+                                                 << container->sizeHint().width();
+        EXPECT_EQ(controlsOutside(*container, controller->contentArea()->geometry()), QStringList()) << c.change;
+    }
+}
+
+TEST_F(TableContent, TheFloatingBarAfterADeletionRendersInBothAppearances)
+{
+    FloatingBarContainer *container = showFirstPageAtWindowWidth();
+    ASSERT_NE(container, nullptr);
+    editACellAndDeleteARow();
+    ASSERT_TRUE(waitUntil([&] {
+        return sitsCentredAtItsSize(*container, controller->contentArea()->geometry(), FloatingBarContainer::bottomPadding);
+    }));
+    for (const bool dark : {false, true}) {
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        settle();
+        const QImage image = controller->grab().toImage();
+        // The plate between the bar's rounded ends, left of its first control, wears the control
+        // background; the Filter and AI Search symbols at its right end are drawn.
+        const QRect frame = container->geometry();
+        EXPECT_EQ(image.pixelColor(frame.left() + 6, frame.center().y()).rgb(),
+                  SystemColors::color(SystemColor::controlBackground, dark).rgb()) << dark;
+        for (IconButton *symbol : {container->bar()->filterButton(), container->bar()->aiSearchButton()}) {
+            const QRect drawn(symbol->mapTo(controller, QPoint(0, 0)), symbol->size());
+            EXPECT_GT(renderedColourCount(image.copy(drawn)), 2) << symbol->tooltipText().toStdString() << " " << dark;
+        }
+        EXPECT_TRUE(image.copy(frame.adjusted(-8, -8, 8, 8)).save(appearancePicturePath("floating-bar-after-deletion", dark)));
+    }
 }
 
 TEST_F(TableContent, CommitWhileSavingStartsNoSecondSave)
