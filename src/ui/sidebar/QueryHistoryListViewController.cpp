@@ -28,6 +28,30 @@ constexpr int fetchLimit = 500;
 
 enum Role { IsHeaderRole = Qt::UserRole + 1 };
 
+// An entry row's first line: the statement's preview, cut to the row as it is drawn there.
+QRect statementLineRect(const QRect &cell)
+{
+    return QRect(cell.left() + 8, cell.top() + 6, cell.width() - 16, QFontMetrics(ViewStyle::font(TextStyle::callout)).height());
+}
+
+QString statementLine(const QueryHistoryEntryViewModel &entry, const QRect &cell)
+{
+    const QRect line = statementLineRect(cell);
+    // A row not laid out yet has no width to cut to.
+    if (line.width() <= 0)
+        return entry.preview();
+    return QFontMetrics(ViewStyle::font(TextStyle::callout)).elidedText(entry.preview(), Qt::ElideRight, line.width());
+}
+
+// An entry row's second line, before it is cut: when the statement ran and how long it took.
+QString runLine(const QueryHistoryEntryViewModel &entry, const QDateTime &now)
+{
+    QString line = relativeTimeText(entry.executedAt, now);
+    if (entry.formattedDuration)
+        line += QStringLiteral(" · ") + *entry.formattedDuration;
+    return line;
+}
+
 } // namespace
 
 class QueryHistoryRowsModel : public QAbstractListModel {
@@ -53,16 +77,32 @@ public:
             return row.isHeader;
         if (role == Qt::DisplayRole)
             return row.isHeader ? row.text : QVariant();
-        if (role == Qt::ToolTipRole && !row.isHeader) {
-            const auto entry = m_owner->m_entriesById.constFind(row.text);
-            if (entry == m_owner->m_entriesById.constEnd())
-                return {};
+        if (row.isHeader)
+            return {};
+        const auto entry = m_owner->m_entriesById.constFind(row.text);
+        if (entry == m_owner->m_entriesById.constEnd())
+            return {};
+        switch (role) {
+        case Qt::ToolTipRole: {
             QString tip = entry->query;
             if (!entry->wasSuccessful && entry->errorMessage)
                 tip += QStringLiteral("\n\n") + *entry->errorMessage;
             return tip;
         }
-        return {};
+        // A screen reader names the row by the statement as the row shows it.
+        case Qt::AccessibleTextRole: {
+            const QString line = statementLine(*entry, m_owner->m_table->visualRect(index));
+            return entry->wasSuccessful ? line : QueryHistoryListViewController::tr("Failed: %1").arg(line);
+        }
+        case Qt::AccessibleDescriptionRole: {
+            QString description = runLine(*entry, m_owner->now());
+            if (!entry->wasSuccessful && entry->errorMessage)
+                description += QStringLiteral(". ") + *entry->errorMessage;
+            return description;
+        }
+        default:
+            return {};
+        }
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
@@ -106,16 +146,11 @@ public:
         const QueryHistoryListViewController::Row &row = m_owner->rows().at(index.row());
         const auto entry = m_owner->entriesById().constFind(row.text);
         if (entry != m_owner->entriesById().constEnd()) {
-            const QFont first = ViewStyle::font(TextStyle::callout);
-            const QFontMetrics firstMetrics(first);
-            const QRect firstLine(cell.left() + 8, cell.top() + 6, cell.width() - 16, firstMetrics.height());
-            painter->setFont(first);
+            const QRect firstLine = statementLineRect(cell);
+            painter->setFont(ViewStyle::font(TextStyle::callout));
             painter->setPen(SystemColors::color(entry->wasSuccessful ? SystemColor::label : SystemColor::systemRed, dark));
-            painter->drawText(firstLine, Qt::AlignLeft | Qt::AlignVCenter,
-                              firstMetrics.elidedText(entry->preview(), Qt::ElideRight, firstLine.width()));
-            QString second = relativeTimeText(entry->executedAt, m_owner->now());
-            if (entry->formattedDuration)
-                second += QStringLiteral(" · ") + *entry->formattedDuration;
+            painter->drawText(firstLine, Qt::AlignLeft | Qt::AlignVCenter, statementLine(*entry, cell));
+            const QString second = runLine(*entry, m_owner->now());
             const QFont secondFont = ViewStyle::font(TextStyle::subheadline);
             const QFontMetrics secondMetrics(secondFont);
             const QRect secondLine(cell.left() + 8, firstLine.bottom() + 1 + 3, cell.width() - 16, secondMetrics.height());

@@ -13,7 +13,9 @@
 #include "services/DatabaseService.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/history/QueryHistoryService.h"
+#include "ui/kit/ViewStyle.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -254,6 +256,60 @@ TEST_F(FakeSections, HistoryListsTheConnectedDatabasesEntries)
     last->actions().last()->trigger();
     EXPECT_TRUE(list->emptyStateLabel()->isVisible());
     EXPECT_EQ(list->emptyStateLabel()->text(), "No queries yet");
+}
+
+// A screen reader hears each history row as the row shows it: its statement cut to the row's
+// width as it is drawn (and cut anew when the row widens), a failed run said to have failed, and
+// when it ran with a failure's message as the row's description.
+TEST_F(FakeSections, HistoryRowsAreNamedByTheirStatementAsItIsDrawn)
+{
+    open(DatabaseType::postgres);
+    QueryHistoryService *history = instance->queryHistoryService();
+    ASSERT_NE(history, nullptr);
+    QStringList columns;
+    for (int column = 1; column <= 30; ++column)
+        columns.append(QStringLiteral("column_%1").arg(column));
+    const QString wide = "SELECT " + columns.join(", ") + " FROM orders";
+    const struct {
+        QString statement;
+        std::optional<QString> failure;
+    } seeds[] = {{wide, std::nullopt}, {"SELECT * FROM missing", QString("relation \"missing\" does not exist")},
+                 {"SELECT 1", std::nullopt}};
+    for (const auto &seed : seeds)
+        awaitTask(QueryHistoryRecorder::record(history, QueryHistoryRecord{.statement = seed.statement,
+                                                                           .databaseName = QString("main"),
+                                                                           .executionDurationMs = qint64(12),
+                                                                           .wasSuccessful = !seed.failure,
+                                                                           .errorMessage = seed.failure}));
+    auto *list = new QueryHistoryListViewController(instance, *instance->environment().notifications, &window);
+    layout->addWidget(list);
+    ASSERT_TRUE(waitUntil([&] { return list->rows().size() == 4; }));
+    OutlinePage::settle();
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(list->tableView());
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->childCount(), 4);
+    const auto heard = [&](int row, QAccessible::Text text) { return reader->child(row)->text(text); };
+    EXPECT_EQ(heard(0, QAccessible::Name), "Today");
+    EXPECT_EQ(heard(1, QAccessible::Name), "SELECT 1") << "newest first";
+    EXPECT_EQ(heard(2, QAccessible::Name), "Failed: SELECT * FROM missing");
+    EXPECT_TRUE(heard(2, QAccessible::Description).endsWith(". relation \"missing\" does not exist"))
+        << heard(2, QAccessible::Description).toStdString();
+    EXPECT_TRUE(heard(1, QAccessible::Description).endsWith(" · 12ms")) << heard(1, QAccessible::Description).toStdString();
+
+    // The wide statement, cut where the row cuts it: a beginning of it that fits the row's text.
+    const QFontMetrics callout(ViewStyle::font(TextStyle::callout));
+    const auto expectCutToFit = [&](const char *when) {
+        const QString name = heard(3, QAccessible::Name);
+        EXPECT_TRUE(name.endsWith(u'…')) << when << ": " << name.toStdString();
+        EXPECT_TRUE(wide.startsWith(name.chopped(1))) << when << ": " << name.toStdString();
+        EXPECT_LE(callout.horizontalAdvance(name), list->tableView()->visualRect(list->tableView()->model()->index(3, 0)).width() - 16)
+            << when << ": " << name.toStdString();
+        return name.size();
+    };
+    const qsizetype narrow = expectCutToFit("320 points wide");
+    window.resize(640, 500);
+    ASSERT_TRUE(waitUntil([&] { return list->tableView()->viewport()->width() > 600; }));
+    EXPECT_GT(expectCutToFit("640 points wide"), narrow + 20) << "a wider row shows more of the statement";
 }
 
 } // namespace
