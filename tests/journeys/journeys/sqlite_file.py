@@ -1,6 +1,9 @@
 """An SQLite file opened from the command line: its connection created, a table opened (its page
 bar tells the counted rows), one cell edited and committed, the saved value staying on screen while
-the page is read again and the keys staying on the grid; the file then holds exactly that change."""
+the page is read again and the keys staying on the grid; the file then holds exactly that change.
+Then a cell edited and another row deleted with Backspace: the bar, grown by Restore Deleted,
+Discard and Commit, keeps its Filter inside the window, and so it does once the commit took those
+buttons away; each time a click on Filter opens the filter row. The file then holds both changes."""
 
 import time
 
@@ -39,3 +42,38 @@ def run(j):
         p.wait_until("the cell 'quince' current", lambda: p.find("table cell", "quince", within=grid).focused, timeout=5)
     with p.step("the file holds exactly that change"):
         p.wait_until(f"the file reads {expected!r}", lambda: j.sqlite(path, ROWS) == expected, timeout=5)
+
+    flows.edit_cell(j, grid, "plum", "fig")
+    with p.step("select another row and delete it with Backspace"):
+        apple = p.find("table cell", "apple", within=grid)
+        p.click(apple)
+        p.wait_until("the cell 'apple' current", lambda: apple.focused, timeout=5)
+        p.key("BackSpace")
+        p.find("push button", "Restore Deleted")
+    open_filter_row(j, "after the deletion")
+    flows.press(j, "Commit")
+    with p.step("the commit takes Restore Deleted, Discard and Commit away"):
+        for name in ("Commit", "Discard", "Restore Deleted"):
+            p.absent("push button", name)
+    open_filter_row(j, "after the commit")
+    with p.step("the file holds the edit and the deletion"):
+        final = expected.replace("1|apple|3\n", "").replace("3|plum|7", "3|fig|7")
+        p.wait_until(f"the file reads {final!r}", lambda: j.sqlite(path, ROWS) == final, timeout=5)
+
+
+def open_filter_row(j, when):
+    """The bar's Filter lies wholly inside the window, and a click on it opens the filter row; a
+    second click closes it again."""
+    p = j.person
+    with p.step(f"{when}, a click on the bar's Filter opens the filter row"):
+        button = p.find("push button", "Filter")
+        window = p.window(role="frame")
+        x, y, width, height = button.extents()
+        left, top, window_width, window_height = window.extents()
+        assert left <= x and x + width <= left + window_width and top <= y and y + height <= top + window_height, \
+            f"Filter at {x}..{x + width} lies outside the window's {left}..{left + window_width}"
+        p.click(button)
+        p.find("text", contains="Value for")
+    with p.step("a second click closes the filter row"):
+        p.click(button)
+        p.absent("text", contains="Value for")
