@@ -1,5 +1,6 @@
 """The SQL editor: a query typed and run with Ctrl+Return shows its rows and the status line counts
-them; a failing statement shows the server's message and the status line says the run failed;
+them; a failing statement shows the server's message and the status line says the run failed; the
+sidebar's query history names both runs by their statements, the failed one said to have failed;
 Ctrl+L opens the AI command prompt on a named field; while a long query runs the window keeps
 answering."""
 
@@ -51,6 +52,15 @@ def run(j):
     with p.step("the status line says the run failed, not what the run before returned"):
         p.find("label", predicate=lambda node: node.name.startswith("Failed"))
         assert not p.find_all("label", contains="rows returned"), "the status line still counts the last run's rows"
+    with p.step("the query history names each run by its statement"):
+        p.click(p.find("push button", "Query History"))
+        failed = p.find("list item", f"Failed: {failing}")
+        assert "no_such_table" in failed.description, f"the failed run's row tells {failed.description!r}"
+        # The row cuts a statement wider than itself, and its name is cut the same way.
+        p.find("list item", predicate=lambda node: node.name.startswith("SELECT name, qty * 10 AS tenfold"))
+    with p.step("back to the tables"):
+        p.click(p.find("push button", "Tables"))
+        flows.wait_for_table_list(j, "journey_fruit")
 
     with p.step("Ctrl+L opens the AI command prompt on a field a screen reader names"):
         p.focus(editor)
