@@ -95,6 +95,11 @@ QString settingLiteral(MySQLClientConnection &connection, const std::optional<QS
 
 } // namespace
 
+bool MySQLSessionState::readReachesStoredCode(MySQLClientConnection &connection, const QString &statement)
+{
+    return mysql::readCallsStoredCode(statement) || m_storedCodeViews.namedIn(connection, statement);
+}
+
 void MySQLSessionState::noteStatement(const QString &statement)
 {
     m_known.reset();

@@ -30,6 +30,10 @@ public:
     // once the session's views are known.
     void keepAcrossRead(MySQLClientConnection &connection, const QString &statement, const std::function<void()> &read);
 
+    // Whether the read may run stored code, which may write what no savepoint undoes: it calls a
+    // stored function (mysql::readCallsStoredCode) or names a view that reaches stored code.
+    bool readReachesStoredCode(MySQLClientConnection &connection, const QString &statement);
+
     // Another statement of the session is about to run (the user's, a row write, a change of
     // database, a rename): it may change what the session keeps, or which views reach stored code.
     // A named lock it may take is the user's; the server does not tell the user's locks from a

@@ -105,6 +105,36 @@ bool isName(const CodeToken &token)
     return token.kind == CodeToken::Kind::word || token.kind == CodeToken::Kind::quotedName;
 }
 
+// Words after which a name before "(" is a table's or a common table expression's, with its columns:
+// INSERT INTO t (a), CREATE TABLE IF NOT EXISTS t (a INT), WITH RECURSIVE c (n) AS ...
+const QSet<QString> &wordsBeforeATableWithColumns()
+{
+    static const QSet<QString> words = wordSet({"INTO", "INSERT", "REPLACE", "TABLE", "EXISTS", "WITH", "RECURSIVE"});
+    return words;
+}
+
+bool callsStoredCode(const QList<CodeToken> &tokens)
+{
+    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
+        const CodeToken &token = tokens.at(i);
+        if (!isName(token) || !tokens.at(i + 1).isSymbol(u'('))
+            continue;
+        qsizetype chainStart = i;
+        while (chainStart >= 2 && tokens.at(chainStart - 1).isSymbol(u'.') && isName(tokens.at(chainStart - 2)))
+            chainStart -= 2;
+        if (chainStart > 0 && tokens.at(chainStart - 1).kind == CodeToken::Kind::word
+            && wordsBeforeATableWithColumns().contains(tokens.at(chainStart - 1).text.toUpper()))
+            continue;
+        // A quoted or qualified name before "(" is always a stored or loadable function.
+        if (token.kind == CodeToken::Kind::quotedName || (i > 0 && tokens.at(i - 1).isSymbol(u'.')))
+            return true;
+        const QString name = token.text.toLower();
+        if (name != QLatin1String("last_insert_id") && !namesBeforeParentheses().contains(name))
+            return true;
+    }
+    return false;
+}
+
 bool changesSession(const QList<CodeToken> &tokens)
 {
     for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
@@ -112,21 +142,12 @@ bool changesSession(const QList<CodeToken> &tokens)
         const CodeToken &next = tokens.at(i + 1);
         if (token.isSymbol(u':') && next.isSymbol(u'='))
             return true;
-        if (!isName(token) || !next.isSymbol(u'('))
-            continue;
-        // A quoted or qualified name before "(" is always a stored or loadable function.
-        if (token.kind == CodeToken::Kind::quotedName || (i > 0 && tokens.at(i - 1).isSymbol(u'.')))
-            return true;
-        const QString name = token.text.toLower();
-        if (name == QLatin1String("last_insert_id")) {
-            if (i + 2 < tokens.size() && !tokens.at(i + 2).isSymbol(u')'))
-                return true;
-            continue;
-        }
-        if (!namesBeforeParentheses().contains(name))
+        // LAST_INSERT_ID given a value sets the insert id.
+        if (token.isWord(QLatin1StringView("LAST_INSERT_ID")) && next.isSymbol(u'(') && i + 2 < tokens.size()
+            && !tokens.at(i + 2).isSymbol(u')'))
             return true;
     }
-    return false;
+    return callsStoredCode(tokens);
 }
 
 // The kinds of object whose definition a CREATE or ALTER stores without running it, and the other
@@ -226,6 +247,11 @@ bool namesViews(const QList<CodeToken> &tokens)
 bool readMayChangeSession(const QString &statement)
 {
     return inAnyReading(statement, changesSession);
+}
+
+bool readCallsStoredCode(const QString &statement)
+{
+    return inAnyReading(statement, callsStoredCode);
 }
 
 bool mayTakeNamedLocks(const QString &statement)

@@ -13,6 +13,10 @@ namespace mysql {
 // neither a built-in function nor a word of the grammar counts as a stored function.
 bool readMayChangeSession(const QString &statement);
 
+// Whether the read calls stored code, which may also write tables: the calls readMayChangeSession
+// counts as a stored function's.
+bool readCallsStoredCode(const QString &statement);
+
 // Whether running the statement may take a named lock: whatever evaluates expressions may (GET_LOCK
 // in it, or in a function, trigger or view it reaches). Defining, altering or dropping objects other
 // than by a query, choosing a database and beginning or ending a transaction take none.

@@ -889,6 +889,56 @@ TEST_F(MySQLServer, AReadOfAViewWhoseDefinitionTheAccountMayNotSeePutsTheSession
     run(QStringLiteral("DROP USER '%1'@'%'").arg(reader.user));
 }
 
+// Inside the user's block a read runs under a savepoint, which undoes only what transactional tables
+// hold: a read that runs stored code (a function, or a view over one) is refused there with the
+// reason, however the block was opened, and the block keeps exactly the user's work. Plain reads
+// still run in it.
+TEST_F(MySQLServer, InsideTheUsersBlockAReadRunningStoredCodeIsRefused)
+{
+    run("CREATE TABLE log (n INT) ENGINE=Aria; CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO t VALUES (1)");
+    run("CREATE FUNCTION w() RETURNS INT BEGIN INSERT INTO log VALUES (1); RETURN 1; END");
+    run("CREATE VIEW writing AS SELECT id FROM t WHERE w() = 1");
+    const QString openBlockRefusal = QStringLiteral("A transaction is open in this session: commit or roll it back first");
+    const QString storedCodeRefusal = QStringLiteral(
+        "A transaction is open in this session, and this read runs stored code, which may write tables no rollback "
+        "undoes: commit or roll it back first");
+    const struct {
+        const char *opening; // %1: the id of the user's row
+        bool commits;
+    } blocks[] = {
+        {"START TRANSACTION; INSERT INTO t VALUES (%1)", false},
+        {"START TRANSACTION; INSERT INTO t VALUES (%1)", true},
+        {"SET autocommit = 0; INSERT INTO t VALUES (%1)", false},
+        {"SET autocommit = 0; INSERT INTO t VALUES (%1)", true},
+    };
+    const auto othersSee = [&](const char *table) {
+        return firstCell(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*) AS v FROM `%1`.%2").arg(database, table), std::nullopt));
+    };
+    int lastId = 1;
+    qint64 kept = 1;
+    const std::vector<ReadPath> plainReads = readPaths(driver, "t", std::nullopt, "SELECT id FROM t");
+    for (const auto &block : blocks) {
+        for (const char *writing : {"SELECT id FROM t WHERE w() = 1", "SELECT id FROM writing"}) {
+            const std::vector<ReadPath> writingReads = readPaths(driver, "t", std::nullopt, writing);
+            for (size_t i = 0; i < writingReads.size(); ++i) {
+                SCOPED_TRACE(std::string(block.opening) + (block.commits ? ", COMMIT: " : ", ROLLBACK: ") + writing + ", "
+                             + writingReads[i].path);
+                run(QString::fromUtf8(block.opening).arg(++lastId));
+                const bool byTheAgent = std::string_view(writingReads[i].path) == "agent's read";
+                EXPECT_EQ(failureOf([&] { writingReads[i].read(); }), byTheAgent ? openBlockRefusal : storedCodeRefusal);
+                if (!byTheAgent) {
+                    EXPECT_EQ(plainReads[i].read(), kept + 1) << "the read does not see the user's row";
+                }
+                run(block.commits ? "COMMIT" : "ROLLBACK");
+                run("SET autocommit = 1");
+                kept += block.commits ? 1 : 0;
+                EXPECT_EQ(othersSee("log"), "0") << "the read wrote what the user's end kept";
+                EXPECT_EQ(othersSee("t"), QString::number(kept));
+            }
+        }
+    }
+}
+
 // A read that reaches no stored code sends the server its statement alone, views or not.
 TEST_F(MySQLServer, AReadReachingNoStoredCodeSendsOneStatement)
 {

@@ -5,33 +5,40 @@
 // A wrong "no" leaves a change behind, so every way the server may read the code counts; a wrong
 // "yes" only costs a look at the session.
 
-// The reads a read must look at the session around: those that may change it.
+// The reads a read must look at the session around: those that may change it; and those that run
+// stored code, which may also write tables.
 TEST(MySQLStatementEffects, ReadsThatMayChangeTheSession)
 {
     const struct {
         const char *read;
         bool changes;
+        bool callsStoredCode;
     } cases[] = {
         // What the filter bar writes, built-in functions, casts and derived tables change nothing.
-        {"SELECT * FROM `t` WHERE `a` IN ('1', '2') AND `b` LIKE 'x%' ESCAPE '!'", false},
-        {"SELECT COUNT(*), MAX(id), CONCAT(a, 'f('), CAST(n AS DECIMAL(10, 2)) FROM t GROUP BY a", false},
-        {"SELECT * FROM t1 JOIN (SELECT 1 AS b) AS x ON (t1.a = x.b) WHERE NOT (a > 1)", false},
-        {"SELECT LAST_INSERT_ID(), JSON_EXTRACT(doc, '$.a'), DATE_FORMAT(NOW(), '%Y') FROM t", false},
+        {"SELECT * FROM `t` WHERE `a` IN ('1', '2') AND `b` LIKE 'x%' ESCAPE '!'", false, false},
+        {"SELECT COUNT(*), MAX(id), CONCAT(a, 'f('), CAST(n AS DECIMAL(10, 2)) FROM t GROUP BY a", false, false},
+        {"SELECT * FROM t1 JOIN (SELECT 1 AS b) AS x ON (t1.a = x.b) WHERE NOT (a > 1)", false, false},
+        {"SELECT LAST_INSERT_ID(), JSON_EXTRACT(doc, '$.a'), DATE_FORMAT(NOW(), '%Y') FROM t", false, false},
+        // The columns of a common table expression are no call.
+        {"WITH RECURSIVE c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3) SELECT n FROM c", false, false},
+        {"WITH `c` (n) AS (SELECT 1) SELECT n FROM c", false, false},
         // Names in literals and comments are no calls.
-        {"SELECT 'f()', \"g()\" /* h() */ FROM t -- k()\n", false},
+        {"SELECT 'f()', \"g()\" /* h() */ FROM t -- k()\n", false, false},
         // A stored function, however it is written, and anything that assigns.
-        {"SELECT f() FROM t", true},
-        {"SELECT id FROM t WHERE my_check (id)", true},
-        {"SELECT db.concat('a')", true},
-        {"SELECT `concat`('a')", true},
-        {"SELECT 1 /*!50000 , f() */", true},
-        {"SELECT @v := 1", true},
-        {"SELECT @a, @b:=@a + 1 FROM t", true},
-        {"SELECT LAST_INSERT_ID(5)", true},
+        {"SELECT f() FROM t", true, true},
+        {"SELECT id FROM t WHERE my_check (id)", true, true},
+        {"SELECT db.concat('a')", true, true},
+        {"SELECT `concat`('a')", true, true},
+        {"SELECT 1 /*!50000 , f() */", true, true},
+        {"WITH c AS (SELECT w() AS n) SELECT n FROM c", true, true},
+        {"SELECT @v := 1", true, false},
+        {"SELECT @a, @b:=@a + 1 FROM t", true, false},
+        {"SELECT LAST_INSERT_ID(5)", true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.read);
         EXPECT_EQ(mysql::readMayChangeSession(QString::fromUtf8(c.read)), c.changes);
+        EXPECT_EQ(mysql::readCallsStoredCode(QString::fromUtf8(c.read)), c.callsStoredCode);
     }
 }
 
