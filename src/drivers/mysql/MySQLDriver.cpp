@@ -282,7 +282,7 @@ void MySQLDriver::selectDatabase(const QString &name)
 {
     MySQLClientConnection &connection = requireConnection();
     const QString statement = QStringLiteral("USE ") + quoteIdentifier(name);
-    m_sessionState->noteStatement(statement);
+    m_sessionState->noteStatement(connection, statement);
     connection.execute(statement);
     m_currentDatabase = name;
 }
@@ -492,7 +492,7 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
     }
     for (const QString &statement : statements) {
         qCDebug(lcMySQL).noquote() << "Executing statement:" << statement;
-        m_sessionState->noteStatement(statement);
+        m_sessionState->noteStatement(connection, statement);
         std::vector<MySQLResult> sets;
         try {
             sets = connection.query(statement);
