@@ -282,7 +282,7 @@ void MySQLDriver::selectDatabase(const QString &name)
 {
     MySQLClientConnection &connection = requireConnection();
     const QString statement = QStringLiteral("USE ") + quoteIdentifier(name);
-    m_sessionState->noteStatement(statement);
+    m_sessionState->noteStatement(connection, statement);
     connection.execute(statement);
     m_currentDatabase = name;
 }
@@ -492,7 +492,7 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
     }
     for (const QString &statement : statements) {
         qCDebug(lcMySQL).noquote() << "Executing statement:" << statement;
-        m_sessionState->noteStatement(statement);
+        m_sessionState->noteStatement(connection, statement);
         std::vector<MySQLResult> sets;
         try {
             sets = connection.query(statement);
@@ -521,6 +521,10 @@ namespace {
 
 // MySQL and MariaDB cannot make a read inside a read-write block read-only, and a savepoint does not.
 const QString openBlockRefusal = QStringLiteral("A transaction is open in this session: commit or roll it back first");
+// A savepoint undoes only what transactional tables hold.
+const QString storedCodeInBlockRefusal = QStringLiteral(
+    "A transaction is open in this session, and this read runs stored code, which may write tables no rollback "
+    "undoes: commit or roll it back first");
 
 // The statements around a read and the text it sends, as the session stands.
 struct ReadFrame {
@@ -587,8 +591,12 @@ void MySQLDriver::asRead(MySQLClientConnection &connection, const QString &state
                          const std::function<void(const QString &text)> &run)
 {
     // The agent's read must stay read-only, which no read inside the user's block can be here.
-    if (limits.author == ReadOnlyQueryAuthor::agent && connection.inTransaction())
-        throw DatabaseError(DatabaseError::Code::operationFailed, openBlockRefusal);
+    if (connection.inTransaction()) {
+        if (limits.author == ReadOnlyQueryAuthor::agent)
+            throw DatabaseError(DatabaseError::Code::operationFailed, openBlockRefusal);
+        if (m_sessionState->readReachesStoredCode(connection, statement))
+            throw DatabaseError(DatabaseError::Code::operationFailed, storedCodeInBlockRefusal);
+    }
     m_sessionState->keepAcrossRead(connection, statement, [&] {
         const ReadFrame frame = readFrame(connection, statement, limits);
         try {

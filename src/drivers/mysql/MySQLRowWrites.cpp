@@ -42,7 +42,7 @@ void MySQLDriver::insertDocument(const QString &table, const std::optional<QStri
         + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", "))
         + QLatin1Char(')');
     qCDebug(lcMySQL).noquote() << "Inserting:" << sql;
-    m_sessionState->noteStatement(sql);
+    m_sessionState->noteStatement(connection, sql);
     connection.prepared(sql, params);
 }
 
@@ -56,7 +56,7 @@ void MySQLDriver::changeExactlyOneRow(MySQLClientConnection &connection, const Q
         .begin = QStringLiteral("START TRANSACTION"),
         .log = lcMySQL,
     };
-    m_sessionState->noteStatement(statement);
+    m_sessionState->noteStatement(connection, statement);
     sql::inSavepointFrame(session, [&] {
         // Counted first, so that a table without transactions is not changed either.
         const MySQLPreparedRows count = connection.prepared(

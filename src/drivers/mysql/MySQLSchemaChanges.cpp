@@ -39,7 +39,7 @@ void MySQLDriver::renameTable(const std::optional<QString> &, const QString &cur
     // The table may be a view.
     const QString statement =
         QStringLiteral("RENAME TABLE ") + quoteIdentifier(currentName) + QStringLiteral(" TO ") + quoteIdentifier(newName);
-    m_sessionState->noteStatement(statement);
+    m_sessionState->noteStatement(connection, statement);
     connection.execute(statement);
 }
 

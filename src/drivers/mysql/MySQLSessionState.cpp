@@ -95,11 +95,30 @@ QString settingLiteral(MySQLClientConnection &connection, const std::optional<QS
 
 } // namespace
 
-void MySQLSessionState::noteStatement(const QString &statement)
+bool MySQLSessionState::readReachesStoredCode(MySQLClientConnection &connection, const QString &statement)
+{
+    return mysql::readCallsStoredCode(statement) || m_storedCodeViews.namedIn(connection, statement);
+}
+
+bool MySQLSessionState::mayTakeNamedLocks(MySQLClientConnection &connection, const QString &statement)
+{
+    // Judged on the catalog as it stands before the statement runs.
+    switch (mysql::namedLockReach(statement)) {
+    case mysql::NamedLockReach::none: return false;
+    case mysql::NamedLockReach::namedViews: return m_storedCodeViews.namedIn(connection, statement);
+    case mysql::NamedLockReach::namedTables:
+        return m_triggeredTables.namedIn(connection, statement) || m_storedCodeViews.namedIn(connection, statement);
+    case mysql::NamedLockReach::certain: return true;
+    }
+    return true;
+}
+
+void MySQLSessionState::noteStatement(MySQLClientConnection &connection, const QString &statement)
 {
     m_known.reset();
-    m_namedLocksMayBeTheUsers = m_namedLocksMayBeTheUsers || mysql::mayTakeNamedLocks(statement);
+    m_namedLocksMayBeTheUsers = m_namedLocksMayBeTheUsers || mayTakeNamedLocks(connection, statement);
     m_storedCodeViews.noteStatement(statement);
+    m_triggeredTables.noteStatement(statement);
 }
 
 void MySQLSessionState::learn(MySQLClientConnection &connection)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/mysql/MySQLStoredCodeViews.h"
+#include "drivers/mysql/MySQLTriggeredTables.h"
 
 #include <QMap>
 #include <QString>
@@ -18,7 +19,8 @@ class MySQLClientConnection;
 // id LAST_INSERT_ID() answers, the session's system variables (a stored function's SET SESSION; MariaDB
 // lists them, MySQL does not) and the named locks a stored function takes.
 // One per session: it learns the session's system variables once (and which views reach stored
-// code, again after a statement that may change views) and keeps what it saw from one read to the
+// code and which tables have triggers, again after a statement that may change them) and keeps what
+// it saw from one read to the
 // next, so that a read costs one round trip after it (and one before it when another statement ran
 // since).
 class MySQLSessionState {
@@ -30,11 +32,16 @@ public:
     // once the session's views are known.
     void keepAcrossRead(MySQLClientConnection &connection, const QString &statement, const std::function<void()> &read);
 
+    // Whether the read may run stored code, which may write what no savepoint undoes: it calls a
+    // stored function (mysql::readCallsStoredCode) or names a view that reaches stored code.
+    bool readReachesStoredCode(MySQLClientConnection &connection, const QString &statement);
+
     // Another statement of the session is about to run (the user's, a row write, a change of
     // database, a rename): it may change what the session keeps, or which views reach stored code.
-    // A named lock it may take is the user's; the server does not tell the user's locks from a
-    // read's, so from then on reads leave every named lock of the session held.
-    void noteStatement(const QString &statement);
+    // A named lock it may take (mysql::namedLockReach, through the views and triggered tables it
+    // names) is the user's; the server does not tell the user's locks from a read's, so from then on
+    // reads leave every named lock of the session held.
+    void noteStatement(MySQLClientConnection &connection, const QString &statement);
 
 private:
     struct Look {
@@ -54,6 +61,7 @@ private:
     // What the session lists of itself, once: its settable system variables and how it names its
     // user variables.
     void learn(MySQLClientConnection &connection);
+    bool mayTakeNamedLocks(MySQLClientConnection &connection, const QString &statement);
 
     bool m_learnt = false;
     // The session's system variables a statement may set, lower case.
@@ -65,6 +73,7 @@ private:
     // The session's state as the last read left it, while no other statement has run since.
     std::optional<Look> m_known;
     MySQLStoredCodeViews m_storedCodeViews;
+    MySQLTriggeredTables m_triggeredTables;
     bool m_namedLocksMayBeTheUsers = false;
     bool m_releasesAllLocks = true; // the server has RELEASE_ALL_LOCKS
 };

@@ -105,6 +105,36 @@ bool isName(const CodeToken &token)
     return token.kind == CodeToken::Kind::word || token.kind == CodeToken::Kind::quotedName;
 }
 
+// Words after which a name before "(" is a table's or a common table expression's, with its columns:
+// INSERT INTO t (a), CREATE TABLE IF NOT EXISTS t (a INT), WITH RECURSIVE c (n) AS ...
+const QSet<QString> &wordsBeforeATableWithColumns()
+{
+    static const QSet<QString> words = wordSet({"INTO", "INSERT", "REPLACE", "TABLE", "EXISTS", "WITH", "RECURSIVE"});
+    return words;
+}
+
+bool callsStoredCode(const QList<CodeToken> &tokens)
+{
+    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
+        const CodeToken &token = tokens.at(i);
+        if (!isName(token) || !tokens.at(i + 1).isSymbol(u'('))
+            continue;
+        qsizetype chainStart = i;
+        while (chainStart >= 2 && tokens.at(chainStart - 1).isSymbol(u'.') && isName(tokens.at(chainStart - 2)))
+            chainStart -= 2;
+        if (chainStart > 0 && tokens.at(chainStart - 1).kind == CodeToken::Kind::word
+            && wordsBeforeATableWithColumns().contains(tokens.at(chainStart - 1).text.toUpper()))
+            continue;
+        // A quoted or qualified name before "(" is always a stored or loadable function.
+        if (token.kind == CodeToken::Kind::quotedName || (i > 0 && tokens.at(i - 1).isSymbol(u'.')))
+            return true;
+        const QString name = token.text.toLower();
+        if (name != QLatin1String("last_insert_id") && !namesBeforeParentheses().contains(name))
+            return true;
+    }
+    return false;
+}
+
 bool changesSession(const QList<CodeToken> &tokens)
 {
     for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
@@ -112,21 +142,12 @@ bool changesSession(const QList<CodeToken> &tokens)
         const CodeToken &next = tokens.at(i + 1);
         if (token.isSymbol(u':') && next.isSymbol(u'='))
             return true;
-        if (!isName(token) || !next.isSymbol(u'('))
-            continue;
-        // A quoted or qualified name before "(" is always a stored or loadable function.
-        if (token.kind == CodeToken::Kind::quotedName || (i > 0 && tokens.at(i - 1).isSymbol(u'.')))
-            return true;
-        const QString name = token.text.toLower();
-        if (name == QLatin1String("last_insert_id")) {
-            if (i + 2 < tokens.size() && !tokens.at(i + 2).isSymbol(u')'))
-                return true;
-            continue;
-        }
-        if (!namesBeforeParentheses().contains(name))
+        // LAST_INSERT_ID given a value sets the insert id.
+        if (token.isWord(QLatin1StringView("LAST_INSERT_ID")) && next.isSymbol(u'(') && i + 2 < tokens.size()
+            && !tokens.at(i + 2).isSymbol(u')'))
             return true;
     }
-    return false;
+    return callsStoredCode(tokens);
 }
 
 // The kinds of object whose definition a CREATE or ALTER stores without running it, and the other
@@ -175,38 +196,89 @@ bool opensBlock(const QList<CodeToken> &tokens, const LeadingWord &leading)
         && tokens.at(leading.at + 1).isWord(QLatin1StringView("NOT"));
 }
 
-bool takesLocks(const QList<CodeToken> &tokens)
+// The statements that evaluate expressions and write no rows, and those that may write rows (and so
+// fire the triggers of the tables they write).
+const QSet<QString> &statementsWritingNoRows()
 {
-    const std::optional<LeadingWord> leading = leadingWord(tokens);
-    if (!leading || leading->word.isEmpty())
-        return leading.has_value();
-    const QString &word = leading->word;
-    const qsizetype first = leading->at;
-    if (statementsWithoutExpressions().contains(word))
-        return false;
-    if (word == QLatin1String("BEGIN"))
-        return opensBlock(tokens, *leading);
-    if (word != QLatin1String("CREATE") && word != QLatin1String("ALTER"))
-        return true;
-    for (qsizetype i = first + 1; i < tokens.size(); ++i) {
-        if (tokens.at(i).kind != CodeToken::Kind::word)
-            continue;
-        const QString kind = tokens.at(i).text.toUpper();
-        if (storedCodeKinds().contains(kind))
-            return false;
-        if (otherObjectKinds().contains(kind))
-            break;
-    }
-    // CREATE TABLE ... SELECT fills the table by a query.
-    for (const CodeToken &token : tokens)
-        if (token.isWord(QLatin1StringView("SELECT")))
-            return true;
-    return false;
+    static const QSet<QString> words = wordSet({"SELECT", "VALUES", "TABLE", "DO", "SET", "SHOW", "HELP", "HANDLER", "LOCK",
+                                                "UNLOCK", "KILL", "FLUSH", "CHECK", "CHECKSUM", "OPTIMIZE", "REPAIR",
+                                                "PREPARE", "DEALLOCATE", "SIGNAL", "RESIGNAL", "GET", "XA", "PURGE", "RESET",
+                                                "CACHE", "EXPLAIN", "DESCRIBE", "DESC"});
+    return words;
+}
+const QSet<QString> &statementsWritingRows()
+{
+    // WITH may lead an UPDATE or a DELETE.
+    static const QSet<QString> words = wordSet({"INSERT", "UPDATE", "DELETE", "REPLACE", "LOAD", "WITH"});
+    return words;
 }
 
-// The statements that leave every view as it is, and run no statement that could change one
-// (stored functions and triggers may not define views).
-const QSet<QString> &statementsLeavingViews()
+// Where the statement another one runs begins: after the FOR of SET STATEMENT ... FOR, after the
+// ANALYZE of ANALYZE or EXPLAIN ANALYZE (which run the statement they explain); none when the
+// statement runs no other.
+std::optional<qsizetype> statementItRuns(const QList<CodeToken> &tokens, const LeadingWord &leading)
+{
+    const auto wordAt = [&](qsizetype at, const char *word) {
+        return at < tokens.size() && tokens.at(at).isWord(QLatin1StringView(word));
+    };
+    const qsizetype next = leading.at + 1;
+    if (leading.word == QLatin1String("SET") && wordAt(next, "STATEMENT")) {
+        for (qsizetype i = next + 1; i < tokens.size(); ++i)
+            if (tokens.at(i).isWord(QLatin1StringView("FOR")))
+                return i + 1;
+        return tokens.size();
+    }
+    const bool explains = leading.word == QLatin1String("EXPLAIN") || leading.word == QLatin1String("DESCRIBE")
+        || leading.word == QLatin1String("DESC");
+    if (explains && wordAt(next, "ANALYZE"))
+        return next + 1;
+    // ANALYZE TABLE gathers statistics.
+    if (leading.word == QLatin1String("ANALYZE") && !wordAt(next, "TABLE") && !wordAt(next, "LOCAL")
+        && !wordAt(next, "NO_WRITE_TO_BINLOG"))
+        return next;
+    return std::nullopt;
+}
+
+NamedLockReach lockReach(const QList<CodeToken> &tokens)
+{
+    const std::optional<LeadingWord> leading = leadingWord(tokens);
+    if (!leading)
+        return NamedLockReach::none;
+    if (leading->word.isEmpty())
+        return NamedLockReach::certain;
+    const QString &word = leading->word;
+    if (const std::optional<qsizetype> run = statementItRuns(tokens, *leading))
+        return lockReach(tokens.mid(*run));
+    if (statementsWithoutExpressions().contains(word) || word == QLatin1String("ANALYZE"))
+        return NamedLockReach::none;
+    if (word == QLatin1String("BEGIN"))
+        return opensBlock(tokens, *leading) ? NamedLockReach::certain : NamedLockReach::none;
+    NamedLockReach reach = NamedLockReach::certain;
+    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER")) {
+        for (qsizetype i = leading->at + 1; i < tokens.size(); ++i) {
+            if (tokens.at(i).kind != CodeToken::Kind::word)
+                continue;
+            const QString kind = tokens.at(i).text.toUpper();
+            if (storedCodeKinds().contains(kind))
+                return NamedLockReach::none;
+            if (otherObjectKinds().contains(kind))
+                break;
+        }
+        // CREATE TABLE ... SELECT fills the table, which has no triggers yet, by a query.
+        if (std::none_of(tokens.cbegin(), tokens.cend(), [](const CodeToken &token) { return token.isWord(QLatin1StringView("SELECT")); }))
+            return NamedLockReach::none;
+        reach = NamedLockReach::namedViews;
+    } else if (statementsWritingNoRows().contains(word)) {
+        reach = NamedLockReach::namedViews;
+    } else if (statementsWritingRows().contains(word)) {
+        reach = NamedLockReach::namedTables;
+    }
+    return reach != NamedLockReach::certain && callsStoredCode(tokens) ? NamedLockReach::certain : reach;
+}
+
+// The statements that define no object, and run no statement that could (stored functions and
+// triggers may not define one).
+const QSet<QString> &statementsDefiningNothing()
 {
     static const QSet<QString> words = wordSet(
         {"SELECT", "WITH", "VALUES", "TABLE", "INSERT", "UPDATE", "DELETE", "REPLACE", "SET", "SHOW", "DESC", "DESCRIBE",
@@ -216,9 +288,30 @@ const QSet<QString> &statementsLeavingViews()
     return words;
 }
 
-bool namesViews(const QList<CodeToken> &tokens)
+// Whether running the statement may create, replace, rename or drop an object of the kinds (upper
+// case).
+bool mayDefine(const QString &statement, const QSet<QString> &kinds)
 {
-    return std::any_of(tokens.cbegin(), tokens.cend(), [](const CodeToken &token) { return token.isWord(QLatin1StringView("VIEW")); });
+    // The readings differ in their quotes only, and no quote stands before a statement's first two
+    // words: one reading tells what they are.
+    const QList<CodeToken> tokens = sql::codeTokens(statement, sql::readingsOf(sql::LexicalDialect::mysql).first());
+    const std::optional<LeadingWord> leading = leadingWord(tokens);
+    if (!leading || leading->word.isEmpty())
+        return leading.has_value();
+    const QString &word = leading->word;
+    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP")) {
+        return inAnyReading(statement, [&](const QList<CodeToken> &reading) {
+            return std::any_of(reading.cbegin(), reading.cend(), [&](const CodeToken &token) {
+                return token.kind == CodeToken::Kind::word && kinds.contains(token.text.toUpper());
+            });
+        });
+    }
+    // SET STATEMENT ... FOR runs the statement after FOR.
+    const bool setsForAStatement = word == QLatin1String("SET") && leading->at + 1 < tokens.size()
+        && tokens.at(leading->at + 1).isWord(QLatin1StringView("STATEMENT"));
+    if (opensBlock(tokens, *leading) || setsForAStatement)
+        return true;
+    return !statementsDefiningNothing().contains(word);
 }
 
 } // namespace
@@ -228,28 +321,30 @@ bool readMayChangeSession(const QString &statement)
     return inAnyReading(statement, changesSession);
 }
 
-bool mayTakeNamedLocks(const QString &statement)
+bool readCallsStoredCode(const QString &statement)
 {
-    return inAnyReading(statement, takesLocks);
+    return inAnyReading(statement, callsStoredCode);
+}
+
+NamedLockReach namedLockReach(const QString &statement)
+{
+    NamedLockReach widest = NamedLockReach::none;
+    for (const sql::LexicalReading &reading : sql::readingsOf(sql::LexicalDialect::mysql))
+        widest = std::max(widest, lockReach(sql::codeTokens(statement, reading)));
+    return widest;
 }
 
 bool mayChangeViews(const QString &statement)
 {
-    // The readings differ in their quotes only, and no quote stands before a statement's first two
-    // words: one reading tells what they are.
-    const QList<CodeToken> tokens = sql::codeTokens(statement, sql::readingsOf(sql::LexicalDialect::mysql).first());
-    const std::optional<LeadingWord> leading = leadingWord(tokens);
-    if (!leading || leading->word.isEmpty())
-        return leading.has_value();
-    const QString &word = leading->word;
-    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP"))
-        return inAnyReading(statement, namesViews);
-    // SET STATEMENT ... FOR runs the statement after FOR.
-    const bool setsForAStatement = word == QLatin1String("SET") && leading->at + 1 < tokens.size()
-        && tokens.at(leading->at + 1).isWord(QLatin1StringView("STATEMENT"));
-    if (opensBlock(tokens, *leading) || setsForAStatement)
-        return true;
-    return !statementsLeavingViews().contains(word);
+    static const QSet<QString> views = wordSet({"VIEW"});
+    return mayDefine(statement, views);
+}
+
+bool mayChangeTriggers(const QString &statement)
+{
+    // A table's triggers go with it when it is renamed.
+    static const QSet<QString> kinds = wordSet({"TRIGGER", "TABLE", "VIEW"});
+    return mayDefine(statement, kinds);
 }
 
 } // namespace mysql

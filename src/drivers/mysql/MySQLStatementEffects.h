@@ -13,15 +13,33 @@ namespace mysql {
 // neither a built-in function nor a word of the grammar counts as a stored function.
 bool readMayChangeSession(const QString &statement);
 
-// Whether running the statement may take a named lock: whatever evaluates expressions may (GET_LOCK
-// in it, or in a function, trigger or view it reaches). Defining, altering or dropping objects other
-// than by a query, choosing a database and beginning or ending a transaction take none.
-bool mayTakeNamedLocks(const QString &statement);
+// Whether the read calls stored code, which may also write tables: the calls readMayChangeSession
+// counts as a stored function's.
+bool readCallsStoredCode(const QString &statement);
+
+// How running a statement may take a named lock, as its code tells.
+enum class NamedLockReach {
+    // It runs no code that could: a definition, a drop, USE, the beginning or end of a transaction.
+    none,
+    // Only through a view it names that reaches stored code.
+    namedViews,
+    // Also through the triggers of a table it names, which it may write (or of a view's table).
+    namedTables,
+    // GET_LOCK or a stored function in its code, CALL, EXECUTE, a block of statements, or a statement
+    // these rules do not know.
+    certain,
+};
+NamedLockReach namedLockReach(const QString &statement);
 
 // Whether running the statement may create, replace, rename or drop a view: CREATE, ALTER or DROP
 // naming VIEW, RENAME, and whatever may run such statements itself (CALL, EXECUTE, a block of
 // statements) or is no statement these rules know. Queries, row writes, settings, transactions
 // and the definitions of other objects change no view.
 bool mayChangeViews(const QString &statement);
+
+// Whether running the statement may give a table a trigger, or a new name to a table or view (whose
+// triggers go with it): CREATE, ALTER or DROP naming TRIGGER, TABLE or VIEW, RENAME, and whatever
+// mayChangeViews counts for running statements it holds or being unknown.
+bool mayChangeTriggers(const QString &statement);
 
 } // namespace mysql

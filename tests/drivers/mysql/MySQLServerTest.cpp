@@ -889,6 +889,120 @@ TEST_F(MySQLServer, AReadOfAViewWhoseDefinitionTheAccountMayNotSeePutsTheSession
     run(QStringLiteral("DROP USER '%1'@'%'").arg(reader.user));
 }
 
+// Inside the user's block a read runs under a savepoint, which undoes only what transactional tables
+// hold: a read that runs stored code (a function, or a view over one) is refused there with the
+// reason, however the block was opened, and the block keeps exactly the user's work. Plain reads
+// still run in it.
+TEST_F(MySQLServer, InsideTheUsersBlockAReadRunningStoredCodeIsRefused)
+{
+    run("CREATE TABLE log (n INT) ENGINE=Aria; CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO t VALUES (1)");
+    run("CREATE FUNCTION w() RETURNS INT BEGIN INSERT INTO log VALUES (1); RETURN 1; END");
+    run("CREATE VIEW writing AS SELECT id FROM t WHERE w() = 1");
+    const QString openBlockRefusal = QStringLiteral("A transaction is open in this session: commit or roll it back first");
+    const QString storedCodeRefusal = QStringLiteral(
+        "A transaction is open in this session, and this read runs stored code, which may write tables no rollback "
+        "undoes: commit or roll it back first");
+    const struct {
+        const char *opening; // %1: the id of the user's row
+        bool commits;
+    } blocks[] = {
+        {"START TRANSACTION; INSERT INTO t VALUES (%1)", false},
+        {"START TRANSACTION; INSERT INTO t VALUES (%1)", true},
+        {"SET autocommit = 0; INSERT INTO t VALUES (%1)", false},
+        {"SET autocommit = 0; INSERT INTO t VALUES (%1)", true},
+    };
+    const auto othersSee = [&](const char *table) {
+        return firstCell(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*) AS v FROM `%1`.%2").arg(database, table), std::nullopt));
+    };
+    int lastId = 1;
+    qint64 kept = 1;
+    const std::vector<ReadPath> plainReads = readPaths(driver, "t", std::nullopt, "SELECT id FROM t");
+    for (const auto &block : blocks) {
+        for (const char *writing : {"SELECT id FROM t WHERE w() = 1", "SELECT id FROM writing"}) {
+            const std::vector<ReadPath> writingReads = readPaths(driver, "t", std::nullopt, writing);
+            for (size_t i = 0; i < writingReads.size(); ++i) {
+                SCOPED_TRACE(std::string(block.opening) + (block.commits ? ", COMMIT: " : ", ROLLBACK: ") + writing + ", "
+                             + writingReads[i].path);
+                run(QString::fromUtf8(block.opening).arg(++lastId));
+                const bool byTheAgent = std::string_view(writingReads[i].path) == "agent's read";
+                EXPECT_EQ(failureOf([&] { writingReads[i].read(); }), byTheAgent ? openBlockRefusal : storedCodeRefusal);
+                if (!byTheAgent) {
+                    EXPECT_EQ(plainReads[i].read(), kept + 1) << "the read does not see the user's row";
+                }
+                run(block.commits ? "COMMIT" : "ROLLBACK");
+                run("SET autocommit = 1");
+                kept += block.commits ? 1 : 0;
+                EXPECT_EQ(othersSee("log"), "0") << "the read wrote what the user's end kept";
+                EXPECT_EQ(othersSee("t"), QString::number(kept));
+            }
+        }
+    }
+}
+
+// A read's own named locks go with it unless a statement the person ran may have taken one: GET_LOCK
+// or a stored function in its code, a view over one, a procedure, or a trigger of a table it writes
+// (also one the session defined after it learnt the tables' triggers, and also for an account that
+// may not define triggers). Another session sees which locks the reading session still holds.
+TEST_F(MySQLServer, AReadsNamedLocksGoUnlessThePersonMayHaveTakenOne)
+{
+    // The locks of this test: the database's name and one word.
+    const QString lock = database + QStringLiteral("_%1");
+    run("CREATE FUNCTION fl(k VARCHAR(64)) RETURNS INT RETURN GET_LOCK(k, 0)");
+    run("CREATE TABLE plain (n INT); CREATE TABLE locking (n INT); CREATE TABLE later (n INT)");
+    run(QStringLiteral("CREATE TRIGGER locks BEFORE INSERT ON locking FOR EACH ROW SET NEW.n = fl('%1')").arg(lock.arg("trigger")));
+    run(QStringLiteral("CREATE VIEW taking AS SELECT fl('%1') AS n").arg(lock.arg("view")));
+    run("CREATE PROCEDURE pl(k VARCHAR(64)) BEGIN DO GET_LOCK(k, 0); END");
+    TestServers::Address writer = server;
+    writer.user = database + QStringLiteral("_w");
+    writer.password = QStringLiteral("writer-pw");
+    run(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(writer.user, writer.password));
+    run(QStringLiteral("GRANT SELECT, INSERT, EXECUTE ON `%1`.* TO '%2'@'%'").arg(database, writer.user));
+
+    const struct {
+        const TestServers::Address &account;
+        const char *earlier; // %1: the name of a lock of this test
+        const char *personsLock; // the lock the earlier statements took, none when they can take none
+    } cases[] = {
+        {server, "SELECT LAST_INSERT_ID()", nullptr},
+        {server, "SELECT n FROM plain", nullptr},
+        {server, "INSERT INTO plain VALUES (1)", nullptr},
+        {server, "INSERT INTO plain (n) VALUES (2)", nullptr},
+        {writer, "INSERT INTO plain VALUES (3)", nullptr},
+        {server, "SELECT GET_LOCK('%1', 0)", "user"},
+        {server, "SELECT fl('%1')", "function"},
+        {server, "SELECT n FROM taking", "view"},
+        {server, "CALL pl('%1')", "procedure"},
+        {server, "INSERT INTO locking VALUES (1)", "trigger"},
+        {writer, "INSERT INTO locking (n) VALUES (2)", "trigger"},
+        {server, "DROP TRIGGER IF EXISTS later_locks; INSERT INTO later VALUES (1); CREATE TRIGGER later_locks BEFORE "
+                 "INSERT ON later FOR EACH ROW SET NEW.n = fl('%1'); INSERT INTO later VALUES (2)",
+         "later"},
+    };
+    const auto isFree = [&](const char *word) {
+        return firstCell(admin.executeRawQuery(QStringLiteral("SELECT IS_FREE_LOCK('%1') AS v").arg(lock.arg(word)), std::nullopt));
+    };
+    const QString read = QStringLiteral("SELECT fl('%1') AS n").arg(lock.arg("read"));
+    for (const auto &c : cases) {
+        for (size_t path = 0; path < 4; ++path) {
+            // A session of its own for each read: the person's statements count for the session's life.
+            MySQLDriver session;
+            session.connect(mysqlURL(c.account, database));
+            const ReadPath reading = readPaths(session, "plain", std::nullopt, read).at(path);
+            SCOPED_TRACE(c.account.user.toStdString() + ": " + c.earlier + ", then the " + reading.path);
+            session.executeRawQuery(QString::fromUtf8(c.earlier).replace("%1", c.personsLock ? lock.arg(c.personsLock) : QString()), std::nullopt);
+            EXPECT_EQ(reading.read(), 1);
+            if (c.personsLock) {
+                EXPECT_EQ(isFree(c.personsLock), "0") << "the person's lock went with the read";
+            } else {
+                EXPECT_EQ(isFree("read"), "1") << "the read's lock outlived it";
+            }
+            // Every lock goes before the next session takes it.
+            session.executeRawQuery("SELECT RELEASE_ALL_LOCKS()", std::nullopt);
+        }
+    }
+    run(QStringLiteral("DROP USER '%1'@'%'").arg(writer.user));
+}
+
 // A read that reaches no stored code sends the server its statement alone, views or not.
 TEST_F(MySQLServer, AReadReachingNoStoredCodeSendsOneStatement)
 {

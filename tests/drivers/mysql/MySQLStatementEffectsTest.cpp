@@ -5,106 +5,148 @@
 // A wrong "no" leaves a change behind, so every way the server may read the code counts; a wrong
 // "yes" only costs a look at the session.
 
-// The reads a read must look at the session around: those that may change it.
+// The reads a read must look at the session around: those that may change it; and those that run
+// stored code, which may also write tables.
 TEST(MySQLStatementEffects, ReadsThatMayChangeTheSession)
 {
     const struct {
         const char *read;
         bool changes;
+        bool callsStoredCode;
     } cases[] = {
         // What the filter bar writes, built-in functions, casts and derived tables change nothing.
-        {"SELECT * FROM `t` WHERE `a` IN ('1', '2') AND `b` LIKE 'x%' ESCAPE '!'", false},
-        {"SELECT COUNT(*), MAX(id), CONCAT(a, 'f('), CAST(n AS DECIMAL(10, 2)) FROM t GROUP BY a", false},
-        {"SELECT * FROM t1 JOIN (SELECT 1 AS b) AS x ON (t1.a = x.b) WHERE NOT (a > 1)", false},
-        {"SELECT LAST_INSERT_ID(), JSON_EXTRACT(doc, '$.a'), DATE_FORMAT(NOW(), '%Y') FROM t", false},
+        {"SELECT * FROM `t` WHERE `a` IN ('1', '2') AND `b` LIKE 'x%' ESCAPE '!'", false, false},
+        {"SELECT COUNT(*), MAX(id), CONCAT(a, 'f('), CAST(n AS DECIMAL(10, 2)) FROM t GROUP BY a", false, false},
+        {"SELECT * FROM t1 JOIN (SELECT 1 AS b) AS x ON (t1.a = x.b) WHERE NOT (a > 1)", false, false},
+        {"SELECT LAST_INSERT_ID(), JSON_EXTRACT(doc, '$.a'), DATE_FORMAT(NOW(), '%Y') FROM t", false, false},
+        // The columns of a common table expression are no call.
+        {"WITH RECURSIVE c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3) SELECT n FROM c", false, false},
+        {"WITH `c` (n) AS (SELECT 1) SELECT n FROM c", false, false},
         // Names in literals and comments are no calls.
-        {"SELECT 'f()', \"g()\" /* h() */ FROM t -- k()\n", false},
+        {"SELECT 'f()', \"g()\" /* h() */ FROM t -- k()\n", false, false},
         // A stored function, however it is written, and anything that assigns.
-        {"SELECT f() FROM t", true},
-        {"SELECT id FROM t WHERE my_check (id)", true},
-        {"SELECT db.concat('a')", true},
-        {"SELECT `concat`('a')", true},
-        {"SELECT 1 /*!50000 , f() */", true},
-        {"SELECT @v := 1", true},
-        {"SELECT @a, @b:=@a + 1 FROM t", true},
-        {"SELECT LAST_INSERT_ID(5)", true},
+        {"SELECT f() FROM t", true, true},
+        {"SELECT id FROM t WHERE my_check (id)", true, true},
+        {"SELECT db.concat('a')", true, true},
+        {"SELECT `concat`('a')", true, true},
+        {"SELECT 1 /*!50000 , f() */", true, true},
+        {"WITH c AS (SELECT w() AS n) SELECT n FROM c", true, true},
+        {"SELECT @v := 1", true, false},
+        {"SELECT @a, @b:=@a + 1 FROM t", true, false},
+        {"SELECT LAST_INSERT_ID(5)", true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.read);
         EXPECT_EQ(mysql::readMayChangeSession(QString::fromUtf8(c.read)), c.changes);
+        EXPECT_EQ(mysql::readCallsStoredCode(QString::fromUtf8(c.read)), c.callsStoredCode);
     }
 }
 
-// The statements after which a named lock of the session may be the user's.
-TEST(MySQLStatementEffects, StatementsThatMayTakeNamedLocks)
+// How a statement may take a named lock, after which a named lock of the session may be the user's.
+TEST(MySQLStatementEffects, HowStatementsMayTakeNamedLocks)
 {
+    using Reach = mysql::NamedLockReach;
     const struct {
         const char *statement;
-        bool takesLocks;
+        Reach reach;
     } cases[] = {
         // Definitions store their code without running it; transactions, drops and USE run nothing.
-        {"CREATE FUNCTION f() RETURNS INT RETURN GET_LOCK('k', 0)", false},
-        {"CREATE DEFINER=`u`@`%` PROCEDURE p() BEGIN SELECT GET_LOCK('k', 0); END", false},
-        {"CREATE OR REPLACE VIEW v AS SELECT f() AS x", false},
-        {"CREATE TABLE t (id INT PRIMARY KEY, n INT DEFAULT 0)", false},
-        {"ALTER TABLE t ADD COLUMN c INT", false},
-        {"DROP TABLE t", false},
-        {"START TRANSACTION", false},
-        {"BEGIN", false},
-        {"COMMIT", false},
-        {"USE `db`", false},
-        // Whatever evaluates expressions or runs stored code may.
-        {"CREATE TABLE t AS SELECT GET_LOCK('k', 0) AS g", true},
-        {"BEGIN NOT ATOMIC SELECT 1; END", true},
-        {"SELECT GET_LOCK('k', 0)", true},
-        {"DO GET_LOCK('k', 0)", true},
-        {"SET @x = f()", true},
-        {"INSERT INTO t VALUES (1)", true},
-        {"CALL p()", true},
-        {"/*!50000 SELECT GET_LOCK('k', 0) */", true},
+        {"CREATE FUNCTION f() RETURNS INT RETURN GET_LOCK('k', 0)", Reach::none},
+        {"CREATE DEFINER=`u`@`%` PROCEDURE p() BEGIN SELECT GET_LOCK('k', 0); END", Reach::none},
+        {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.n = GET_LOCK('k', 0)", Reach::none},
+        {"CREATE OR REPLACE VIEW v AS SELECT f() AS x", Reach::none},
+        {"CREATE TABLE IF NOT EXISTS t (id INT PRIMARY KEY, n INT DEFAULT 0)", Reach::none},
+        {"ALTER TABLE t ADD COLUMN c INT", Reach::none},
+        {"ANALYZE TABLE t", Reach::none},
+        {"DROP TABLE t", Reach::none},
+        {"START TRANSACTION", Reach::none},
+        {"BEGIN", Reach::none},
+        {"COMMIT", Reach::none},
+        {"USE `db`", Reach::none},
+        // Reads and settings run stored code only through the views they name.
+        {"SELECT LAST_INSERT_ID()", Reach::namedViews},
+        {"SELECT * FROM t WHERE a = 1", Reach::namedViews},
+        {"SET @x = (SELECT COUNT(*) FROM v), SESSION time_zone = '+01:00'", Reach::namedViews},
+        {"DESCRIBE t", Reach::namedViews},
+        {"EXPLAIN UPDATE t SET a = 1", Reach::namedViews},
+        {"CREATE TABLE t (id INT) AS SELECT id FROM v", Reach::namedViews},
+        // Row writes also through the triggers of the tables they name, column lists or not.
+        {"INSERT INTO t VALUES (1)", Reach::namedTables},
+        {"INSERT INTO `db`.`t` (a, b) VALUES (1, 2) ON DUPLICATE KEY UPDATE b = VALUES(b)", Reach::namedTables},
+        {"INSERT t (a) SELECT a FROM u", Reach::namedTables},
+        {"REPLACE INTO t (a) VALUES (1)", Reach::namedTables},
+        {"UPDATE t JOIN u USING (id) SET t.a = u.a", Reach::namedTables},
+        {"DELETE FROM t WHERE id = 1", Reach::namedTables},
+        {"LOAD DATA INFILE 'f' INTO TABLE t", Reach::namedTables},
+        {"SET STATEMENT max_statement_time = 5 FOR INSERT INTO t VALUES (1)", Reach::namedTables},
+        {"ANALYZE DELETE FROM t", Reach::namedTables},
+        {"EXPLAIN ANALYZE DELETE FROM t", Reach::namedTables},
+        // GET_LOCK or stored code in the statement's own code, and whatever runs code it holds.
+        {"CREATE TABLE t AS SELECT GET_LOCK('k', 0) AS g", Reach::certain},
+        {"BEGIN NOT ATOMIC SELECT 1; END", Reach::certain},
+        {"SELECT GET_LOCK('k', 0)", Reach::certain},
+        {"DO GET_LOCK('k', 0)", Reach::certain},
+        {"SET @x = f()", Reach::certain},
+        {"INSERT INTO t (a) VALUES (f())", Reach::certain},
+        {"SET STATEMENT max_statement_time = 5 FOR SELECT f()", Reach::certain},
+        {"CALL p()", Reach::certain},
+        {"EXECUTE s", Reach::certain},
+        {"EXECUTE IMMEDIATE 'SELECT 1'", Reach::certain},
+        {"SET STATEMENT max_statement_time = 5 FOR EXECUTE s", Reach::certain},
+        {"IF 1 THEN SELECT 1; END IF", Reach::certain},
+        {"/*!50000 SELECT GET_LOCK('k', 0) */", Reach::certain},
+        {"SELECT 1 /*!50000 , GET_LOCK('k', 0) */", Reach::certain},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.statement);
-        EXPECT_EQ(mysql::mayTakeNamedLocks(QString::fromUtf8(c.statement)), c.takesLocks);
+        EXPECT_EQ(int(mysql::namedLockReach(QString::fromUtf8(c.statement))), int(c.reach));
     }
 }
 
-// The statements after which the session learns again which views reach stored code.
-TEST(MySQLStatementEffects, StatementsThatMayChangeViews)
+// The statements after which the session learns again which views reach stored code, and which
+// tables have triggers.
+TEST(MySQLStatementEffects, StatementsThatMayChangeViewsOrTriggers)
 {
     const struct {
         const char *statement;
         bool changesViews;
+        bool changesTriggers;
     } cases[] = {
         // Definitions of views, renames, and whatever runs statements it holds.
-        {"CREATE VIEW v AS SELECT f() AS x", true},
-        {"create or replace algorithm = merge definer = `u`@`%` sql security invoker view v as select 1", true},
-        {"ALTER VIEW v AS SELECT 2", true},
-        {"DROP VIEW IF EXISTS v", true},
-        {"RENAME TABLE v TO w", true},
-        {"CALL p()", true},
-        {"EXECUTE s", true},
-        {"BEGIN NOT ATOMIC CREATE VIEW v AS SELECT 1; END", true},
-        {"SET STATEMENT max_statement_time = 5 FOR CREATE VIEW v AS SELECT 1", true},
-        {"IF 1 THEN CREATE VIEW v AS SELECT 1; END IF", true},
-        {"/*!50001 CREATE VIEW v AS SELECT 1 */", true},
-        {"MYSTERY WORDS", true},
+        {"CREATE VIEW v AS SELECT f() AS x", true, true},
+        {"create or replace algorithm = merge definer = `u`@`%` sql security invoker view v as select 1", true, true},
+        {"ALTER VIEW v AS SELECT 2", true, true},
+        {"DROP VIEW IF EXISTS v", true, true},
+        {"RENAME TABLE v TO w", true, true},
+        {"CALL p()", true, true},
+        {"EXECUTE s", true, true},
+        {"BEGIN NOT ATOMIC CREATE VIEW v AS SELECT 1; END", true, true},
+        {"SET STATEMENT max_statement_time = 5 FOR CREATE VIEW v AS SELECT 1", true, true},
+        {"IF 1 THEN CREATE VIEW v AS SELECT 1; END IF", true, true},
+        {"/*!50001 CREATE VIEW v AS SELECT 1 */", true, true},
+        {"MYSTERY WORDS", true, true},
+        // Triggers, and tables, which a trigger belongs to and a rename takes it along with.
+        {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.a = 1", false, true},
+        {"create definer = `u`@`%` trigger if not exists tr after update on t for each row set @a = 1", false, true},
+        {"ALTER TABLE t RENAME TO u", false, true},
+        {"ALTER TABLE t ADD COLUMN c INT", false, true},
+        {"CREATE TABLE t (id INT, view_name TEXT)", false, true},
+        {"DROP TABLE t", false, true},
         // Queries, row writes, settings, transactions and other objects' definitions.
-        {"SELECT * FROM v", false},
-        {"INSERT INTO t SELECT * FROM v", false},
-        {"UPDATE t SET a = f()", false},
-        {"SET @v = 1, SESSION time_zone = '+01:00'", false},
-        {"START TRANSACTION", false},
-        {"BEGIN", false},
-        {"USE db", false},
-        {"CREATE TABLE t (id INT, view_name TEXT)", false},
-        {"CREATE FUNCTION f() RETURNS INT RETURN 1", false},
-        {"ALTER TABLE t ADD COLUMN c INT", false},
-        {"DROP TABLE t", false},
-        {"SELECT 'CREATE VIEW v AS SELECT 1'", false},
+        {"SELECT * FROM v", false, false},
+        {"INSERT INTO t SELECT * FROM v", false, false},
+        {"UPDATE t SET a = f()", false, false},
+        {"SET @v = 1, SESSION time_zone = '+01:00'", false, false},
+        {"START TRANSACTION", false, false},
+        {"BEGIN", false, false},
+        {"USE db", false, false},
+        {"CREATE FUNCTION f() RETURNS INT RETURN 1", false, false},
+        {"CREATE INDEX i ON t (a)", false, false},
+        {"SELECT 'CREATE VIEW v AS SELECT 1'", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.statement);
         EXPECT_EQ(mysql::mayChangeViews(QString::fromUtf8(c.statement)), c.changesViews);
+        EXPECT_EQ(mysql::mayChangeTriggers(QString::fromUtf8(c.statement)), c.changesTriggers);
     }
 }

@@ -29,8 +29,13 @@ std::string caseName(const ::testing::TestParamInfo<BlockCase> &info)
         + (std::get<2>(info.param) == BlockEnd::commit ? "Commit" : "Rollback");
 }
 
-// MariaDB cannot make a read inside a read-write block read-only, so the agent's read is refused there.
+// MariaDB cannot make a read inside a read-write block read-only, so the agent's read is refused there,
+// and so is every read that runs stored code, whose writes to tables without transactions no
+// savepoint undoes.
 const QString openBlockRefusal = QStringLiteral("A transaction is open in this session: commit or roll it back first");
+const QString storedCodeRefusal = QStringLiteral(
+    "A transaction is open in this session, and this read runs stored code, which may write tables no rollback "
+    "undoes: commit or roll it back first");
 
 class ReadInsideUsersBlock : public ::testing::TestWithParam<BlockCase> {
 protected:
@@ -128,7 +133,7 @@ class WritingReadInsideUsersBlock : public ReadInsideUsersBlock { };
 TEST_P(WritingReadInsideUsersBlock, WritesNothingTheCommitKeeps)
 {
     // PostgreSQL: a sequence is no part of any transaction, so only read-only stops the read.
-    // MariaDB: the function's insert goes with the savepoint the read rolls back to.
+    // MariaDB: the read runs stored code.
     QString writing;
     if (engineParam() == Engine::postgres) {
         engine->run(QStringLiteral("CREATE SEQUENCE %1").arg(engine->qualified("counter")));
@@ -143,10 +148,8 @@ TEST_P(WritingReadInsideUsersBlock, WritesNothingTheCommitKeeps)
     const QString failure = failureOf([&] { read(writing); });
     if (engineParam() == Engine::postgres)
         EXPECT_FALSE(failure.isEmpty()) << "the read advanced the sequence";
-    else if (refusedInTheBlock())
-        EXPECT_EQ(failure, openBlockRefusal);
     else
-        EXPECT_EQ(failure, "");
+        EXPECT_EQ(failure, refusedInTheBlock() ? openBlockRefusal : storedCodeRefusal);
     EXPECT_EQ(othersSee(), "0");
     engine->run(QStringLiteral("COMMIT"));
     EXPECT_EQ(othersSee(), "1");
