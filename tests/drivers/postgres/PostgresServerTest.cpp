@@ -377,6 +377,53 @@ TEST_F(PostgresServer, ReadsArraysAsTheServerWritesThem)
     }
 }
 
+// An array as its cell shows it, written back by a row edit or a pasted row, stores the same array.
+TEST_F(PostgresServer, WritesArraysBackAsTheirCellsShowThem)
+{
+    const struct {
+        const char *type;
+        const char *shown;
+    } cases[] = {
+        {"text[]", R"({"a b","x\"y","","NULL",NULL,"c,d","back\\slash",plain})"},
+        {"text[]", R"({{"a b",c},{NULL,""}})"},
+        {"varchar[]", R"({"v w",NULL})"},
+        {"char(3)[]", R"({"a  ",NULL})"},
+        {"int2[]", "{1,NULL}"},
+        {"int4[]", "{1,NULL,3}"},
+        {"int4[]", "{{1,2},{3,4}}"},
+        {"int4[]", "[0:1]={1,2}"},
+        {"int8[]", "{NULL,9223372036854775807}"},
+        {"float4[]", "{0.1,NULL}"},
+        {"float8[]", "{1.5,NULL,Infinity}"},
+        {"bool[]", "{t,NULL}"},
+        {"uuid[]", "{a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11,NULL}"},
+        {"numeric[]", "{1.5,NULL}"},
+        {"jsonb[]", R"({"{\"a\": 1}",NULL})"},
+        {"int4[]", "{1,2,3}"},
+        {"text[]", "{a,b}"},
+    };
+    QStringList columns;
+    DatabaseValueMap values;
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        columns << QStringLiteral("c%1 %2").arg(i).arg(QString::fromLatin1(cases[i].type));
+        values.insert(QStringLiteral("c%1").arg(i), DatabaseValue::makeString(QString::fromUtf8(cases[i].shown)));
+    }
+    run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, %2); INSERT INTO %1 (id) VALUES (2)").arg(q("shown"), columns.join(", ")));
+    DatabaseValueMap inserted = values;
+    inserted.insert("id", DatabaseValue::makeInt(1));
+    driver.insertDocument("shown", schema, inserted);
+    driver.updateDocument("shown", schema, DatabaseRecordID{"id", DatabaseValue::makeInt(2)}, values);
+
+    const QueryResult rows = driver.findDocuments("shown", schema, {}, 0, 10, QStringLiteral("id"), true);
+    ASSERT_EQ(rows.rowCount(), 2);
+    for (qint64 row = 0; row < 2; ++row) {
+        for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+            SCOPED_TRACE(std::string(row ? "updated " : "inserted ") + cases[i].type + " " + cases[i].shown);
+            EXPECT_EQ(cellText(rows, row, QStringLiteral("c%1").arg(i)), QString::fromUtf8(cases[i].shown));
+        }
+    }
+}
+
 // A built-in array type is named by its element's name and "[]".
 TEST_F(PostgresServer, NamesEachBuiltInArrayTypeAfterItsElement)
 {
