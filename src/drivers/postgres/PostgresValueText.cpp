@@ -831,12 +831,13 @@ bool appendValueText(PgValueText &out, quint32 oid, const char *data, int length
         appendUtf8(out, PostgresTimeOfDayValue(PgWire::readInt64(data)).description());
         return true;
     case 1266: {
-        if (length != 12)
+        // The binary form counts seconds west of UTC, less than 16 hours.
+        const qint32 west = length == 12 ? PgWire::readInt32(data + 8) : 0;
+        if (length != 12 || std::abs(qint64(west)) >= 16 * 3600)
             return false;
         appendUtf8(out, PostgresTimeOfDayValue(PgWire::readInt64(data)).description());
         char zone[8];
-        // The binary form counts seconds west of UTC.
-        out.append(zone, putOffset(zone, -PgWire::readInt32(data + 8)) - zone);
+        out.append(zone, putOffset(zone, -west) - zone);
         return true;
     }
     case 1186:

@@ -120,6 +120,7 @@ TEST(PostgresDecodeCell, UnknownTypesAndArrayShapes)
         {"a has-nulls flag of 2", badFlag, 1007},
         {"seven dimensions", arrayBytes(23, QList<std::pair<int, int>>(7, {1, 1}), {int4(1)}), 1007},
         {"a bool element of 2", arrayBytes(16, {{1, 1}}, {QByteArray(1, 2)}), 1000},
+        {"a timetz zone beyond 16 hours", QByteArray(8, 0) + QByteArray::fromHex("80000000"), 1266},
         {"a numeric element with no numeric's sign", arrayBytes(1700, {{1, 1}}, {QByteArray::fromHex("00000000e0000000")}), 1231},
     };
     for (const auto &f : failures)
