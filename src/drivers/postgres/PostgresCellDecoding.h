@@ -1,25 +1,9 @@
 #pragma once
 
+#include "drivers/postgres/PostgresValueText.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "model/DatabaseValue.h"
 #include "model/QueryResult.h"
-
-#include <array>
-#include <limits>
-
-// The system's local time offsets, remembered per hour for the time of one read: localtime_r
-// takes a process-wide lock, and rows are decoded on several threads.
-class PgLocalOffsets {
-public:
-    int at(qint64 secondsSinceUnixEpoch);
-
-private:
-    struct Hour {
-        qint64 hour = std::numeric_limits<qint64>::min();
-        int offset = 0;
-    };
-    std::array<Hour, 64> m_hours{};
-};
 
 // One cell of a result as libpq hands it out (binary format for every column).
 struct PgCell {

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -116,6 +117,25 @@ PgParam arrayParam(quint32 arrayOid, quint32 elementOid, const QList<QByteArray>
     return PgParam::binaryValue(arrayOid, out);
 }
 
+// An array text in what only PostgreSQL's own array reading understands (quoted or escaped
+// elements, inner braces, NULL elements, bounds as in [0:1]={1,2}): the form cells show arrays in.
+bool isServerArrayText(const QString &text)
+{
+    static const QRegularExpression bounds(QStringLiteral("^\\s*(\\[\\s*[-+]?\\d+\\s*:\\s*[-+]?\\d+\\s*\\])+\\s*="));
+    if (bounds.match(text).hasMatch())
+        return true;
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (!trimmed.startsWith(QLatin1Char('{')) || !trimmed.endsWith(QLatin1Char('}')))
+        return false;
+    const QStringView body = trimmed.mid(1, trimmed.size() - 2);
+    if (body.contains(QLatin1Char('"')) || body.contains(QLatin1Char('\\')) || body.contains(QLatin1Char('{'))
+        || body.contains(QLatin1Char('}')))
+        return true;
+    const auto pieces = body.split(QLatin1Char(','));
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [](QStringView piece) { return piece.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0; });
+}
+
 bool isControl(QChar c)
 {
     return c.unicode() < 32;
@@ -210,6 +230,10 @@ std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &c
     if (value.typeId() != QMetaType::QString)
         throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Expected string value for column ") + column);
     const QString text = value.toString();
+    // The server reads its own array text exactly as it writes it; the short list forms ({1, 2},
+    // [1, 2]) go by the rules here.
+    if (isBuiltInArrayType(type) && isServerArrayText(text))
+        return PgParam::typedText(type, text);
     const auto integerArray = [&](int bits, quint32 arrayOid, quint32 elementOid, const char *name) {
         QList<QByteArray> elements;
         for (const QString &item : parseArrayLiteral(text)) {

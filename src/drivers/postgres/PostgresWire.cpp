@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -61,6 +62,24 @@ const char *PgDecodingError::what() const noexcept
     return m_what.constData();
 }
 
+namespace {
+
+// Each built-in array type and its element type.
+constexpr std::pair<quint32, quint32> builtInArrays[] = {
+    {1000, 16}, {1001, 17}, {1002, 18}, {1003, 19}, {1016, 20}, {1005, 21}, {1006, 22}, {1007, 23}, {1008, 24},
+    {1009, 25}, {1028, 26}, {1010, 27}, {1011, 28}, {1012, 29}, {1013, 30}, {199, 114}, {143, 142}, {1017, 600},
+    {1018, 601}, {1019, 602}, {1020, 603}, {1027, 604}, {629, 628}, {651, 650}, {1021, 700}, {1022, 701},
+    {719, 718}, {775, 774}, {791, 790}, {1040, 829}, {1041, 869}, {1034, 1033}, {1014, 1042}, {1015, 1043},
+    {1182, 1082}, {1183, 1083}, {1115, 1114}, {1185, 1184}, {1187, 1186}, {1270, 1266}, {1561, 1560},
+    {1563, 1562}, {1231, 1700}, {2201, 1790}, {2207, 2202}, {2208, 2203}, {2209, 2204}, {2210, 2205},
+    {2211, 2206}, {1263, 2275}, {2951, 2950}, {2949, 2970}, {3221, 3220}, {3643, 3614}, {3645, 3615},
+    {3735, 3734}, {3770, 3769}, {3807, 3802}, {4073, 4072}, {3905, 3904}, {3907, 3906}, {3909, 3908},
+    {3911, 3910}, {3913, 3912}, {3927, 3926}, {6150, 4451}, {6151, 4532}, {6152, 4533}, {6153, 4534},
+    {6155, 4535}, {6157, 4536}, {4090, 4089}, {4097, 4096}, {4192, 4191}, {5039, 5038}, {271, 5069},
+};
+
+} // namespace
+
 QString postgres::postgresTypeDisplayName(quint32 oid)
 {
     static const QHash<quint32, QString> names = [] {
@@ -76,24 +95,16 @@ QString postgres::postgresTypeDisplayName(quint32 oid)
             {1186, "INTERVAL"}, {1266, "TIMETZ"}, {1560, "BIT"}, {1562, "VARBIT"}, {1700, "NUMERIC"},
             {1790, "REFCURSOR"}, {2202, "REGPROCEDURE"}, {2203, "REGOPER"}, {2204, "REGOPERATOR"},
             {2205, "REGCLASS"}, {2206, "REGTYPE"}, {2249, "RECORD"}, {2275, "CSTRING"}, {2276, "ANY"},
-            {2278, "VOID"}, {2950, "UUID"}, {3220, "PG_LSN"}, {3614, "TSVECTOR"}, {3615, "TSQUERY"},
-            {3734, "REGCONFIG"}, {3769, "REGDICTIONARY"}, {3802, "JSONB"}, {4072, "JSONPATH"},
+            {2278, "VOID"}, {2950, "UUID"}, {2970, "TXID_SNAPSHOT"}, {3220, "PG_LSN"}, {3614, "TSVECTOR"},
+            {3615, "TSQUERY"}, {3734, "REGCONFIG"}, {3769, "REGDICTIONARY"}, {3802, "JSONB"}, {4072, "JSONPATH"},
             {3904, "INT4RANGE"}, {3906, "NUMRANGE"}, {3908, "TSRANGE"}, {3910, "TSTZRANGE"}, {3912, "DATERANGE"},
             {3926, "INT8RANGE"}, {4451, "INT4MULTIRANGE"}, {4532, "NUMMULTIRANGE"}, {4533, "TSMULTIRANGE"},
             {4534, "TSTZMULTIRANGE"}, {4535, "DATEMULTIRANGE"}, {4536, "INT8MULTIRANGE"}, {705, "UNKNOWN"},
-            {5038, "PG_SNAPSHOT"}, {5069, "XID8"},
+            {4089, "REGNAMESPACE"}, {4096, "REGROLE"}, {4191, "REGCOLLATION"}, {5038, "PG_SNAPSHOT"}, {5069, "XID8"},
         };
         for (const auto &[id, name] : scalars)
             table.insert(id, QString::fromLatin1(name));
-        const std::pair<quint32, quint32> arrays[] = {
-            {1000, 16}, {1001, 17}, {1002, 18}, {1003, 19}, {1016, 20}, {1005, 21}, {1007, 23}, {1009, 25},
-            {1028, 26}, {199, 114}, {143, 142}, {1021, 700}, {1022, 701}, {791, 790}, {1040, 829}, {1041, 869},
-            {651, 650}, {1014, 1042}, {1015, 1043}, {1182, 1082}, {1183, 1083}, {1115, 1114}, {1185, 1184},
-            {1187, 1186}, {1270, 1266}, {1231, 1700}, {2951, 2950}, {3807, 3802}, {3905, 3904}, {3907, 3906},
-            {3909, 3908}, {3911, 3910}, {3913, 3912}, {3927, 3926}, {1017, 600}, {1561, 1560}, {1563, 1562},
-            {3643, 3614}, {3645, 3615}, {1008, 24}, {2211, 2206}, {2210, 2205}, {1010, 27}, {1011, 28}, {1012, 29},
-        };
-        for (const auto &[arrayOid, element] : arrays)
+        for (const auto &[arrayOid, element] : builtInArrays)
             table.insert(arrayOid, table.value(element) + QStringLiteral("[]"));
         return table;
     }();
@@ -103,6 +114,11 @@ QString postgres::postgresTypeDisplayName(quint32 oid)
     if (found != names.constEnd())
         return *found;
     return QStringLiteral("UNKNOWN ") + QString::number(oid);
+}
+
+bool postgres::isBuiltInArrayType(quint32 oid)
+{
+    return std::any_of(std::begin(builtInArrays), std::end(builtInArrays), [oid](const auto &entry) { return entry.first == oid; });
 }
 
 PostgresWireError::PostgresWireError(Kind kind, QString clientMessage, std::optional<ServerFields> fields)

@@ -30,6 +30,20 @@ inline qint32 readInt32(const char *p)
     return qint32((quint32(quint8(p[0])) << 24) | (quint32(quint8(p[1])) << 16) | (quint32(quint8(p[2])) << 8) | quint8(p[3]));
 }
 inline qint64 readInt64(const char *p) { return (qint64(readInt32(p)) << 32) | quint32(readInt32(p + 4)); }
+inline float readFloat4(const char *p)
+{
+    const quint32 bits = quint32(readInt32(p));
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+inline double readFloat8(const char *p)
+{
+    const quint64 bits = quint64(readInt64(p));
+    double value;
+    std::memcpy(&value, &bits, 8);
+    return value;
+}
 void appendInt16(QByteArray &out, qint16 value);
 void appendInt32(QByteArray &out, qint32 value);
 void appendInt64(QByteArray &out, qint64 value);
@@ -57,6 +71,8 @@ private:
 // "UNKNOWN <oid>" for types the table does not know.
 namespace postgres {
 QString postgresTypeDisplayName(quint32 oid);
+// One of PostgreSQL's own array types (int4[], text[], ...), not one a database created.
+bool isBuiltInArrayType(quint32 oid);
 } // namespace postgres
 
 // One statement parameter: typed binary, or text with the type left to the server (OID 0).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using postgres::decodeCell;
@@ -38,7 +39,93 @@ QueryRowInfo decoded(const PgCell &cell)
     return *info;
 }
 
+// PostgreSQL's binary array: one {size, lower bound} per dimension, the elements in order (none
+// for NULL).
+QByteArray arrayBytes(quint32 elementType, const QList<std::pair<int, int>> &dimensions,
+                      const QList<std::optional<QByteArray>> &elements)
+{
+    QByteArray out;
+    PgWire::appendInt32(out, qint32(dimensions.size()));
+    PgWire::appendInt32(out, std::any_of(elements.begin(), elements.end(), [](const auto &e) { return !e; }) ? 1 : 0);
+    PgWire::appendInt32(out, qint32(elementType));
+    for (const auto &[size, lowerBound] : dimensions) {
+        PgWire::appendInt32(out, size);
+        PgWire::appendInt32(out, lowerBound);
+    }
+    for (const std::optional<QByteArray> &element : elements) {
+        PgWire::appendInt32(out, element ? qint32(element->size()) : -1);
+        if (element)
+            out.append(*element);
+    }
+    return out;
+}
+
+QByteArray int4(qint32 value)
+{
+    QByteArray out;
+    PgWire::appendInt32(out, value);
+    return out;
+}
+
 } // namespace
+
+// Types this driver does not know (the database's own: enums, composites, domains, their arrays)
+// show as arrays when their bytes are exactly one, as text when readable, else as hex; never as
+// raw bytes. Arrays of known types read exactly or fail the cell.
+TEST(PostgresDecodeCell, UnknownTypesAndArrayShapes)
+{
+    constexpr quint32 madeType = 16390, madeArrayType = 16391;
+    const QByteArray labels = arrayBytes(madeType, {{3, 1}}, {QByteArray("sad"), QByteArray("so so"), std::nullopt});
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        quint32 type;
+        const char *text;
+    } cases[] = {
+        {"an enum label", "happy", madeType, "happy"},
+        {"empty text", "", madeType, ""},
+        {"text with a tab and a line break", "a\tb\nc", madeType, "a\tb\nc"},
+        {"a number's binary form", int4(7), madeType, "\\x00000007"},
+        {"invalid UTF-8", "\xff\xfe", madeType, "\\xfffe"},
+        {"a control character", "a\x01" "b", madeType, "\\x610162"},
+        {"an enum array", labels, madeArrayType, "{sad,\"so so\",NULL}"},
+        {"an array of numbers of a domain", arrayBytes(madeType, {{1, 1}}, {int4(1)}), madeArrayType, "{\"\\\\x00000001\"}"},
+        {"an array header and one byte more", labels + "x", madeArrayType, nullptr},
+        {"an array header with an element too few", labels.left(labels.size() - 4), madeArrayType, nullptr},
+        {"an empty array", arrayBytes(madeType, {}, {}), madeArrayType, "{}"},
+        {"int4[] over two dimensions from 0", arrayBytes(23, {{2, 0}, {1, 1}}, {int4(1), std::nullopt}), 1007, "[0:1][1:1]={{1},{NULL}}"},
+        {"box[] with its own delimiter", arrayBytes(603, {{2, 1}}, {QByteArray(32, 0), QByteArray(32, 0)}), 1020,
+         "{(0,0),(0,0);(0,0),(0,0)}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QueryRowInfo info = decoded(cellOf(c.bytes, c.type, 1));
+        ASSERT_TRUE(info.value());
+        const QString expected = c.text ? QString::fromUtf8(c.text) : "\\x" + QString::fromLatin1(c.bytes.toHex());
+        EXPECT_EQ(info.value()->description(), expected);
+        EXPECT_EQ(info.value()->kind(), DatabaseValue::Kind::String);
+    }
+
+    const QByteArray numbers = arrayBytes(23, {{2, 1}}, {int4(1), int4(2)});
+    QByteArray badFlag = numbers;
+    badFlag[7] = 2;
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        quint32 type;
+    } failures[] = {
+        {"one byte more", numbers + "x", 1007},
+        {"an element too few", numbers.left(numbers.size() - 8), 1007},
+        {"an int4 element of two bytes", arrayBytes(23, {{1, 1}}, {QByteArray(2, 0)}), 1007},
+        {"a has-nulls flag of 2", badFlag, 1007},
+        {"seven dimensions", arrayBytes(23, QList<std::pair<int, int>>(7, {1, 1}), {int4(1)}), 1007},
+        {"a bool element of 2", arrayBytes(16, {{1, 1}}, {QByteArray(1, 2)}), 1000},
+        {"a timetz zone beyond 16 hours", QByteArray(8, 0) + QByteArray::fromHex("80000000"), 1266},
+        {"a numeric element with no numeric's sign", arrayBytes(1700, {{1, 1}}, {QByteArray::fromHex("00000000e0000000")}), 1231},
+    };
+    for (const auto &f : failures)
+        EXPECT_THROW(decoded(cellOf(f.bytes, f.type, 1)), PgDecodingError) << f.what;
+}
 
 // Cells the server does not send to this driver (text format, odd lengths) still read by the rules.
 TEST(PostgresDecodeCell, EdgeCases)

@@ -1,4 +1,5 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
+#include "drivers/postgres/PostgresWire.h"
 #include "support/ScopedSetUp.h"
 #include "support/CellText.h"
 #include "support/Failure.h"
@@ -214,9 +215,9 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         {"ch", "x", DatabaseValue::Kind::String, "CHAR"},
         {"bp", "pad  ", DatabaseValue::Kind::String, "CHARACTER"},
         {"empty", "", DatabaseValue::Kind::String, "TEXT"},
-        {"ta", "{a,b c,d,e}", DatabaseValue::Kind::String, "TEXT[]"},
+        {"ta", "{a,\"b c\",\"d,e\"}", DatabaseValue::Kind::String, "TEXT[]"},
         {"tempty", "{}", DatabaseValue::Kind::String, "TEXT[]"},
-        {"ia", "[1, 2, 3]", DatabaseValue::Kind::String, "INTEGER[]"},
+        {"ia", "{1,2,3}", DatabaseValue::Kind::String, "INTEGER[]"},
         {"r4", "1..<10", DatabaseValue::Kind::String, "INT4RANGE"},
         {"r8", "[1,10)", DatabaseValue::Kind::String, "INT8RANGE"},
         {"rn", "[1.5,2.5)", DatabaseValue::Kind::String, "NUMRANGE"},
@@ -235,6 +236,8 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         {"iv", "1 day 02:03:04", DatabaseValue::Kind::String, "INTERVAL"},
         {"o", "16", DatabaseValue::Kind::String, "OID"},
         {"ip", "192.168.0.1/24", DatabaseValue::Kind::String, "INET"},
+        {"withnull", "{1,NULL}", DatabaseValue::Kind::String, "INTEGER[]"},
+        {"twod", "{{1,2},{3,4}}", DatabaseValue::Kind::String, "INTEGER[]"},
         {"nnan", "NaN", DatabaseValue::Kind::String, "numeric"},
         {"ninf", "Infinity", DatabaseValue::Kind::String, "numeric"},
         {"nminf", "-Infinity", DatabaseValue::Kind::String, "numeric"},
@@ -258,8 +261,6 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
     EXPECT_EQ(nothing->dataType(), "nil");
     EXPECT_EQ(nothing->format(), std::nullopt);
     // Cells that do not decode are left out; the row keeps the rest.
-    EXPECT_EQ(cellText(result, 0, "withnull"), "<missing>");
-    EXPECT_EQ(cellText(result, 0, "twod"), "<missing>");
     EXPECT_EQ(cellText(result, 0, "emptyrange"), "<missing>");
     EXPECT_EQ(result.columns().size(), 39);
     EXPECT_EQ(result.columns().at(2).dataType, "INTEGER");
@@ -267,6 +268,177 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
 
     const ScopedTimeZone kolkata("Asia/Kolkata");
     EXPECT_EQ(cellText(run("SELECT '2024-01-15 10:30:00+00'::timestamptz AS t").first(), 0, "t"), "2024-01-15 16:00:00+0530");
+}
+
+// Every array reads as the server writes it (what a person can read and paste back), the same on
+// each way a read takes: the grid's page, the editor's run, and the read-only query of a person and
+// of the agent.
+TEST_F(PostgresServer, ReadsArraysAsTheServerWritesThem)
+{
+    run(QStringLiteral("CREATE TYPE \"%1\".mood AS ENUM ('sad', 'so so', 'NULL');"
+                       "CREATE DOMAIN \"%1\".label AS text")
+            .arg(schema));
+    const struct {
+        const char *type;
+        const char *value;
+        // none: the server's own text of the value. Else the cell forms of this driver for elements
+        // whose cells differ from the server's text on purpose.
+        const char *shown = nullptr;
+    } cases[] = {
+        {"int2[]", "'{1,-32768,NULL}'"},
+        {"int4[]", "'{1,NULL,3}'"},
+        {"int4[]", "'{}'"},
+        {"int4[]", "NULL"},
+        {"int4[]", "'{{1,2},{3,4}}'"},
+        {"int4[]", "'[0:1]={1,2}'"},
+        {"int4[]", "'[0:1][1:1][-2:-1]={{{1,2}},{{3,NULL}}}'"},
+        {"int8[]", "'{9223372036854775807,-9223372036854775808}'"},
+        {"float4[]", "'{0.1,1e6,123456,-0,NaN,Infinity,-Infinity,1e-45,3.4028235e38,0.0001,0.00001}'"},
+        {"float8[]", "'{1.5,Infinity,-Infinity,NaN,0.1,1e15,1e14,1234567890123456,0.0001,1e-5,-0,5e-324,1.7976931348623157e308}'"},
+        {"numeric[]", "'{1.5,-2,0.00001234,NaN,Infinity,-Infinity,12345678901234567890.5}'"},
+        {"numeric[]", "'{}'"},
+        {"numeric[]", "'{1.50,2.000}'", "{1.5,2}"},
+        {"bool[]", "'{t,f,NULL}'"},
+        {"text[]", "ARRAY['a b', 'x\"y', '', 'NULL', 'nuLL', 'NULLS', 'a\\b', '{b}', 'c,d', 'e;f', E'g\\th', E'i\\nj', E'k\\x0Bl', "
+                   "E'm\\fn', 'ü€', 'plain', NULL]"},
+        {"text[]", "'{{\"a b\",c},{NULL,\"\"}}'"},
+        {"varchar[]", "ARRAY['v w', 'x']"},
+        {"char(3)[]", "ARRAY['a', 'bc']"},
+        {"\"char\"[]", "ARRAY['x', ',']"},
+        {"name[]", "ARRAY['n1', 'n 2']"},
+        {"uuid[]", "'{A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11,NULL}'"},
+        {"date[]", "'{2024-01-15,1999-12-31}'"},
+        {"timestamp[]", "'{\"2024-01-15 10:30:00\",\"1970-01-01 00:00:00\"}'"},
+        {"timestamp[]", "'{\"2024-01-15 10:30:00.5\"}'", "{\"2024-01-15 10:30:00\"}"},
+        {"timestamptz[]", "'{\"2024-01-15 10:30:00+00\"}'", "{\"2024-01-15 10:30:00Z\"}"},
+        {"time[]", "'{12:34:56.789012,00:00:00}'"},
+        {"timetz[]", "'{12:34:56+02}'"},
+        {"interval[]", "'{\"1 day 02:03:04\",\"-1 days +01:00:00\",\"1 year -1 mons\",\"-00:00:01.5\",\"25:00:00\",\"00:00:00\","
+                       "\"-1 mons +1 day -00:00:01\"}'"},
+        {"jsonb[]", "ARRAY['{\"a\": 1}', '[1, \"x y\"]', 'null', '\"q\\\"\"']"},
+        {"json[]", "ARRAY['{\"a\":1}', ' 2 ']"},
+        {"bytea[]", "ARRAY['\\x616263'::bytea, ''::bytea, NULL]"},
+        {"inet[]", "'{192.168.0.1/24,::1,10.0.0.1}'"},
+        {"cidr[]", "'{10.0.0.0/8}'"},
+        {"oid[]", "'{16,4294967295}'"},
+        {"tid[]", "'{\"(0,1)\"}'"},
+        {"money[]", "'{1.50}'", "{1.5}"},
+        {"int4range[]", "ARRAY['[1,10)'::int4range, 'empty']"},
+        {"numrange[]", "ARRAY[numrange(1.5, 2.5), numrange(NULL, 3)]"},
+        {"tsrange[]", "ARRAY[tsrange('2024-01-01', '2024-01-02')]"},
+        {"int4multirange[]", "ARRAY['{[1,3),[5,7)}'::int4multirange, '{}']"},
+        {"point[]", "'{\"(1,2)\",\"(1.5,-0.5)\"}'"},
+        {"box[]", "'{(1,1),(0,0);(3,3),(2,2)}'"},
+        {"lseg[]", "'{\"[(0,0),(1,1)]\"}'"},
+        {"line[]", "'{\"{1,-1,0}\"}'"},
+        {"circle[]", "'{\"<(1,2),3>\"}'"},
+        {"path[]", "'{\"[(0,0),(1,1)]\",\"((0,0),(1,1),(2,0))\"}'"},
+        {"polygon[]", "'{\"((0,0),(1,1),(2,0))\"}'"},
+        {"int2vector", "'1 2'"},
+        // Types the database made: their arrays carry the element type, their values are text.
+        {"mood[]", "'{sad,\"so so\",\"NULL\",NULL}'"},
+        {"label[]", "'{x,\"y z\"}'"},
+        {"label", "'y z'"},
+    };
+    QStringList columns, values, texts;
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const QString type = QString::fromUtf8(cases[i].type);
+        const bool created = type.startsWith("mood") || type.startsWith("label");
+        const QString sqlType = created ? QStringLiteral("\"%1\".%2").arg(schema, type) : type;
+        columns << QStringLiteral("c%1 %2").arg(i).arg(sqlType);
+        values << QStringLiteral("(%1)::%2").arg(QString::fromUtf8(cases[i].value), sqlType);
+        texts << QStringLiteral("c%1::text AS c%1").arg(i);
+    }
+    run(QStringLiteral("CREATE TABLE %1 (%2)").arg(q("arrays"), columns.join(", ")));
+    run(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(q("arrays"), values.join(", ")));
+    const QueryResult serverTexts = run(QStringLiteral("SELECT %1 FROM %2").arg(texts.join(", "), q("arrays"))).first();
+
+    const QString everything = QStringLiteral("SELECT * FROM %1").arg(q("arrays"));
+    const ReadOnlyQueryLimits agent{.maxRows = 100, .timeLimit = std::chrono::seconds(30), .author = ReadOnlyQueryAuthor::agent};
+    const std::pair<const char *, QueryResult> reads[] = {
+        {"grid page", driver.findDocuments("arrays", schema, {}, 0, 10, std::nullopt, true)},
+        {"editor's run", run(everything).first()},
+        {"person's read", driver.executeReadOnlyQuery(everything, schema)},
+        {"agent's read", driver.executeReadOnlyQuery(everything, schema, agent)},
+    };
+    for (const auto &[path, result] : reads) {
+        ASSERT_EQ(result.rowCount(), 1) << path;
+        for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+            SCOPED_TRACE(std::string(path) + ": " + cases[i].type + " " + cases[i].value);
+            const QString column = QStringLiteral("c%1").arg(i);
+            const QString expected = cases[i].shown ? QString::fromUtf8(cases[i].shown) : cellText(serverTexts, 0, column);
+            EXPECT_EQ(cellText(result, 0, column), expected);
+            const std::optional<QueryRowInfo> cell = result.cell(0, column);
+            if (cell && cell->value()) {
+                EXPECT_EQ(cell->value()->kind(), DatabaseValue::Kind::String);
+                EXPECT_EQ(cell->format(), "binary");
+            }
+        }
+    }
+}
+
+// An array as its cell shows it, written back by a row edit or a pasted row, stores the same array.
+TEST_F(PostgresServer, WritesArraysBackAsTheirCellsShowThem)
+{
+    const struct {
+        const char *type;
+        const char *shown;
+    } cases[] = {
+        {"text[]", R"({"a b","x\"y","","NULL",NULL,"c,d","back\\slash",plain})"},
+        {"text[]", R"({{"a b",c},{NULL,""}})"},
+        {"varchar[]", R"({"v w",NULL})"},
+        {"char(3)[]", R"({"a  ",NULL})"},
+        {"int2[]", "{1,NULL}"},
+        {"int4[]", "{1,NULL,3}"},
+        {"int4[]", "{{1,2},{3,4}}"},
+        {"int4[]", "[0:1]={1,2}"},
+        {"int8[]", "{NULL,9223372036854775807}"},
+        {"float4[]", "{0.1,NULL}"},
+        {"float8[]", "{1.5,NULL,Infinity}"},
+        {"bool[]", "{t,NULL}"},
+        {"uuid[]", "{a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11,NULL}"},
+        {"numeric[]", "{1.5,NULL}"},
+        {"jsonb[]", R"({"{\"a\": 1}",NULL})"},
+        {"int4[]", "{1,2,3}"},
+        {"text[]", "{a,b}"},
+    };
+    QStringList columns;
+    DatabaseValueMap values;
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        columns << QStringLiteral("c%1 %2").arg(i).arg(QString::fromLatin1(cases[i].type));
+        values.insert(QStringLiteral("c%1").arg(i), DatabaseValue::makeString(QString::fromUtf8(cases[i].shown)));
+    }
+    run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, %2); INSERT INTO %1 (id) VALUES (2)").arg(q("shown"), columns.join(", ")));
+    DatabaseValueMap inserted = values;
+    inserted.insert("id", DatabaseValue::makeInt(1));
+    driver.insertDocument("shown", schema, inserted);
+    driver.updateDocument("shown", schema, DatabaseRecordID{"id", DatabaseValue::makeInt(2)}, values);
+
+    const QueryResult rows = driver.findDocuments("shown", schema, {}, 0, 10, QStringLiteral("id"), true);
+    ASSERT_EQ(rows.rowCount(), 2);
+    for (qint64 row = 0; row < 2; ++row) {
+        for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+            SCOPED_TRACE(std::string(row ? "updated " : "inserted ") + cases[i].type + " " + cases[i].shown);
+            EXPECT_EQ(cellText(rows, row, QStringLiteral("c%1").arg(i)), QString::fromUtf8(cases[i].shown));
+        }
+    }
+}
+
+// A built-in array type is named by its element's name and "[]".
+TEST_F(PostgresServer, NamesEachBuiltInArrayTypeAfterItsElement)
+{
+    const QueryResult types = run("SELECT a.oid::int8 AS array_oid, a.typelem::int8 AS element_oid FROM pg_type a"
+                                  " JOIN pg_type e ON e.oid = a.typelem"
+                                  " WHERE a.typcategory = 'A' AND a.typname = '_' || e.typname AND a.oid < 16384 AND e.typtype <> 'c'")
+                                  .first();
+    ASSERT_GT(types.rowCount(), 60);
+    for (qint64 row = 0; row < types.rowCount(); ++row) {
+        const quint32 arrayOid = quint32(cellText(types, row, "array_oid").toUInt());
+        const QString element = postgres::postgresTypeDisplayName(quint32(cellText(types, row, "element_oid").toUInt()));
+        if (element.startsWith("UNKNOWN "))
+            continue; // internal element types without a name here (gtsvector)
+        EXPECT_EQ(postgres::postgresTypeDisplayName(arrayOid), element + "[]") << arrayOid;
+    }
 }
 
 TEST_F(PostgresServer, InsertsUpdatesAndDeletesTypedValues)
@@ -312,7 +484,7 @@ TEST_F(PostgresServer, InsertsUpdatesAndDeletesTypedValues)
         {"id", "0b6e8f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b"}, {"small", "-5"}, {"num", "42"}, {"big", "9000000000"},
         {"flag", "true"}, {"ratio", "0.5"}, {"score", "1000.0"}, {"amount", "12.35"}, {"price", "1234.5"},
         {"label", "O'Brien; DROP TABLE x"}, {"code", ""}, {"born", "2024-01-15"}, {"seen", "2023-03-10 08:35:09Z"},
-        {"at_time", "07:05:09"}, {"doc", "{\"k\": [1, 2]}"}, {"raw", "<data:616263>"}, {"tags", "{a,b}"}, {"counts", "[1, 2, 3]"},
+        {"at_time", "07:05:09"}, {"doc", "{\"k\": [1, 2]}"}, {"raw", "<data:616263>"}, {"tags", "{a,b}"}, {"counts", "{1,2,3}"},
         {"mood", "happy"},
     };
     for (const auto &e : expected)

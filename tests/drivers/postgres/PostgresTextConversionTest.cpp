@@ -102,6 +102,24 @@ TEST(PostgresTextConversion, ArraysAndDates)
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->bytes, QByteArray::fromHex("000000000000000000000017")); // no dimensions, int4 elements
     EXPECT_EQ(fromText("{1,2}", 1016)->bytes.size(), 20 + 2 * 12);
+    // Array text as cells show it, in what only the server's reading understands, goes to the
+    // server as it is; the short list forms above are converted here.
+    const struct {
+        const char *text;
+        quint32 type;
+    } serverTexts[] = {
+        {"{\"a b\",c}", 1009}, {"{a\\,b}", 1009}, {"{1,NULL,3}", 1007}, {"{ null }", 1000}, {"{{1,2},{3,4}}", 1016},
+        {"[0:1]={1,2}", 1007}, {" [1:1][-1:0]={{1,2}}", 1007},
+    };
+    for (const auto &c : serverTexts) {
+        const auto param = fromText(c.text, c.type);
+        ASSERT_TRUE(param) << c.text;
+        EXPECT_EQ(param->typeOid, c.type) << c.text;
+        EXPECT_FALSE(param->binary) << c.text;
+        EXPECT_EQ(param->bytes, QByteArray(c.text)) << c.text;
+    }
+    for (const char *text : {"{a, b}", "[a, b]", "{NULLS}"})
+        EXPECT_TRUE(fromText(text, 1009)->binary) << text;
     const QDateTime first = parseDateText("01/02/2024");
     EXPECT_EQ(first.date(), QDate(2024, 1, 2));
     EXPECT_EQ(parseDateText("2024-01-15").date(), QDate(2024, 1, 15));

@@ -3,6 +3,7 @@
 #include "drivers/mysql/MySQLDriver.h"
 #include "drivers/postgres/PostgreSQLDriver.h"
 #include "drivers/sqlite/SQLiteDriver.h"
+#include "support/CellText.h"
 #include "support/QStringPrinting.h"
 #include "support/TestServers.h"
 #include "ui/grid/RowExportFormats.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
+
+#include <nlohmann/json.hpp>
 
 #include <sqlite3.h>
 
@@ -126,6 +129,45 @@ TEST(RowExportFormats, InsertTextReadsBackUnchangedInPostgreSQL)
     roundTrip(driver, table, DatabaseType::postgres, "(id INT, name TEXT, note TEXT, bin BYTEA)");
     driver.executeRawQuery(QStringLiteral("DROP TABLE \"%1\"").arg(table), std::nullopt);
     driver.disconnect();
+}
+
+// PostgreSQL arrays copied as INSERT statements store the same arrays, and the JSON copy holds the
+// texts the server writes for them.
+TEST(RowExportFormats, PostgreSQLArraysCopyAsTheirValues)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString source = "arrays_" + suffix, copy = "arrays_copy_" + suffix, mood = "mood_" + suffix;
+    const QStringList names{"t", "i", "n", "m", "b", "e", "j", "y", "f"};
+    const QString columns =
+        QStringLiteral("(t text[], i int4[], n numeric[], m int4[], b int4[], e \"%1\"[], j jsonb[], y bytea[], f float8[])").arg(mood);
+    PostgreSQLDriver driver;
+    driver.connect(TestServers::url(pg, QStringLiteral("postgres"), TestServers::Password::included));
+    driver.executeRawQuery(QStringLiteral("CREATE TYPE \"%1\" AS ENUM ('sad', 'so so'); CREATE TABLE \"%2\" %4; CREATE TABLE \"%3\" %4;"
+                                          "INSERT INTO \"%2\" VALUES (ARRAY['a b', 'x\"y', '', 'NULL', 'c,d', 'e\\f', NULL], '{1,NULL,3}',"
+                                          " '{1.5,NaN,-0.25}', '{{1,2},{3,4}}', '[0:1]={1,2}', '{sad,\"so so\"}', ARRAY['{\"k\": \"v w\"}'::jsonb],"
+                                          " ARRAY['\\x00ff'::bytea], '{1.5,Infinity,1e-05}')")
+                               .arg(mood, source, copy, columns),
+                           std::nullopt);
+    const QueryResult read = driver.findDocuments(source, QStringLiteral("public"), {}, 0, 10, std::nullopt, true);
+    ASSERT_EQ(read.rowCount(), 1);
+    const Selection selection{&read, {0}, names};
+    driver.executeRawQuery(insertStatements(selection, copy, DatabaseType::postgres), std::nullopt);
+
+    QStringList texts;
+    for (const QString &name : names)
+        texts << QStringLiteral("s.%1::text AS %1, c.%1::text AS copy_%1").arg(name);
+    const QueryResult compared =
+        driver.executeRawQuery(QStringLiteral("SELECT %1 FROM \"%2\" s, \"%3\" c").arg(texts.join(", "), source, copy), std::nullopt).first();
+    const nlohmann::ordered_json copied = nlohmann::ordered_json::parse(json(selection).toStdString());
+    ASSERT_EQ(compared.rowCount(), 1);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString serverText = cellText(compared, 0, name);
+        EXPECT_EQ(cellText(compared, 0, "copy_" + name), serverText);
+        EXPECT_EQ(QString::fromStdString(copied.at(0).at(name.toStdString()).get<std::string>()), serverText);
+    }
+    driver.executeRawQuery(QStringLiteral("DROP TABLE \"%1\", \"%2\"; DROP TYPE \"%3\"").arg(source, copy, mood), std::nullopt);
 }
 
 TEST(RowExportFormats, InsertTextReadsBackUnchangedInMariaDB)
