@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <optional>
 #include <type_traits>
@@ -807,16 +808,28 @@ bool appendValueText(PgValueText &out, quint32 oid, const char *data, int length
         out.resize(out.size() + 36);
         uuidText(out.end() - 36, data);
         return true;
-    case 1082:
+    case 1082: {
         if (length != 4)
             return false;
-        formatDateTime(out, qint64(PgWire::readInt32(data)) * 86400 + 946684800, false);
+        const qint32 days = PgWire::readInt32(data);
+        // The server keeps infinity and -infinity as the ends of the range.
+        if (days == std::numeric_limits<qint32>::max() || days == std::numeric_limits<qint32>::min()) {
+            appendUtf8(out, days > 0 ? QStringLiteral("infinity") : QStringLiteral("-infinity"));
+            return true;
+        }
+        formatDateTime(out, qint64(days) * 86400 + 946684800, false);
         return true;
+    }
     case 1114:
     case 1184: {
         if (length != 8)
             return false;
-        const qint64 seconds = floorDiv(PgWire::readInt64(data), 1000000) + 946684800;
+        const qint64 micros = PgWire::readInt64(data);
+        if (micros == std::numeric_limits<qint64>::max() || micros == std::numeric_limits<qint64>::min()) {
+            appendUtf8(out, micros > 0 ? QStringLiteral("infinity") : QStringLiteral("-infinity"));
+            return true;
+        }
+        const qint64 seconds = floorDiv(micros, 1000000) + 946684800;
         if (oid == 1114) {
             formatDateTime(out, seconds, true);
         } else {
