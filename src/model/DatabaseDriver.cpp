@@ -1,5 +1,13 @@
 #include "model/DatabaseDriver.h"
 
+#include "platform/ExitWait.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 [[noreturn]] void failNotImplemented(const QString &message)
@@ -7,7 +15,58 @@ namespace {
     throw DatabaseError(DatabaseError::Code::notImplemented, message);
 }
 
+const QString stoppedMessage = QStringLiteral("The query was stopped");
+
 } // namespace
+
+QueryStoppedError::QueryStoppedError() : DatabaseError(Code::operationFailed, stoppedMessage) { }
+
+QueryStoppedError::QueryStoppedError(qsizetype ran, qsizetype statements)
+    : DatabaseError(Code::operationFailed,
+                    statements > 1 ? stoppedMessage + QStringLiteral(" after %1 of %2 statements").arg(ran).arg(statements)
+                                   : stoppedMessage)
+{
+}
+
+// The Stop of the call in progress, and the stoppable statement in flight that it must still reach.
+struct DatabaseDriver::StopState {
+    std::mutex mutex;
+    // The statement in flight answered, or the call ended.
+    std::condition_variable answered;
+    bool inCall = false;
+    std::atomic<bool> held = false;
+    std::atomic<int> rollingBack = 0;
+    bool inFlight = false;
+    quint64 statement = 0; // tells the statements in flight apart
+    bool resending = false;
+
+    bool stops() const { return held && rollingBack == 0; }
+
+    // The caller holds the mutex, so that no statement of the call is sent while the cancel is on
+    // its way.
+    void hold(const std::function<void()> &cancel)
+    {
+        if (inCall)
+            held = true;
+        if (rollingBack == 0)
+            cancel();
+    }
+
+    // The server may have had the cancel before the statement it was for: it gets it again, more
+    // and more seldom, until that statement answers.
+    void resendUntilAnswered(const std::function<void()> &cancel, quint64 target)
+    {
+        std::unique_lock lock(mutex);
+        std::chrono::milliseconds pause(20);
+        while (!answered.wait_for(lock, pause, [&] { return !stops() || !inFlight || statement != target; })) {
+            cancel();
+            pause = std::min(pause * 2, std::chrono::milliseconds(1000));
+        }
+        resending = false;
+    }
+};
+
+DatabaseDriver::DatabaseDriver() : m_stopState(std::make_shared<StopState>()) { }
 
 std::optional<QString> DatabaseDriver::currentEnvironment()
 {
@@ -71,29 +130,91 @@ void DatabaseDriver::cancelRunningStatement() { }
 
 void DatabaseDriver::callStarts()
 {
-    std::lock_guard lock(m_callMutex);
-    m_inCall = true;
-    m_stopHeld = false;
+    std::lock_guard lock(m_stopState->mutex);
+    m_stopState->inCall = true;
+    m_stopState->held = false;
 }
 
 void DatabaseDriver::callEnds()
 {
-    std::lock_guard lock(m_callMutex);
-    m_inCall = false;
-    m_stopHeld = false;
+    std::lock_guard lock(m_stopState->mutex);
+    m_stopState->inCall = false;
+    m_stopState->held = false;
+    m_stopState->answered.notify_all();
 }
 
-void DatabaseDriver::holdStop()
+bool DatabaseDriver::stopHeld() const
 {
-    std::lock_guard lock(m_callMutex);
-    if (m_inCall)
-        m_stopHeld = true;
+    return m_stopState->stops();
 }
 
-void DatabaseDriver::failIfStopHeld() const
+DatabaseDriver::RollingBack::RollingBack(DatabaseDriver &driver) : m_driver(driver)
 {
-    if (m_stopHeld)
-        throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("The query was stopped"));
+    // Under the lock: a cancel being sent reaches the server before the rollback does.
+    std::lock_guard lock(m_driver.m_stopState->mutex);
+    ++m_driver.m_stopState->rollingBack;
+}
+
+DatabaseDriver::RollingBack::~RollingBack()
+{
+    std::lock_guard lock(m_driver.m_stopState->mutex);
+    --m_driver.m_stopState->rollingBack;
+}
+
+void DatabaseDriver::holdStop(const std::function<void()> &cancel)
+{
+    std::lock_guard lock(m_stopState->mutex);
+    m_stopState->hold(cancel);
+}
+
+void DatabaseDriver::holdStopOnServer(std::function<void()> cancel)
+{
+    std::lock_guard lock(m_stopState->mutex);
+    m_stopState->hold(cancel);
+    if (!m_stopState->stops() || !m_stopState->inFlight || m_stopState->resending)
+        return;
+    m_stopState->resending = true;
+    std::thread([state = m_stopState, cancel = std::move(cancel), target = m_stopState->statement,
+                 hold = std::make_shared<ExitWait::Hold>()] { state->resendUntilAnswered(cancel, target); })
+        .detach();
+}
+
+void DatabaseDriver::runStoppable(const std::function<void()> &statement)
+{
+    {
+        std::lock_guard lock(m_stopState->mutex);
+        if (m_stopState->stops())
+            throw QueryStoppedError();
+        m_stopState->inFlight = true;
+        ++m_stopState->statement;
+    }
+    const auto answered = [this] {
+        std::lock_guard lock(m_stopState->mutex);
+        m_stopState->inFlight = false;
+        m_stopState->answered.notify_all();
+    };
+    try {
+        statement();
+    } catch (...) {
+        answered();
+        if (stopHeld())
+            throw QueryStoppedError();
+        throw;
+    }
+    answered();
+}
+
+void DatabaseDriver::runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run)
+{
+    qsizetype ran = 0;
+    try {
+        for (const QString &statement : statements) {
+            runStoppable([&] { run(statement); });
+            ++ran;
+        }
+    } catch (const QueryStoppedError &) {
+        throw QueryStoppedError(ran, statements.size());
+    }
 }
 
 void DatabaseDriver::addColumn(const QString &, const std::optional<QString> &, const DatabaseSchemaInfo &)

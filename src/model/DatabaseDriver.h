@@ -9,10 +9,9 @@
 #include <QString>
 #include <QUuid>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -64,6 +63,15 @@ struct DatabaseOptions {
     std::optional<QString> collation = std::nullopt;
 };
 
+// The failure of a call that a Stop ended. A script of several statements tells how many of them
+// ran before the Stop: those stay as they ran, and none after them started. Engines pass it on
+// unchanged.
+class QueryStoppedError : public DatabaseError {
+public:
+    QueryStoppedError();
+    QueryStoppedError(qsizetype ran, qsizetype statements);
+};
+
 // The interface every driver implements. Drivers are plain blocking objects (one thread at a
 // time; services run each driver on its own worker). Every operation may throw DatabaseError
 // except disconnect, currentEnvironment, cancelSubscription, clearSubscriptionCache and
@@ -75,7 +83,7 @@ public:
     using ChangeHandler = std::function<void(const QueryResult &page)>;
     using ErrorHandler = std::function<void(const DatabaseError &error)>;
 
-    DatabaseDriver() = default;
+    DatabaseDriver();
     DatabaseDriver(const DatabaseDriver &) = delete;
     DatabaseDriver &operator=(const DatabaseDriver &) = delete;
     virtual ~DatabaseDriver() = default;
@@ -150,16 +158,30 @@ public:
     virtual void invalidateSchemaCache(const QString &table, const std::optional<QString> &schema);
     // Asks the server to end the statement this driver is running. The one call made from
     // outside the driver's box: any thread, while another call runs inside; that call then fails
-    // with the engine's cancellation error. Does nothing when nothing runs. Default: does nothing.
+    // with QueryStoppedError (or, where the driver's own statement was ended, the engine's
+    // cancellation error). Does nothing when nothing runs. Default: does nothing.
     // Never throws.
     virtual void cancelRunningStatement();
     // The box calls these on its worker around each call it runs. Engines forget a cancel that
-    // comes while no statement runs, so a Stop that reaches a call between two of its statements
-    // is held until the call ends (holdStop, stopHeld). Never throw.
+    // comes while no statement runs, so a Stop that reaches a call is held until the call ends:
+    // no stoppable statement of the call starts after it (runStoppable). Never throw.
     void callStarts();
     void callEnds();
-    // Any thread: whether a Stop reached the call in progress.
-    bool stopHeld() const { return m_stopHeld; }
+    // Any thread: whether a Stop reached the call in progress and ends its statements (not while
+    // a frame rolls back).
+    bool stopHeld() const;
+    // While it lives, a Stop neither refuses nor cancels the call's statements, so that a failed
+    // frame's rollback runs whole after a Stop too. The driver's thread.
+    class RollingBack {
+    public:
+        explicit RollingBack(DatabaseDriver &driver);
+        ~RollingBack();
+        RollingBack(const RollingBack &) = delete;
+        RollingBack &operator=(const RollingBack &) = delete;
+
+    private:
+        DatabaseDriver &m_driver;
+    };
     // Runs body with every call of this driver on one connection, so statements between BEGIN and
     // COMMIT share their transaction (a pooled driver leases one connection for the body). Default:
     // runs body.
@@ -205,13 +227,22 @@ public:
         QStringLiteral("Functions can only be deleted on PostgreSQL connections");
 
 protected:
-    // For cancelRunningStatement: holds the Stop while a call is in progress.
-    void holdStop();
-    // Before the statement a read exists for: fails when a Stop reached the call before it.
-    void failIfStopHeld() const;
+    // For cancelRunningStatement, any thread: holds the Stop while a call is in progress and runs
+    // cancel, which ends what the engine runs now (not while a frame rolls back).
+    void holdStop(const std::function<void()> &cancel);
+    // The same for a server, which forgets a cancel that reaches it before its statement has begun:
+    // cancel runs again every little while until the stoppable statement in flight answers. cancel
+    // keeps what it uses: it may run on a thread of its own.
+    void holdStopOnServer(std::function<void()> cancel);
+    // Runs one statement that a Stop ends (or the few that make one read): it fails with
+    // QueryStoppedError when the Stop came first, or when it fails once the Stop has come. A Stop
+    // either comes before the check or finds the statement in flight.
+    void runStoppable(const std::function<void()> &statement);
+    // Runs a script's statements in order through run, each stoppable: after a Stop none starts, and
+    // the call fails with QueryStoppedError counting those that ran.
+    void runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run);
 
 private:
-    std::mutex m_callMutex;
-    bool m_inCall = false;
-    std::atomic<bool> m_stopHeld = false;
+    struct StopState;
+    std::shared_ptr<StopState> m_stopState; // shared with a thread that sends a Stop again
 };

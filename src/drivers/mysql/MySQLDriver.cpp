@@ -182,21 +182,22 @@ void MySQLDriver::closeConnection()
 
 void MySQLDriver::cancelRunningStatement()
 {
-    holdStop();
     std::optional<CancelTarget> target;
     {
         std::lock_guard lock(m_cancelMutex);
         target = m_cancelTarget;
     }
-    if (!target)
-        return;
-    // The session that runs the statement is busy: a second one asks the server to end it.
-    try {
-        MySQLClientConnection killer(target->options);
-        killer.execute(QStringLiteral("KILL QUERY ") + QString::number(target->threadId));
-    } catch (const DatabaseError &error) {
-        qCWarning(lcMySQL).noquote() << "Could not cancel the running statement:" << error.message;
-    }
+    holdStopOnServer([target] {
+        if (!target)
+            return;
+        // The session that runs the statement is busy: a second one asks the server to end it.
+        try {
+            MySQLClientConnection killer(target->options);
+            killer.execute(QStringLiteral("KILL QUERY ") + QString::number(target->threadId));
+        } catch (const DatabaseError &error) {
+            qCWarning(lcMySQL).noquote() << "Could not cancel the running statement:" << error.message;
+        }
+    });
 }
 
 void MySQLDriver::disconnect()
@@ -490,7 +491,7 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
         results.append(QueryResult{});
         return results;
     }
-    for (const QString &statement : statements) {
+    runScript(statements, [&](const QString &statement) {
         qCDebug(lcMySQL).noquote() << "Executing statement:" << statement;
         m_sessionState->noteStatement(connection, statement);
         std::vector<MySQLResult> sets;
@@ -502,11 +503,11 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
         }
         if (sets.empty()) {
             results.append(QueryResult{});
-            continue;
+            return;
         }
         for (MySQLResult &set : sets)
             results.append(assembleRows(&set, resultColumns(set)));
-    }
+    });
     return results;
 }
 
@@ -602,9 +603,7 @@ void MySQLDriver::asRead(MySQLClientConnection &connection, const QString &state
         try {
             for (const QString &step : frame.begin)
                 connection.execute(step);
-            // The server forgets a KILL QUERY that came while the session waited between statements.
-            failIfStopHeld();
-            run(frame.text);
+            runStoppable([&] { run(frame.text); });
         } catch (...) {
             // The statement's own failure is the one to report: when it lost the session, ending
             // the read fails too, and its message would only say the session is gone.

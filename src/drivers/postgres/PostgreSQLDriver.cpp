@@ -255,14 +255,15 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
 
 void PostgreSQLDriver::cancelRunningStatement()
 {
-    holdStop();
     std::shared_ptr<PgCancelHandle> running;
     {
         std::lock_guard lock(m_runningMutex);
         running = m_running;
     }
-    if (running && !running->send())
-        qCWarning(lcPostgres) << "could not ask the server to cancel the running statement";
+    holdStopOnServer([running] {
+        if (running && !running->send())
+            qCWarning(lcPostgres) << "could not ask the server to cancel the running statement";
+    });
 }
 
 void PostgreSQLDriver::endUserBlock()
@@ -604,26 +605,26 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
             // A cursor lets the server stop after the rows kept (and one to tell that more follow)
             // instead of sending the whole result; statements that cannot be a cursor's query
             // (EXPLAIN, SHOW) answer with few rows and are cut afterwards.
-            // The server forgets a cancel that came while it waited between the read's statements.
-            failIfStopHeld();
-            try {
-                if (limits.maxRows && opensAsQuery(statement)) {
-                    runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
-                    result = connection.exec(QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
-                                                 + QStringLiteral(" FROM tavo_read"),
-                                             {}, wait, onRows);
-                } else {
-                    // The extended protocol the runner speaks takes exactly one statement.
-                    result = connection.exec(statement, {}, wait, onRows);
+            runStoppable([&] {
+                try {
+                    if (limits.maxRows && opensAsQuery(statement)) {
+                        runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
+                        result = connection.exec(QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
+                                                     + QStringLiteral(" FROM tavo_read"),
+                                                 {}, wait, onRows);
+                    } else {
+                        // The extended protocol the runner speaks takes exactly one statement.
+                        result = connection.exec(statement, {}, wait, onRows);
+                    }
+                } catch (const DatabaseError &) {
+                    // The wait's time-out: the server did not end the statement at the read's limit.
+                    if (!wait)
+                        throw;
+                    throw DatabaseError(Code::operationFailed,
+                                        QStringLiteral("The database server did not end the query at its time limit of %1 ms")
+                                            .arg(limits.timeLimit->count()));
                 }
-            } catch (const DatabaseError &) {
-                // The wait's time-out: the server did not end the statement at the read's limit.
-                if (!wait)
-                    throw;
-                throw DatabaseError(Code::operationFailed,
-                                    QStringLiteral("The database server did not end the query at its time limit of %1 ms")
-                                        .arg(limits.timeLimit->count()));
-            }
+            });
         } catch (...) {
             // The statement's own failure is the one to report: when it lost the session, the
             // rollback fails too, and its message would only say the session is gone.
@@ -673,12 +674,11 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
                     connection.restoreSearchPath(m_timeLimit);
             };
             try {
-                for (const QString &statement : statements) {
+                runScript(statements, [&](const QString &statement) {
                     current = statement;
-                    const PgResult result = runner.run(statement, {});
-                    results.append(collectRows(result));
-                }
-            } catch (const PostgresWireError &) {
+                    results.append(collectRows(runner.run(statement, {})));
+                });
+            } catch (...) {
                 try {
                     restorePath();
                 } catch (const std::exception &restoreError) {
@@ -692,6 +692,8 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
         }, LeftOpenBlock::keep);
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error, current);
+    } catch (const QueryStoppedError &) {
+        throw;
     } catch (const std::exception &error) {
         throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to execute statement: ") + errorText(error));
     }

@@ -159,8 +159,7 @@ void SQLiteDriver::cancelRunningStatement()
     std::lock_guard lock(m_handleMutex);
     if (!m_db)
         return;
-    holdStop();
-    sqlite3_interrupt(m_db);
+    holdStop([this] { sqlite3_interrupt(m_db); });
 }
 
 int SQLiteStatementStop::check(void *context)
@@ -671,7 +670,7 @@ QList<QueryResult> SQLiteDriver::executeRawQuery(const QString &query, const std
         results.append(QueryResult{});
         return results;
     }
-    for (const QString &statement : statements) {
+    runScript(statements, [&](const QString &statement) {
         qCDebug(lcSQLite).noquote() << "Executing statement:" << statement;
         try {
             results.append(runToResult(db, statement, nullptr));
@@ -679,7 +678,7 @@ QList<QueryResult> SQLiteDriver::executeRawQuery(const QString &query, const std
             throw error(DatabaseError::Code::operationFailed,
                         QStringLiteral("Failed to execute statement: ") + failure.description());
         }
-    }
+    });
     return results;
 }
 

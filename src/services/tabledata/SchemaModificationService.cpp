@@ -97,6 +97,8 @@ void SchemaModificationService::applyOn(DatabaseDriver &driver, const QString &t
         } catch (...) {
             progress.description = describeException(std::current_exception());
             try {
+                // A Stop that ended the frame leaves its rollback to run whole.
+                const DatabaseDriver::RollingBack rollingBack(driver);
                 driver.executeRawQuery(QStringLiteral("ROLLBACK"), schema);
             } catch (...) {
                 progress.description = describeException(std::current_exception());

@@ -226,6 +226,48 @@ TEST(SchemaModificationService, AFailingRollbackIsTheErrorReported)
     EXPECT_FALSE(driver.calls.contains("invalidate items"));
 }
 
+// A Stop that reaches an apply between two of its steps: the apply is taken back whole, and the
+// connection is out of its transaction again.
+TEST(SchemaModificationService, AStopDuringAnApplyTakesItBackWhole)
+{
+    class StoppedAfterAddingAColumn : public SQLiteDriver {
+    public:
+        void addColumn(const QString &table, const std::optional<QString> &schema, const DatabaseSchemaInfo &column) override
+        {
+            SQLiteDriver::addColumn(table, schema, column);
+            cancelRunningStatement();
+        }
+    };
+    SQLEngines::SQLiteUnderTest place;
+    place.run(QStringLiteral("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20))"));
+    StoppedAfterAddingAColumn driver;
+    driver.connect(place.connectionUrl());
+    SchemaModificationTracker tracker;
+    tracker.trackColumnAddition(columnNamed("added"));
+    tracker.trackIndexAddition(indexNamed("items_name", {"name"}));
+    std::optional<SchemaModificationService::Failure> failure;
+    driver.callStarts();
+    try {
+        SchemaModificationService::applyOn(driver, "items", std::nullopt, SchemaModificationService::Changes::pendingIn(tracker));
+    } catch (const SchemaModificationService::Failure &error) {
+        failure = error;
+    }
+    driver.callEnds();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->description, "The query was stopped");
+    EXPECT_TRUE(failure->rolledBack);
+
+    driver.callStarts();
+    driver.executeRawQuery(QStringLiteral("INSERT INTO items (id, name) VALUES (1, 'a')"), std::nullopt);
+    driver.callEnds();
+    // Another session sees the write: it committed on its own, outside any transaction.
+    EXPECT_EQ(place.run(QStringLiteral("SELECT COUNT(*) AS n FROM items")).first().value(0, 0)->description(), "1");
+    QStringList columns;
+    for (const DatabaseSchemaInfo &column : place.driver().fetchTableSchema("items", std::nullopt).columns)
+        columns.append(column.columnName);
+    EXPECT_EQ(columns, (QStringList{"id", "name"}));
+}
+
 // On the real engines: PostgreSQL and SQLite take a failed sequence back; MariaDB keeps what its
 // DDL committed and says so.
 class SchemaApplyOnServers : public ::testing::TestWithParam<SQLEngines::Engine> {
