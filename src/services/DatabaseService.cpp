@@ -458,12 +458,12 @@ QCoro::Task<QueryResult> DatabaseService::findDocuments(QString table, std::opti
 }
 
 QCoro::Task<qint64> DatabaseService::countDocuments(QString table, std::optional<QString> schema, DatabaseValueMap filter,
-                                                    std::shared_ptr<AbandonableRead> abandoning)
+                                                    std::shared_ptr<StoppableCall> stopping)
 {
     const auto box = requireConnection();
-    auto counting = box->run([table, schema, filter, abandoning](DatabaseDriver &driver) {
+    auto counting = box->run([table, schema, filter, stopping](DatabaseDriver &driver) {
         const auto count = [&] { return driver.countDocuments(table, schema, filter); };
-        return abandoning ? abandoning->run(driver, count) : count();
+        return stopping ? stopping->run(driver, count) : count();
     });
     co_return co_await std::move(counting);
 }

@@ -3,7 +3,7 @@
 #include "model/Connection.h"
 #include "model/DatabaseDriver.h"
 #include "model/RowFilter.h"
-#include "services/AbandonableRead.h"
+#include "services/StoppableCall.h"
 #include "services/ConnectionUriPreparer.h"
 #include "services/DatabaseDriverBox.h"
 #include "services/history/QueryHistoryRecorder.h"
@@ -108,9 +108,9 @@ public:
     QCoro::Task<QueryResult> findDocuments(QString table, std::optional<QString> schema, DatabaseValueMap filter,
                                            qint64 skip, qint64 limit, std::optional<QString> sortBy = std::nullopt,
                                            bool ascending = true);
-    // Every row findDocuments pages through with this filter; abandoning, when set, can give it up.
+    // Every row findDocuments pages through with this filter; stopping, when set, can give it up.
     QCoro::Task<qint64> countDocuments(QString table, std::optional<QString> schema, DatabaseValueMap filter,
-                                       std::shared_ptr<AbandonableRead> abandoning = nullptr);
+                                       std::shared_ptr<StoppableCall> stopping = nullptr);
     QCoro::Task<void> createDatabase(QString name, std::optional<DatabaseOptions> options = std::nullopt);
     QCoro::Task<void> createSchema(QString name, std::optional<QString> owner = std::nullopt);
     QCoro::Task<void> createTable(QString name);

@@ -4,6 +4,7 @@
 #include "model/Connection.h"
 #include "services/AnalyticsService.h"
 #include "services/ExecutionAnalytics.h"
+#include "services/StoppableCall.h"
 #include "services/agent/AgentResultText.h"
 #include "services/agent/AgentTexts.h"
 #include "services/agent/StatementClassification.h"
@@ -174,10 +175,13 @@ QCoro::Task<QString> AgentDatabaseTools::runWriteQuery(agent_tool::Call call)
     if (stop->isStopped())
         co_return stoppedText;
 
-    const AgentStop::Registration cancelling = cancelOnStop(*stop);
-    QCoro::Task<ToolOutcome<QList<QueryResult>>> writing =
-        settled(rawRun(m_drivers, connection, databaseName, *query, schema), stop, connection, m_keychain,
-                QStringLiteral("Error executing statement: "));
+    // A stopped write is heard to its end: no statement starts after the stop, also while the write
+    // still waits for its turn, and the model hears how many ran.
+    auto writingCall = std::make_shared<StoppableCall>();
+    const AgentStop::Registration stopping = stop->onStop([writingCall] { writingCall->stop(); });
+    QCoro::Task<ToolOutcome<QList<QueryResult>>> writing = settledToItsEnd(
+        rawRun(m_drivers, connection, databaseName, *query, schema, writingCall), connection, m_keychain,
+        QStringLiteral("Error executing statement: "));
     const ToolOutcome<QList<QueryResult>> results = co_await std::move(writing);
     if (!results.value)
         co_return results.answer;

@@ -5,6 +5,7 @@
 #include "model/DatabaseError.h"
 #include "platform/KeychainHelper.h"
 #include "services/DatabaseDriverBox.h"
+#include "services/StoppableCall.h"
 #include "services/agent/AgentResultText.h"
 #include "services/agent/AgentTexts.h"
 #include "services/notebook/BlockSourceCatalog.h"
@@ -211,12 +212,15 @@ QCoro::Task<QList<QueryResult>> readOnlyRun(AgentDriverAccess drivers, std::shar
 }
 
 QCoro::Task<QList<QueryResult>> rawRun(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
-                                       QString databaseName, QString query, std::optional<QString> schema)
+                                       QString databaseName, QString query, std::optional<QString> schema,
+                                       std::shared_ptr<StoppableCall> stopping)
 {
     QCoro::Task<AgentDriverLease> connecting = connectFor(drivers, connection, databaseName);
     const AgentDriverLease lease = co_await std::move(connecting);
     const std::shared_ptr<DatabaseDriverBox> &box = lease.box;
-    auto writing = runOn(box, [query, schema](DatabaseDriver &driver) { return driver.executeRawQuery(query, schema); });
+    auto writing = runOn(box, [query, schema, stopping](DatabaseDriver &driver) {
+        return stopping->run(driver, [&] { return driver.executeRawQuery(query, schema); });
+    });
     co_return co_await std::move(writing);
 }
 

@@ -19,6 +19,7 @@
 
 class Connection;
 class KeychainHelper;
+class StoppableCall;
 
 // What the agent's database and notebook tools share: the texts of their common failures, the
 // readers of the model's input, the connection a call names, the race with the turn's stop and
@@ -116,6 +117,15 @@ struct ToolOutcome {
     std::optional<QString> failure; // the failure's own description, secrets and all: for records only
 };
 
+// The outcome of the exception being handled: its description after the prefix, without the
+// connection's secrets.
+template <typename T>
+ToolOutcome<T> failedOutcome(const Connection &connection, const KeychainHelper *keychain, const QString &failurePrefix)
+{
+    const QString description = describeException(std::current_exception());
+    return ToolOutcome<T>{std::nullopt, scrubbed(failurePrefix + description, connection, keychain), description};
+}
+
 // The part every database tool shares once it has its connection: the driver work raced with
 // the turn's stop, and a failure told after the prefix without the connection's secrets.
 template <typename T>
@@ -130,8 +140,21 @@ QCoro::Task<ToolOutcome<T>> settled(QCoro::Task<T> work, std::shared_ptr<AgentSt
             co_return ToolOutcome<T>{std::nullopt, stoppedText, std::nullopt};
         co_return ToolOutcome<T>{std::move(value), QString(), std::nullopt};
     } catch (...) {
-        const QString description = describeException(std::current_exception());
-        co_return ToolOutcome<T>{std::nullopt, scrubbed(failurePrefix + description, *connection, keychain), description};
+        co_return failedOutcome<T>(*connection, keychain, failurePrefix);
+    }
+}
+
+// The same for work heard to its end whatever the turn's stop does: the stop ends it on the
+// server, and the outcome tells what it did before.
+template <typename T>
+QCoro::Task<ToolOutcome<T>> settledToItsEnd(QCoro::Task<T> work, std::shared_ptr<Connection> connection,
+                                            const KeychainHelper *keychain, QString failurePrefix)
+{
+    try {
+        T value = co_await std::move(work);
+        co_return ToolOutcome<T>{std::move(value), QString(), std::nullopt};
+    } catch (...) {
+        co_return failedOutcome<T>(*connection, keychain, failurePrefix);
     }
 }
 
@@ -145,8 +168,10 @@ QCoro::Task<DatabaseSchemaResult> tableSchema(AgentDriverAccess drivers, std::sh
 QCoro::Task<QList<QueryResult>> readOnlyRun(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
                                             QString databaseName, QString query, std::optional<QString> schema,
                                             ReadOnlyQueryLimits limits);
+// The statements run as the model wrote them; stopping ends them, also before they start.
 QCoro::Task<QList<QueryResult>> rawRun(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
-                                       QString databaseName, QString query, std::optional<QString> schema);
+                                       QString databaseName, QString query, std::optional<QString> schema,
+                                       std::shared_ptr<StoppableCall> stopping);
 
 // What the model hears when the text cannot run as a read on the engine; none when it can.
 std::optional<QString> readRefusal(const QString &tool, DatabaseType type, const QString &query);

@@ -60,7 +60,7 @@ TableDataController::~TableDataController()
     // A load still in flight finds its id gone and drops its result.
     cancelLoadingTask();
     if (m_rowCounting)
-        m_rowCounting->abandon();
+        m_rowCounting->stop();
 }
 
 bool TableDataController::isCacheStale() const
@@ -287,8 +287,8 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
 
     // An older count still queued or running would hold this page up: it is given up and shows nothing.
     if (self->m_rowCounting)
-        self->m_rowCounting->abandon();
-    self->m_rowCounting = std::make_shared<AbandonableRead>();
+        self->m_rowCounting->stop();
+    self->m_rowCounting = std::make_shared<StoppableCall>();
     // Both reads are queued at once; the page shows as soon as it is read, the count follows it.
     auto readingRows = service->findDocuments(table, schema, filter, skip, pageSize, sortColumn, ascending);
     // The page bar counts every row the filter lets through, not only this page's.
@@ -327,7 +327,7 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
 }
 
 QCoro::Task<void> TableDataController::showRowCount(QPointer<TableDataController> self,
-                                                    std::shared_ptr<AbandonableRead> reading,
+                                                    std::shared_ptr<StoppableCall> reading,
                                                     QCoro::Task<qint64> counting, qint64 readRows)
 {
     std::optional<qint64> rowCount;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/DatabaseTab.h"
-#include "services/AbandonableRead.h"
+#include "services/StoppableCall.h"
 #include "services/ConnectionInstance.h"
 #include "services/tabledata/TableChangeDetector.h"
 #include "services/tabledata/TableDataLogging.h"
@@ -127,7 +127,7 @@ private:
                                        std::shared_ptr<bool> stopped, Fetch fetch);
     // The row count of the page read that started counting, once it arrives, unless a newer page
     // read has started its own count meanwhile.
-    static QCoro::Task<void> showRowCount(QPointer<TableDataController> self, std::shared_ptr<AbandonableRead> reading,
+    static QCoro::Task<void> showRowCount(QPointer<TableDataController> self, std::shared_ptr<StoppableCall> reading,
                                           QCoro::Task<qint64> counting, qint64 readRows);
     static QCoro::Task<void> fetchSchema(QPointer<TableDataController> self, QString table,
                                          std::optional<QString> schema, bool refresh, bool checkDeviation);
@@ -159,7 +159,7 @@ private:
     QUuid m_loadingTaskID = QUuid::createUuid();
     std::optional<LoadingTask> m_loadingTask;
     // The count of the latest page read, given up when a newer read starts so it does not hold that one up.
-    std::shared_ptr<AbandonableRead> m_rowCounting;
+    std::shared_ptr<StoppableCall> m_rowCounting;
     TableListViewState m_viewState = TableListViewState::loading();
     PageInfo m_pageInfo;
     std::optional<QueryResult> m_storedRows; // the page as read, without new rows

@@ -13,6 +13,7 @@
 #include "support/CellText.h"
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -294,6 +295,38 @@ TEST_P(AgentToolsOnServers, WritesRunOnlyWhenApprovedAndListingsReadTheServer)
     EXPECT_TRUE(schema.startsWith("Table: t\n")) << schema.toStdString();
     EXPECT_TRUE(schema.contains("Columns (2):\n- id: ")) << schema.toStdString();
     EXPECT_TRUE(tool("get_table_schema", {{"table_name", "ghost"}}).contains("ghost")) ;
+}
+
+// The chat's Stop during an approved write of 6,000 quick statements, once about 30 rows are in:
+// no statement starts after it, and the model hears how many ran.
+TEST_P(AgentToolsOnServers, AStoppedWriteSaysHowManyOfItsStatementsRan)
+{
+    engine.setWriteApprovalHandler([](WriteApprovalRequest, std::shared_ptr<AgentStop>) -> QCoro::Task<bool> { co_return true; });
+    const QString w = under->qualified("w");
+    // The count read beside the writes never waits for them, nor they for it.
+    if (GetParam() == Engine::sqlite)
+        under->run("PRAGMA journal_mode = WAL");
+    under->run("CREATE TABLE " + w + " (n INTEGER)");
+    QStringList writes;
+    for (int n = 1; n <= 6000; ++n)
+        writes.append(QStringLiteral("INSERT INTO %1 (n) VALUES (%2)").arg(w).arg(n));
+    QVariantMap input{{"query", writes.join(";\n")}};
+    if (under->schema())
+        input.insert(QStringLiteral("schema_name"), *under->schema());
+    auto stop = std::make_shared<AgentStop>();
+    std::optional<QString> text;
+    std::exception_ptr error;
+    bool done = false;
+    detail::runInto(engine.executeAgentTool("run_write_query", input, {selected}, {}, stop), &text, &error, &done);
+    ASSERT_TRUE(waitUntil([&] { return done || rowsOf("w") >= 30; }, 60000));
+    ASSERT_FALSE(done) << "the write ended before the Stop";
+    stop->stop();
+    const qint64 rowsAtStop = rowsOf("w");
+    ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
+    const qint64 written = rowsOf("w");
+    EXPECT_LE(written, rowsAtStop + 1);
+    EXPECT_EQ(text.value_or(QString()),
+              QStringLiteral("Error executing statement: The query was stopped after %1 of 6000 statements").arg(written));
 }
 
 TEST_P(AgentToolsOnServers, ChartPlansAreCheckedAgainstTheTable)

@@ -462,6 +462,36 @@ TEST_F(AgentToolsOverFakes, AStopWhileApprovalIsPendingDeclinesAndWithdrawsTheCa
     EXPECT_EQ(control->count(QStringLiteral("raw ")), 0) << "nothing runs after the stop";
 }
 
+// The chat's Stop comes while an approved write still waits for the session: the write never
+// starts, and the model hears that it was stopped.
+TEST_F(AgentToolsOverFakes, AWriteStoppedBeforeItsTurnNeverRuns)
+{
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    auto asked = std::make_shared<bool>(false);
+    BedrockAgentEngine waiting{nullptr, &analytics, &keychain, &formatters,
+                               AgentDriverAccess{[this, turn, asked](std::shared_ptr<Connection>, QString) -> QCoro::Task<AgentDriverLease> {
+                                                     *asked = true;
+                                                     auto handedOver = turn->future();
+                                                     co_await std::move(handedOver);
+                                                     co_return AgentDriverLease{
+                                                         std::make_shared<DatabaseDriverBox>(std::make_unique<FakeDriver>(control)), {}};
+                                                 },
+                                                 {}}};
+    waiting.setWriteApprovalHandler([](WriteApprovalRequest, std::shared_ptr<AgentStop>) -> QCoro::Task<bool> { co_return true; });
+    auto stop = std::make_shared<AgentStop>();
+    std::optional<QString> text;
+    std::exception_ptr error;
+    bool done = false;
+    detail::runInto(waiting.executeAgentTool("run_write_query", {{"query", "DELETE FROM t"}}, {pg}, {}, stop), &text, &error, &done);
+    ASSERT_TRUE(waitUntil([asked] { return *asked; })) << "the approved write asks for the session";
+    stop->stop();
+    turn->finish();
+    ASSERT_TRUE(waitUntil([&done] { return done; }));
+    EXPECT_EQ(text.value_or(QString()), "Error executing statement: The query was stopped");
+    EXPECT_EQ(control->count(QStringLiteral("raw ")), 0);
+}
+
 TEST_F(AgentToolsOverFakes, BlockToolsQueueRequestsForTheNamedConnection)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
