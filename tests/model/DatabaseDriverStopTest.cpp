@@ -1,0 +1,144 @@
+#include "support/FakeDriver.h"
+#include "support/Failure.h"
+#include "support/QStringPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// The held Stop against a server that forgets a cancel which reaches it before the statement has
+// begun, as PostgreSQL and MariaDB do while they still read it.
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The statements' server: each waits to be let in once it has arrived, then runs until a cancel
+// that comes while it runs ends it, or until the test finishes it (unstopped, far longer than the
+// test waits).
+struct ForgetfulServer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    bool letIn = false;
+    bool running = false;
+    bool finished = false;
+    int cancelsHeard = 0;
+    int cancelsForgotten = 0;
+
+    void cancel()
+    {
+        std::lock_guard lock(mutex);
+        if (running) {
+            ++cancelsHeard;
+            changed.notify_all();
+        } else {
+            ++cancelsForgotten;
+        }
+    }
+    void runStatement()
+    {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        changed.wait(lock, [&] { return letIn; });
+        running = true;
+        const int heardBefore = cancelsHeard;
+        changed.wait_for(lock, 20s, [&] { return finished || cancelsHeard > heardBefore; });
+        running = false;
+        if (cancelsHeard > heardBefore)
+            throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("canceling statement due to user request"));
+    }
+    void waitForArrivals(int count)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 20s, [&] { return arrived >= count; });
+    }
+    void letStatementsIn()
+    {
+        std::lock_guard lock(mutex);
+        letIn = true;
+        changed.notify_all();
+    }
+    void finishStatement()
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    }
+};
+
+// Runs each statement of a script on the server, as the server engines' drivers do.
+class DriverOfAForgetfulServer : public FakeDriver {
+public:
+    explicit DriverOfAForgetfulServer(ForgetfulServer &server) : FakeDriver(std::make_shared<FakeDriverControl>()), m_server(server) { }
+    void cancelRunningStatement() override
+    {
+        holdStopOnServer([server = &m_server] { server->cancel(); });
+    }
+    QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &) override
+    {
+        runScript(query.split(QLatin1Char(';')), [&](const QString &) { m_server.runStatement(); });
+        return {};
+    }
+    void rollingBack(const std::function<void()> &body)
+    {
+        const RollingBack frame(*this);
+        body();
+    }
+
+private:
+    ForgetfulServer &m_server;
+};
+
+// The Stop comes while the statement is on its way: the server forgets it, and hears it again once
+// the statement runs. The statement after it never arrives.
+TEST(DatabaseDriverStop, AStopTheServerForgotReachesTheStatementOnceItRuns)
+{
+    ForgetfulServer server;
+    DriverOfAForgetfulServer driver(server);
+    std::optional<DatabaseError> failure;
+    std::thread call([&] {
+        driver.callStarts();
+        failure = databaseErrorOf([&] { driver.executeRawQuery(QStringLiteral("long; write"), std::nullopt); });
+        driver.callEnds();
+    });
+    server.waitForArrivals(1);
+    driver.cancelRunningStatement();
+    server.letStatementsIn();
+    call.join();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->message, QStringLiteral("The query was stopped after 0 of 2 statements"));
+    std::lock_guard lock(server.mutex);
+    EXPECT_EQ(server.cancelsForgotten, 1);
+    EXPECT_EQ(server.cancelsHeard, 1);
+    EXPECT_EQ(server.arrived, 1) << "the write after the stopped statement never started";
+}
+
+// A frame rolling back after a Stop runs whole: the Stop neither refuses its statement nor sends
+// the server a cancel for it.
+TEST(DatabaseDriverStop, AFrameRollingBackIsNeitherRefusedNorCancelled)
+{
+    ForgetfulServer server;
+    server.letStatementsIn();
+    DriverOfAForgetfulServer driver(server);
+    driver.callStarts();
+    driver.cancelRunningStatement();
+    std::thread stopping([&] {
+        server.waitForArrivals(1);
+        driver.cancelRunningStatement();
+        server.finishStatement();
+    });
+    EXPECT_EQ(failureOf([&] { driver.rollingBack([&] { driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt); }); }),
+              QString());
+    stopping.join();
+    driver.callEnds();
+    std::lock_guard lock(server.mutex);
+    EXPECT_EQ(server.cancelsForgotten, 1) << "the Stop given before the frame reached the idle server";
+    EXPECT_EQ(server.cancelsHeard, 0) << "no cancel reached the rollback";
+}
+
+} // namespace
