@@ -154,6 +154,19 @@ private:
     SQLiteDriver m_driver;
 };
 
+// A statement that runs for far longer than a test waits unless it is stopped.
+inline QString longStatement(Engine engine)
+{
+    switch (engine) {
+    case Engine::postgres: return QStringLiteral("SELECT pg_sleep(60)");
+    // SLEEP alone returns 1 when killed; as part of a larger query the query fails.
+    case Engine::mariadb: return QStringLiteral("SELECT SLEEP(60), x FROM (SELECT 1 AS x UNION ALL SELECT 2) t");
+    case Engine::sqlite:
+        return QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
+    }
+    return {};
+}
+
 // The engine under a test of its own: out stays empty when the engine's server is not there (the
 // test is then skipped, or failed under CI, and gtest runs no body after such a SetUp).
 inline void startEngine(Engine engine, std::unique_ptr<EngineUnderTest> &out)

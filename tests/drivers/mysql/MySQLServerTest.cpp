@@ -55,12 +55,26 @@ protected:
     {
         if (!database.isEmpty()) {
             driver.disconnect();
+            for (const QString &user : std::as_const(accounts))
+                admin.executeRawQuery(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(user), std::nullopt);
             admin.executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS `") + database + QLatin1Char('`'), std::nullopt);
             admin.disconnect();
         }
     }
 
     QList<QueryResult> run(const QString &sql) { return driver.executeRawQuery(sql, std::nullopt); }
+
+    // An account of this test only (dropped with its database), granted privileges on the database.
+    TestServers::Address account(const QString &suffix, const QString &privileges)
+    {
+        TestServers::Address address = server;
+        address.user = database + QLatin1Char('_') + suffix;
+        address.password = suffix + QStringLiteral("-pw");
+        accounts.append(address.user);
+        run(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(address.user, address.password));
+        run(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%'").arg(privileges, database, address.user));
+        return address;
+    }
 
     QueryResult page(const QString &table, const DatabaseValueMap &filter = {}, qint64 skip = 0, qint64 limit = 100,
                      const std::optional<QString> &sortBy = std::nullopt, bool ascending = true)
@@ -72,6 +86,7 @@ protected:
     QString database;
     MySQLDriver admin;
     MySQLDriver driver;
+    QStringList accounts;
 };
 
 } // namespace
@@ -867,11 +882,7 @@ TEST_F(MySQLServer, AReadOfAViewWhoseDefinitionTheAccountMayNotSeePutsTheSession
     run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3)");
     run("CREATE FUNCTION unsettle() RETURNS INT BEGIN SET SESSION time_zone = '+05:00'; RETURN 1; END");
     run("CREATE VIEW reaching AS SELECT id FROM t WHERE unsettle() = 1");
-    TestServers::Address reader = server;
-    reader.user = database + QStringLiteral("_r");
-    reader.password = QStringLiteral("reader-pw");
-    run(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(reader.user, reader.password));
-    run(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'%'").arg(database, reader.user));
+    const TestServers::Address reader = account(QStringLiteral("r"), QStringLiteral("SELECT"));
     {
         MySQLDriver session;
         session.connect(mysqlURL(reader, database));
@@ -886,7 +897,6 @@ TEST_F(MySQLServer, AReadOfAViewWhoseDefinitionTheAccountMayNotSeePutsTheSession
             EXPECT_EQ(firstCell(session.executeRawQuery("SELECT @@session.time_zone AS v", std::nullopt)), "-02:00");
         }
     }
-    run(QStringLiteral("DROP USER '%1'@'%'").arg(reader.user));
 }
 
 // Inside the user's block a read runs under a savepoint, which undoes only what transactional tables
@@ -952,11 +962,7 @@ TEST_F(MySQLServer, AReadsNamedLocksGoUnlessThePersonMayHaveTakenOne)
     run(QStringLiteral("CREATE TRIGGER locks BEFORE INSERT ON locking FOR EACH ROW SET NEW.n = fl('%1')").arg(lock.arg("trigger")));
     run(QStringLiteral("CREATE VIEW taking AS SELECT fl('%1') AS n").arg(lock.arg("view")));
     run("CREATE PROCEDURE pl(k VARCHAR(64)) BEGIN DO GET_LOCK(k, 0); END");
-    TestServers::Address writer = server;
-    writer.user = database + QStringLiteral("_w");
-    writer.password = QStringLiteral("writer-pw");
-    run(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(writer.user, writer.password));
-    run(QStringLiteral("GRANT SELECT, INSERT, EXECUTE ON `%1`.* TO '%2'@'%'").arg(database, writer.user));
+    const TestServers::Address writer = account(QStringLiteral("w"), QStringLiteral("SELECT, INSERT, EXECUTE"));
 
     const struct {
         const TestServers::Address &account;
@@ -1000,7 +1006,6 @@ TEST_F(MySQLServer, AReadsNamedLocksGoUnlessThePersonMayHaveTakenOne)
             session.executeRawQuery("SELECT RELEASE_ALL_LOCKS()", std::nullopt);
         }
     }
-    run(QStringLiteral("DROP USER '%1'@'%'").arg(writer.user));
 }
 
 // A read that reaches no stored code sends the server its statement alone, views or not.

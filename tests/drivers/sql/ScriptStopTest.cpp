@@ -38,18 +38,6 @@ protected:
             observer->executeRawQuery(QStringLiteral("SELECT COUNT(*) AS c FROM %1").arg(table()), std::nullopt);
         return results.first().value(0, 0)->description().toLongLong();
     }
-    // Runs for far longer than the test waits unless it is stopped.
-    QString longStatement() const
-    {
-        switch (GetParam()) {
-        case Engine::postgres: return QStringLiteral("SELECT pg_sleep(60)");
-        // SLEEP alone returns 1 when killed; as part of a larger query the query fails.
-        case Engine::mariadb: return QStringLiteral("SELECT SLEEP(60), x FROM (SELECT 1 AS x UNION ALL SELECT 2) t");
-        case Engine::sqlite:
-            return QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
-        }
-        return {};
-    }
     // One call of the driver, as its box runs one.
     void inOneCall(const std::function<void(DatabaseDriver &)> &body)
     {
@@ -67,7 +55,7 @@ protected:
 // forgotten there, and one that reaches the call before the statement is sent is not the server's.
 TEST_P(ScriptStop, AStopAnywhereAroundALongStatementEndsItAndStartsNothingAfterIt)
 {
-    const QString script = longStatement() + QStringLiteral(";\n") + insert(1);
+    const QString script = longStatement(GetParam()) + QStringLiteral(";\n") + insert(1);
     for (const auto delay : {0us, 20us, 50us, 100us, 200us, 400us, 800us, 1600us, 3200us, 6400us, 50000us}) {
         SCOPED_TRACE(delay.count());
         std::atomic<bool> started = false, done = false;

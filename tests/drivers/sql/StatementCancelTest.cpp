@@ -19,19 +19,6 @@ class StatementCancel : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override { startEngine(GetParam(), engine); }
 
-    // Runs for far longer than the test waits unless it is cancelled.
-    QString longStatement() const
-    {
-        switch (GetParam()) {
-        case Engine::postgres: return QStringLiteral("SELECT pg_sleep(60)");
-        // SLEEP alone returns 1 when killed; as part of a larger query the query fails.
-        case Engine::mariadb: return QStringLiteral("SELECT SLEEP(60), x FROM (SELECT 1 AS x UNION ALL SELECT 2) t");
-        case Engine::sqlite:
-            return QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
-        }
-        return {};
-    }
-
     std::unique_ptr<EngineUnderTest> engine;
 };
 
@@ -43,7 +30,7 @@ TEST_P(StatementCancel, ARunningStatementEndsWithAnErrorAndTheDriverGoesOn)
     const auto started = std::chrono::steady_clock::now();
     std::thread runner([&] {
         try {
-            engine->run(longStatement());
+            engine->run(longStatement(GetParam()));
             succeeded = true;
         } catch (const DatabaseError &error) {
             failure = error;
@@ -91,7 +78,7 @@ TEST_P(StatementCancel, AStopBetweenTwoStatementsOfACallEndsItsReadAndNoLaterCal
         while (!stopped)
             std::this_thread::sleep_for(1ms);
         try {
-            driver.executeReadOnlyQuery(longStatement(), engine->schema());
+            driver.executeReadOnlyQuery(longStatement(GetParam()), engine->schema());
         } catch (const DatabaseError &error) {
             failure = error;
         }
