@@ -17,6 +17,13 @@ public:
             m_runningOn->cancelRunningStatement();
     }
 
+    // Any thread: whether body began, so that what it ran may have changed the database.
+    bool started()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+
     // The driver's thread, inside the box's call: runs body on driver unless it was stopped first.
     template <typename Body>
     auto run(DatabaseDriver &driver, Body &&body)
@@ -26,6 +33,7 @@ public:
             if (m_stopped)
                 throw QueryStoppedError();
             m_runningOn = &driver;
+            m_started = true;
         }
         // Cleared under the lock, so that a late Stop finds the driver idle, never in its next call.
         struct Ended {
@@ -42,5 +50,6 @@ public:
 private:
     std::mutex m_mutex;
     bool m_stopped = false;
+    bool m_started = false;
     DatabaseDriver *m_runningOn = nullptr;
 };

@@ -183,10 +183,11 @@ QCoro::Task<QString> AgentDatabaseTools::runWriteQuery(agent_tool::Call call)
         rawRun(m_drivers, connection, databaseName, *query, schema, writingCall), connection, m_keychain,
         QStringLiteral("Error executing statement: "));
     const ToolOutcome<QList<QueryResult>> results = co_await std::move(writing);
+    // A write the Stop ended midway keeps what ran before it: the table shows that too.
+    if (m_onWriteExecuted && (results.value || (stop->isStopped() && writingCall->started())))
+        m_onWriteExecuted();
     if (!results.value)
         co_return results.answer;
-    if (m_onWriteExecuted)
-        m_onWriteExecuted();
     co_return QStringLiteral("Statement executed successfully.\n") + agent_text::formatQueryResultForAgent(*results.value);
 }
 

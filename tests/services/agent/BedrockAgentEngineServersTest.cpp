@@ -302,6 +302,8 @@ TEST_P(AgentToolsOnServers, WritesRunOnlyWhenApprovedAndListingsReadTheServer)
 TEST_P(AgentToolsOnServers, AStoppedWriteSaysHowManyOfItsStatementsRan)
 {
     engine.setWriteApprovalHandler([](WriteApprovalRequest, std::shared_ptr<AgentStop>) -> QCoro::Task<bool> { co_return true; });
+    int tableReloads = 0;
+    engine.setOnWriteExecuted([&] { ++tableReloads; });
     const QString w = under->qualified("w");
     // The count read beside the writes never waits for them, nor they for it.
     if (GetParam() == Engine::sqlite)
@@ -327,6 +329,7 @@ TEST_P(AgentToolsOnServers, AStoppedWriteSaysHowManyOfItsStatementsRan)
     EXPECT_LE(written, rowsAtStop + 1);
     EXPECT_EQ(text.value_or(QString()),
               QStringLiteral("Error executing statement: The query was stopped after %1 of 6000 statements").arg(written));
+    EXPECT_EQ(tableReloads, 1) << "the table does not show the rows the stopped write kept";
 }
 
 TEST_P(AgentToolsOnServers, ChartPlansAreCheckedAgainstTheTable)

@@ -479,6 +479,8 @@ TEST_F(AgentToolsOverFakes, AWriteStoppedBeforeItsTurnNeverRuns)
                                                  },
                                                  {}}};
     waiting.setWriteApprovalHandler([](WriteApprovalRequest, std::shared_ptr<AgentStop>) -> QCoro::Task<bool> { co_return true; });
+    int tableReloads = 0;
+    waiting.setOnWriteExecuted([&] { ++tableReloads; });
     auto stop = std::make_shared<AgentStop>();
     std::optional<QString> text;
     std::exception_ptr error;
@@ -490,6 +492,7 @@ TEST_F(AgentToolsOverFakes, AWriteStoppedBeforeItsTurnNeverRuns)
     ASSERT_TRUE(waitUntil([&done] { return done; }));
     EXPECT_EQ(text.value_or(QString()), "Error executing statement: The query was stopped");
     EXPECT_EQ(control->count(QStringLiteral("raw ")), 0);
+    EXPECT_EQ(tableReloads, 0) << "a write that never ran changed nothing to show";
 }
 
 TEST_F(AgentToolsOverFakes, BlockToolsQueueRequestsForTheNamedConnection)
