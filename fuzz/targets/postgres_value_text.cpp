@@ -9,11 +9,11 @@
 
 namespace {
 
-// Arrays of several element types, the vectors, ranges, multiranges, geometric and unknown types
-// (an enum, its array).
+// Arrays of several element types, the vectors, ranges, multiranges, geometric types, records,
+// MAC addresses and unknown types (an enum, its array).
 constexpr quint32 types[] = {1007, 1009, 1231, 1000, 1022, 1021, 1016, 2951, 1115, 1185, 1182, 1187, 3807, 1001, 1020,
                              1017, 3905, 3907, 3909, 6150, 1041, 1270, 1010, 22, 30, 3906, 4451, 602, 604, 1700, 1186,
-                             16385, 16386};
+                             2249, 2287, 829, 774, 16385, 16386};
 
 // A type whose values are written in braces: not the vectors, nor a type unknown here, whose
 // text may be anything.

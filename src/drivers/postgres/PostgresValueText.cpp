@@ -700,13 +700,93 @@ bool appendArray(PgValueText &out, const char *data, int length, PgLocalOffsets 
     return true;
 }
 
+// A MAC address, six or eight bytes, as "08:00:2b:01:02:03".
+void appendMacAddress(PgValueText &out, const char *data, int length)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (int i = 0; i < length; ++i) {
+        if (i)
+            out.append(':');
+        out.append(hex[quint8(data[i]) >> 4]);
+        out.append(hex[quint8(data[i]) & 15]);
+    }
+}
+
+// One field of a composite value as record_out writes it: double-quoted when empty or when it
+// holds a quote, a backslash, a parenthesis, a comma or white space; inside the quotes each quote
+// and backslash is doubled.
+void appendRecordField(PgValueText &out, const PgValueText &field)
+{
+    const bool quoted = field.isEmpty() || std::any_of(field.begin(), field.end(), [](char c) {
+        return c == '"' || c == '\\' || c == '(' || c == ')' || c == ',' || isArraySpace(c);
+    });
+    if (!quoted) {
+        out.append(field.constData(), field.size());
+        return;
+    }
+    out.append('"');
+    for (char c : field) {
+        if (c == '"' || c == '\\')
+            out.append(c);
+        out.append(c);
+    }
+    out.append('"');
+}
+
+// A composite value's binary form (its field count, then each field's type, size and bytes) as
+// record_out writes it: "(1,"a b",)", a NULL field left empty. False, writing nothing, unless
+// the bytes are exactly one such value.
+bool appendRecord(PgValueText &out, const char *data, int length, PgLocalOffsets *offsets)
+{
+    if (length < 4)
+        return false;
+    const qint32 fields = PgWire::readInt32(data);
+    // Each field takes at least its type and size.
+    if (fields < 0 || fields > (length - 4) / 8)
+        return false;
+    const qsizetype start = out.size();
+    const auto fail = [&] {
+        out.resize(start);
+        return false;
+    };
+    out.append('(');
+    qint64 offset = 4;
+    PgValueText field;
+    for (qint32 i = 0; i < fields; ++i) {
+        if (offset + 8 > length)
+            return fail();
+        const quint32 type = quint32(PgWire::readInt32(data + offset));
+        const qint32 size = PgWire::readInt32(data + offset + 4);
+        offset += 8;
+        if (type == 0)
+            return fail();
+        if (i)
+            out.append(',');
+        if (size == -1)
+            continue;
+        if (size < 0 || offset + size > length)
+            return fail();
+        field.clear();
+        if (!appendValueText(field, type, data + offset, size, offsets))
+            return fail();
+        appendRecordField(out, field);
+        offset += size;
+    }
+    out.append(')');
+    if (offset != length)
+        return fail();
+    return true;
+}
+
 // A binary value of a type this decoder does not know (one the database created: an enum, a
-// composite, an array of either). An array's header names its element type and no text holds
-// the zero bytes it starts with; an enum's or a text domain's binary form is its text; anything
-// else is shown as bytes.
+// composite, an array of either). An array's header and a composite's field count start with
+// zero bytes no text holds, and each names the types of what it holds; an enum's or a text
+// domain's binary form is its text; anything else is shown as bytes.
 void appendUnknown(PgValueText &out, const char *data, int length, PgLocalOffsets *offsets)
 {
     if (appendArray(out, data, length, offsets, ArrayNotation::braces))
+        return;
+    if (appendRecord(out, data, length, offsets))
         return;
     if (isReadableText(data, length))
         out.append(data, length);
@@ -868,6 +948,13 @@ bool appendValueText(PgValueText &out, quint32 oid, const char *data, int length
         out.append(data + 1, length - 1);
         return true;
     case 17: appendHex(out, data, length); return true;
+    case 829:
+    case 774:
+        if (length != (oid == 829 ? 6 : 8))
+            return false;
+        appendMacAddress(out, data, length);
+        return true;
+    case 2249: return appendRecord(out, data, length, offsets);
     case 25: case 1043: case 1042: case 18: case 19: case 114: case 142: case 705: case 1790: case 2275:
         out.append(data, length);
         return true;

@@ -276,7 +276,8 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
 TEST_F(PostgresServer, ReadsArraysAsTheServerWritesThem)
 {
     run(QStringLiteral("CREATE TYPE \"%1\".mood AS ENUM ('sad', 'so so', 'NULL');"
-                       "CREATE DOMAIN \"%1\".label AS text")
+                       "CREATE DOMAIN \"%1\".label AS text;"
+                       "CREATE TYPE \"%1\".pair AS (n numeric, t text, d date)")
             .arg(schema));
     const struct {
         const char *type;
@@ -343,11 +344,18 @@ TEST_F(PostgresServer, ReadsArraysAsTheServerWritesThem)
         {"mood[]", "'{sad,\"so so\",\"NULL\",NULL}'"},
         {"label[]", "'{x,\"y z\"}'"},
         {"label", "'y z'"},
+        {"pair", "ROW(1.5, 'a b', '2024-01-15')"},
+        {"pair", "ROW(NULL, '', NULL)"},
+        {"pair", "ROW(-2, 'x\"y\\z(,)', '2024-01-15')"},
+        {"pair[]", R"x('{"(1,\"p q\",)",NULL}')x"},
+        {"macaddr", "'08:00:2b:01:02:03'"},
+        {"macaddr8", "'08:00:2b:01:02:03:04:05'"},
+        {"macaddr[]", "'{08:00:2b:01:02:03,NULL}'"},
     };
     QStringList columns, values, texts;
     for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
         const QString type = QString::fromUtf8(cases[i].type);
-        const bool created = type.startsWith("mood") || type.startsWith("label");
+        const bool created = type.startsWith("mood") || type.startsWith("label") || type.startsWith("pair");
         const QString sqlType = created ? QStringLiteral("\"%1\".%2").arg(schema, type) : type;
         columns << QStringLiteral("c%1 %2").arg(i).arg(sqlType);
         values << QStringLiteral("(%1)::%2").arg(QString::fromUtf8(cases[i].value), sqlType);
@@ -379,6 +387,10 @@ TEST_F(PostgresServer, ReadsArraysAsTheServerWritesThem)
             }
         }
     }
+    // A row built in the statement has no type of its own: its fields name theirs.
+    const QString row = QStringLiteral("ROW(1, 'a b', NULL::int, ARRAY[2.5, NULL], ROW(true, ''))");
+    EXPECT_EQ(cellText(run("SELECT " + row + " AS r").first(), 0, "r"),
+              cellText(run("SELECT " + row + "::text AS r").first(), 0, "r"));
 }
 
 // An array as its cell shows it, written back by a row edit or a pasted row, stores the same array.
