@@ -22,6 +22,7 @@
 #include "ui/sqleditor/AICommandPrompt.h"
 #include "ui/sqleditor/AIErrorSuggestionPopup.h"
 #include "ui/sqleditor/ResultsPillTabBar.h"
+#include "ui/sqleditor/SQLEditorRun.h"
 #include "ui/sqleditor/SQLEditorView.h"
 #include "ui/sqleditor/SQLResultGrid.h"
 #include "ui/sqleditor/SQLResultViews.h"
@@ -37,7 +38,19 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotimer.h>
+
+using namespace std::chrono_literals;
+
 namespace {
+
+// The progress's linger after a run's rows, until the test sets over.
+QCoro::Task<bool> lingerUntilReleased(std::shared_ptr<bool> over)
+{
+    while (!*over)
+        co_await QCoro::sleepFor(5ms);
+    co_return true;
+}
 
 // A query tab over the fake driver, with the AI clients pointed at a loopback fake.
 class EditorPage : public testing::Test, protected ScriptedAIClients {
@@ -153,6 +166,10 @@ TEST_F(EditorPage, RunsTheSelectionAndShowsAResultPerStatement)
 TEST_F(EditorPage, OnlyTheNewestRunShowsItsOutcome)
 {
     open();
+    auto *progress = view->findChild<SQLEditorRun *>();
+    ASSERT_TRUE(progress);
+    const auto lingerOver = std::make_shared<bool>(false);
+    progress->sleep = [lingerOver](std::chrono::milliseconds) { return lingerUntilReleased(lingerOver); };
     editor->held.insert(QStringLiteral("select slow"));
     editor->answers.insert(QStringLiteral("select slow"), {rows("a", {"old"})});
     editor->answers.insert(QStringLiteral("select fast"), {rows("a", {"new"})});
@@ -163,8 +180,11 @@ TEST_F(EditorPage, OnlyTheNewestRunShowsItsOutcome)
     ASSERT_TRUE(waitUntil([this] { return view->viewState().kind == SQLEditorViewState::Kind::loaded; }));
     ASSERT_EQ(view->viewState().results.size(), 1);
     EXPECT_EQ(view->viewState().results.first().cell(0, QStringLiteral("a"))->value()->text(), QStringLiteral("new"));
-    EXPECT_TRUE(view->isExecuting()); // the newest run clears the progress, 250 ms after its rows
+    // Only the newest run clears the progress, once its linger after its rows is over.
+    EXPECT_TRUE(view->isExecuting()) << "the older run's end cleared the progress";
+    *lingerOver = true;
     settle();
+    EXPECT_FALSE(view->isExecuting());
     EXPECT_EQ(rawCalls().size(), 2);
 
     // Equal row counts, other rows: the grid shows the new ones.
