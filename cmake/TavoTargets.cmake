@@ -87,8 +87,6 @@ function(tavo_test_program name folder)
   # The tests' own code is optimised less than the libraries they test: -O1 compiles it in three
   # quarters of -O2's time. The last -O given is the one that counts.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
-  # __FILE__ is relative under ccache's base folder, so tests find their files from here.
-  target_compile_definitions(${name} PRIVATE TAVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_GUI)
     # Interface tests get a private home and the compiled resources before any test runs.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/GuiTestEnvironment.cpp)

@@ -1,4 +1,5 @@
 #include "app/OpenedURLRouting.h"
+#include "support/SourceTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,7 @@ namespace {
 // the one the routing accepts, and Exec must pass them on.
 TEST(DesktopEntry, RegistersTheSQLiteTypesAndOurURLScheme)
 {
-    const QString path = QStringLiteral(TAVO_SOURCE_DIR "/resources/tavo.desktop");
+    const QString path = sourceTreePath(QStringLiteral("resources/tavo.desktop"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
     QMap<QString, QString> entry;

@@ -1,4 +1,5 @@
 #include "services/agent/AgentToolDefinitions.h"
+#include "support/SourceTree.h"
 
 #include "model/Connection.h"
 
@@ -41,7 +42,7 @@ std::string jsonOf(const QList<BedrockGLMToolDefinition> &tools)
 // Compares with the fixture; a difference leaves the actual text beside the test program.
 void expectGolden(const std::string &actual, const char *name)
 {
-    QFile file(QStringLiteral(TAVO_SOURCE_DIR "/tests/fixtures/services/agent/") + QLatin1String(name));
+    QFile file(sourceTreePath(QStringLiteral("tests/fixtures/services/agent/")) + QLatin1String(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     const std::string expected = file.readAll().toStdString();
     EXPECT_EQ(actual, expected) << name;

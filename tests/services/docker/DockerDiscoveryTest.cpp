@@ -2,6 +2,7 @@
 #include "support/QStringPrinting.h"
 #include "support/ScopedSetUp.h"
 #include "support/ScriptedDocker.h"
+#include "support/SourceTree.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,7 +16,7 @@ namespace {
 
 QByteArray fixture(const char *name)
 {
-    QFile file(QStringLiteral(TAVO_SOURCE_DIR "/tests/fixtures/services/") + QLatin1String(name));
+    QFile file(sourceTreePath(QStringLiteral("tests/fixtures/services/")) + QLatin1String(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
 }

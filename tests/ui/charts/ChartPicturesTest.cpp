@@ -1,5 +1,6 @@
 #include "ui/charts/qtcharts/BarChartView.h"
 #include "ui/charts/qtcharts/LineChartView.h"
+#include "support/SourceTree.h"
 
 #include "support/ChartFixture.h"
 #include "support/RenderFolder.h"
@@ -134,7 +135,7 @@ TEST(ChartPictures, LinesAndColumnsDrawAsKept)
             view->setPoints(c.points());
             const QImage drawn = picture(*view);
             drawn.save(renderFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
-            const QImage kept(QStringLiteral(TAVO_SOURCE_DIR "/tests/fixtures/ui/charts/") + name + QStringLiteral(".png"));
+            const QImage kept(sourceTreePath(QStringLiteral("tests/fixtures/ui/charts/")) + name + QStringLiteral(".png"));
             if (kept.isNull()) {
                 ADD_FAILURE() << "no kept picture " << qPrintable(name);
                 continue;

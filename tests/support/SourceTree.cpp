@@ -1,0 +1,6 @@
+#include "support/SourceTree.h"
+
+QString sourceTreePath(const QString &relative)
+{
+    return QStringLiteral(TAVO_SOURCE_DIR "/") + relative;
+}
