@@ -1,5 +1,7 @@
 #include "drivers/postgres/PostgresCellDecoding.h"
 
+#include "drivers/postgres/PostgresNumberText.h"
+
 #include <QUuid>
 
 #include <string_view>

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <QVarLengthArray>
 
 #include <array>
+#include <charconv>
 #include <limits>
 #include <string_view>
 
@@ -32,9 +34,28 @@ using PgValueText = QVarLengthArray<char, 64>;
 // exactly one, as its text when they are readable text (an enum's label), else as \x and hex.
 // False when the bytes are no value of a known type; out may then hold part of the text.
 // offsets: none asks the system for each timestamptz.
+// Each family of types has its reader beside this one: PostgresNumberText, PostgresDateTimeText,
+// PostgresRangeText, PostgresArrayText, PostgresRecordText, PostgresGeometryText and
+// PostgresNetworkText.
 bool appendValueText(PgValueText &out, quint32 typeOid, const char *data, int length, PgLocalOffsets *offsets);
 
-// NaN, Infinity or -Infinity: the numeric values that are no number, as the server writes them.
-bool isNumericWord(std::string_view text);
+inline void appendLatin1(PgValueText &out, std::string_view text)
+{
+    out.append(text.data(), qsizetype(text.size()));
+}
+
+inline void appendUtf8(PgValueText &out, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    out.append(bytes.constData(), bytes.size());
+}
+
+template <typename Integer>
+void appendInteger(PgValueText &out, Integer value)
+{
+    char buffer[24];
+    const char *end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end - buffer);
+}
 
 } // namespace postgres
