@@ -24,24 +24,6 @@ namespace {
     failCell(cell, code, QString::fromLatin1(expected));
 }
 
-// Canonical [lower,upper) range of width-byte integers.
-std::pair<qint64, qint64> readIntegerRange(const PgCell &cell, int width)
-{
-    if (cell.format != 1 || cell.length != 1 + 2 * (4 + width))
-        failCell(cell, PgDecodingError::Code::failure, "range");
-    const quint8 flags = quint8(cell.data[0]);
-    if ((flags & 0x01) || (flags & 0x18) || !(flags & 0x02) || (flags & 0x04))
-        failCell(cell, PgDecodingError::Code::failure, "range");
-    const char *p = cell.data + 1;
-    if (PgWire::readInt32(p) != width || PgWire::readInt32(p + 4 + width) != width)
-        failCell(cell, PgDecodingError::Code::failure, "range");
-    const qint64 lower = width == 4 ? PgWire::readInt32(p + 4) : PgWire::readInt64(p + 4);
-    const qint64 upper = width == 4 ? PgWire::readInt32(p + 8 + width) : PgWire::readInt64(p + 8 + width);
-    if (lower > upper)
-        failCell(cell, PgDecodingError::Code::failure, "range");
-    return {lower, upper};
-}
-
 qint64 readFixedInteger(const PgCell &cell, int width, const char *expected)
 {
     if (cell.format == 1) {
@@ -159,16 +141,6 @@ void decodeCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizety
     case 1043:
     case 18:
     case 114: to.text(cell.data, cell.length); return;
-    case 3904: {
-        const auto [lower, upper] = readIntegerRange(cell, 4);
-        to.text(QString::number(lower) + QStringLiteral("..<") + QString::number(upper));
-        return;
-    }
-    case 3926: {
-        const auto [lower, upper] = readIntegerRange(cell, 8);
-        to.text(QLatin1Char('[') + QString::number(lower) + QLatin1Char(',') + QString::number(upper) + QLatin1Char(')'));
-        return;
-    }
     case 2950: {
         if (cell.format == 1)
             break;

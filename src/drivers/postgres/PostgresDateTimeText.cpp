@@ -4,6 +4,7 @@
 #include "drivers/postgres/PostgresWire.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -67,17 +68,32 @@ char *putOffset(char *p, int offsetSeconds)
     return p;
 }
 
-// "yyyy-MM-dd HH:mm:ss" of seconds since 1970 in UTC, and an ISO 8601 offset (Z, +02, -0330)
-// when withOffset.
-void formatDateTime(PgValueText &out, qint64 seconds, bool withTime, std::optional<int> offsetSeconds = std::nullopt)
+// A fraction of a second as the server writes it: none when zero, else a point and up to six
+// digits without trailing zeros (".5", ".999999").
+char *putFraction(char *p, qint64 micros)
+{
+    if (!micros)
+        return p;
+    *p++ = '.';
+    char *end = putDigits(p, micros, 6);
+    while (end[-1] == '0')
+        --end;
+    return end;
+}
+
+// "yyyy-MM-dd" of seconds since 1970 in UTC, then " HH:mm:ss" and the fraction when withTime, an
+// ISO 8601 offset (Z, +02, -0330) when given, and " BC" for a year before 1 as the server writes
+// it (year 0 is 1 BC).
+void formatDateTime(PgValueText &out, qint64 seconds, qint64 micros, bool withTime, std::optional<int> offsetSeconds = std::nullopt)
 {
     const qint64 days = floorDiv(seconds, 86400);
     const qint64 secondOfDay = seconds - days * 86400;
     qint64 year;
     int month, day;
     civilFromDays(days, year, month, day);
+    const bool beforeChrist = year <= 0;
     char buffer[64];
-    char *p = putDigits(buffer, year, 4);
+    char *p = putDigits(buffer, beforeChrist ? 1 - year : year, 4);
     *p++ = '-';
     p = putDigits(p, month, 2);
     *p++ = '-';
@@ -89,9 +105,14 @@ void formatDateTime(PgValueText &out, qint64 seconds, bool withTime, std::option
         p = putDigits(p, (secondOfDay / 60) % 60, 2);
         *p++ = ':';
         p = putDigits(p, secondOfDay % 60, 2);
+        p = putFraction(p, micros);
     }
     if (offsetSeconds)
         p = putOffset(p, *offsetSeconds);
+    if (beforeChrist) {
+        std::memcpy(p, " BC", 3);
+        p += 3;
+    }
     out.append(buffer, p - buffer);
 }
 
@@ -137,7 +158,7 @@ bool appendDate(PgValueText &out, const char *data, int length)
         appendUtf8(out, days > 0 ? QStringLiteral("infinity") : QStringLiteral("-infinity"));
         return true;
     }
-    formatDateTime(out, qint64(days) * 86400 + 946684800, false);
+    formatDateTime(out, qint64(days) * 86400 + 946684800, 0, false);
     return true;
 }
 
@@ -150,12 +171,14 @@ bool appendTimestamp(PgValueText &out, quint32 oid, const char *data, int length
         appendUtf8(out, micros > 0 ? QStringLiteral("infinity") : QStringLiteral("-infinity"));
         return true;
     }
-    const qint64 seconds = floorDiv(micros, 1000000) + 946684800;
+    const qint64 wholeSeconds = floorDiv(micros, 1000000);
+    const qint64 fraction = micros - wholeSeconds * 1000000;
+    const qint64 seconds = wholeSeconds + 946684800;
     if (oid == 1114) {
-        formatDateTime(out, seconds, true);
+        formatDateTime(out, seconds, fraction, true);
     } else {
         const int offset = localOffset(offsets, seconds);
-        formatDateTime(out, seconds + offset, true, offset);
+        formatDateTime(out, seconds + offset, fraction, true, offset);
     }
     return true;
 }
@@ -223,13 +246,7 @@ bool appendInterval(PgValueText &out, const char *data, int length)
     p = putDigits(p, qint64(magnitude / 60000000ULL % 60), 2);
     *p++ = ':';
     p = putDigits(p, qint64(magnitude / 1000000ULL % 60), 2);
-    if (const qint64 fraction = qint64(magnitude % 1000000ULL)) {
-        *p++ = '.';
-        char *end = putDigits(p, fraction, 6);
-        while (end[-1] == '0')
-            --end;
-        p = end;
-    }
+    p = putFraction(p, qint64(magnitude % 1000000ULL));
     out.append(buffer, p - buffer);
     return true;
 }

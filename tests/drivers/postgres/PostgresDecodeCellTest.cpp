@@ -1,4 +1,5 @@
 #include "support/QStringPrinting.h"
+#include "support/ScopedSetUp.h"
 
 #include "drivers/postgres/PostgresCellDecoding.h"
 #include "drivers/postgres/PostgresParameterBinding.h"
@@ -64,6 +65,24 @@ QByteArray int4(qint32 value)
 {
     QByteArray out;
     PgWire::appendInt32(out, value);
+    return out;
+}
+
+QByteArray int8(qint64 value)
+{
+    QByteArray out;
+    PgWire::appendInt64(out, value);
+    return out;
+}
+
+// PostgreSQL's binary range: the flags byte, then each bound present as its size and bytes.
+QByteArray rangeBytes(quint8 flags, const QList<QByteArray> &bounds)
+{
+    QByteArray out(1, char(flags));
+    for (const QByteArray &bound : bounds) {
+        PgWire::appendInt32(out, qint32(bound.size()));
+        out.append(bound);
+    }
     return out;
 }
 
@@ -198,4 +217,73 @@ TEST(PostgresDecodeCell, EdgeCases)
     };
     for (const auto &f : failures)
         EXPECT_THROW(decoded(cellOf(f.bytes, f.type, f.format)), PgDecodingError) << f.bytes.toHex().constData();
+}
+
+// Ranges, dates before Christ and fractions of a second read as the server writes them, in a
+// cell, an array and a range bound alike.
+TEST(PostgresDecodeCell, RangesEraAndFractionsAsTheServerWritesThem)
+{
+    const ScopedTimeZone utc("UTC");
+    // Flags: 0x01 empty, 0x02 lower bound inclusive, 0x04 upper inclusive, 0x08 no lower, 0x10 no upper.
+    const QByteArray caesar = QByteArray::fromHex("ff1af9e8fb46d000");        // 0044-03-15 12:00:00 BC
+    const QByteArray leapEnd = QByteArray::fromHex("0002b58cd363bfff");       // 2024-02-29 23:59:59.999999
+    const struct {
+        const char *what;
+        quint32 type;
+        QByteArray bytes;
+        const char *text;
+    } cases[] = {
+        {"int4range bounded", 3904, rangeBytes(0x02, {int4(1), int4(10)}), "[1,10)"},
+        {"int4range empty", 3904, rangeBytes(0x01, {}), "empty"},
+        {"int4range without lower bound", 3904, rangeBytes(0x08, {int4(5)}), "(,5)"},
+        {"int4range without upper bound", 3904, rangeBytes(0x12, {int4(3)}), "[3,)"},
+        {"int4range unbounded", 3904, rangeBytes(0x18, {}), "(,)"},
+        {"int8range bounded", 3926, rangeBytes(0x02, {int8(-9000000000), int8(9000000000)}), "[-9000000000,9000000000)"},
+        {"int8range empty", 3926, rangeBytes(0x01, {}), "empty"},
+        {"int8range without upper bound", 3926, rangeBytes(0x12, {int8(3)}), "[3,)"},
+        {"int4range[] of the three shapes", 3905,
+         arrayBytes(3904, {{3, 1}}, {rangeBytes(0x02, {int4(1), int4(10)}), rangeBytes(0x01, {}), rangeBytes(0x08, {int4(5)})}),
+         "{\"[1,10)\",empty,\"(,5)\"}"},
+        {"date 44 BC", 1082, QByteArray::fromHex("fff49d7b"), "0044-03-15 BC"},
+        {"date 1 BC", 1082, QByteArray::fromHex("fff4da8b"), "0001-01-01 BC"},
+        {"date 1 AD", 1082, QByteArray::fromHex("fff4dbf9"), "0001-01-01"},
+        {"the first date", 1082, QByteArray::fromHex("ffda97a7"), "4714-11-24 BC"},
+        {"date[] before and after Christ", 1182, arrayBytes(1082, {{2, 1}}, {QByteArray::fromHex("fff49d7b"), int4(0)}),
+         "{\"0044-03-15 BC\",2000-01-01}"},
+        {"timestamp 44 BC", 1114, caesar, "0044-03-15 12:00:00 BC"},
+        {"the first timestamp", 1114, QByteArray::fromHex("fd0f7cc1411fa000"), "4714-11-24 00:00:00 BC"},
+        {"timestamp with six fraction digits", 1114, leapEnd, "2024-02-29 23:59:59.999999"},
+        {"timestamp with half a second before 1970", 1114, QByteArray::fromHex("fffca2fec4c07ee0"), "1969-12-31 23:59:59.5"},
+        {"timestamp of whole seconds", 1114, int8(0), "2000-01-01 00:00:00"},
+        {"timestamptz 44 BC", 1184, caesar, "0044-03-15 12:00:00Z BC"},
+        {"timestamptz with a fraction", 1184, leapEnd, "2024-02-29 23:59:59.999999Z"},
+        {"timestamp[] of both", 1115, arrayBytes(1114, {{2, 1}}, {caesar, leapEnd}),
+         "{\"0044-03-15 12:00:00 BC\",\"2024-02-29 23:59:59.999999\"}"},
+        {"tsrange of both", 3908, rangeBytes(0x02, {caesar, leapEnd}), "[\"0044-03-15 12:00:00 BC\",\"2024-02-29 23:59:59.999999\")"},
+        {"tstzrange without upper bound", 3910, rangeBytes(0x12, {leapEnd}), "[\"2024-02-29 23:59:59.999999Z\",)"},
+        {"daterange before Christ", 3912, rangeBytes(0x02, {QByteArray::fromHex("fff49d7b"), int4(0)}),
+         "[\"0044-03-15 BC\",2000-01-01)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QueryRowInfo info = decoded(cellOf(c.bytes, c.type, 1));
+        ASSERT_TRUE(info.value());
+        EXPECT_EQ(info.value()->description(), QString::fromUtf8(c.text));
+    }
+    const ScopedTimeZone kolkata("Asia/Kolkata");
+    EXPECT_EQ(decoded(cellOf(QByteArray::fromHex("0000000000000001"), 1184, 1)).value()->description(),
+              "2000-01-01 05:30:00.000001+0530");
+    EXPECT_EQ(decoded(cellOf(rangeBytes(0x02, {int4(1), int4(10)}), 3904, 1)).dataType(), "INT4RANGE");
+
+    // A range of bytes that are no range still fails the cell.
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } failures[] = {
+        {"an empty range with a bound", rangeBytes(0x01, {int4(1)})},
+        {"a bound of two bytes", rangeBytes(0x02, {QByteArray(2, 0), int4(1)})},
+        {"a bound missing", rangeBytes(0x02, {int4(1)})},
+    };
+    for (const auto &f : failures)
+        EXPECT_THROW(decoded(cellOf(f.bytes, 3904, 1)), PgDecodingError) << f.what;
 }

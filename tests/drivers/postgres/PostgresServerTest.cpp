@@ -218,10 +218,10 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         {"ta", "{a,\"b c\",\"d,e\"}", DatabaseValue::Kind::String, "TEXT[]"},
         {"tempty", "{}", DatabaseValue::Kind::String, "TEXT[]"},
         {"ia", "{1,2,3}", DatabaseValue::Kind::String, "INTEGER[]"},
-        {"r4", "1..<10", DatabaseValue::Kind::String, "INT4RANGE"},
+        {"r4", "[1,10)", DatabaseValue::Kind::String, "INT4RANGE"},
         {"r8", "[1,10)", DatabaseValue::Kind::String, "INT8RANGE"},
         {"rn", "[1.5,2.5)", DatabaseValue::Kind::String, "NUMRANGE"},
-        {"ts", "2024-01-15 10:30:00", DatabaseValue::Kind::String, "TIMESTAMP"},
+        {"ts", "2024-01-15 10:30:00.123456", DatabaseValue::Kind::String, "TIMESTAMP"},
         {"tstz", "2024-01-15 10:30:00Z", DatabaseValue::Kind::String, "TIMESTAMPTZ"},
         {"d", "2024-01-15", DatabaseValue::Kind::String, "date"},
         {"tm", "12:34:56.789012", DatabaseValue::Kind::String, "TIME"},
@@ -241,6 +241,7 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         {"nnan", "NaN", DatabaseValue::Kind::String, "numeric"},
         {"ninf", "Infinity", DatabaseValue::Kind::String, "numeric"},
         {"nminf", "-Infinity", DatabaseValue::Kind::String, "numeric"},
+        {"emptyrange", "empty", DatabaseValue::Kind::String, "INT4RANGE"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
@@ -260,8 +261,6 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
     EXPECT_FALSE(nothing->value());
     EXPECT_EQ(nothing->dataType(), "nil");
     EXPECT_EQ(nothing->format(), std::nullopt);
-    // Cells that do not decode are left out; the row keeps the rest.
-    EXPECT_EQ(cellText(result, 0, "emptyrange"), "<missing>");
     EXPECT_EQ(result.columns().size(), 39);
     EXPECT_EQ(result.columns().at(2).dataType, "INTEGER");
     EXPECT_EQ(result.columns().at(2).format, "binary");
@@ -314,7 +313,7 @@ TEST_F(PostgresServer, ReadsArraysAsTheServerWritesThem)
         {"timestamp", "'-infinity'"},
         {"timestamptz[]", "'{infinity,-infinity}'"},
         {"timestamp[]", "'{\"2024-01-15 10:30:00\",\"1970-01-01 00:00:00\"}'"},
-        {"timestamp[]", "'{\"2024-01-15 10:30:00.5\"}'", "{\"2024-01-15 10:30:00\"}"},
+        {"timestamp[]", "'{\"2024-01-15 10:30:00.5\"}'"},
         {"timestamptz[]", "'{\"2024-01-15 10:30:00+00\"}'", "{\"2024-01-15 10:30:00Z\"}"},
         {"time[]", "'{12:34:56.789012,00:00:00}'"},
         {"timetz[]", "'{12:34:56+02}'"},
