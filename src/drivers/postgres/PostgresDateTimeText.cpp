@@ -53,7 +53,8 @@ qint64 floorDiv(qint64 a, qint64 b)
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// An ISO 8601 offset: Z, +02, -0330.
+// An ISO 8601 offset: Z, +02, -0330. An offset of odd seconds (local mean time, before a zone's
+// standard time) is written as the server writes it, +00:19:32: the basic form has no seconds.
 char *putOffset(char *p, int offsetSeconds)
 {
     if (offsetSeconds == 0) {
@@ -63,6 +64,12 @@ char *putOffset(char *p, int offsetSeconds)
     const int absolute = std::abs(offsetSeconds);
     *p++ = offsetSeconds < 0 ? '-' : '+';
     p = putDigits(p, absolute / 3600, 2);
+    if (absolute % 60) {
+        *p++ = ':';
+        p = putDigits(p, (absolute / 60) % 60, 2);
+        *p++ = ':';
+        return putDigits(p, absolute % 60, 2);
+    }
     if ((absolute / 60) % 60)
         p = putDigits(p, (absolute / 60) % 60, 2);
     return p;

@@ -274,6 +274,9 @@ TEST(PostgresDecodeCell, RangesEraAndFractionsAsTheServerWritesThem)
     EXPECT_EQ(decoded(cellOf(QByteArray::fromHex("0000000000000001"), 1184, 1)).value()->description(),
               "2000-01-01 05:30:00.000001+0530");
     EXPECT_EQ(decoded(cellOf(rangeBytes(0x02, {int4(1), int4(10)}), 3904, 1)).dataType(), "INT4RANGE");
+    // Before standard time a zone's offset may hold seconds, which the shown time holds too.
+    const ScopedTimeZone amsterdam("Europe/Amsterdam");
+    EXPECT_EQ(decoded(cellOf(int8(-3155673600LL * 1000000), 1184, 1)).value()->description(), "1900-01-01 00:19:32+00:19:32");
 
     // A range of bytes that are no range still fails the cell.
     const struct {
