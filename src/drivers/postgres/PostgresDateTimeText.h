@@ -2,9 +2,10 @@
 
 #include "drivers/postgres/PostgresValueText.h"
 
-// The texts of dates, times, timestamps and intervals. Dates and timestamps keep the cell forms of
-// this driver (a timestamptz in the local zone with an ISO 8601 offset); times and intervals are
-// written as the server writes them. Each is false when the bytes are not one such value.
+// The texts of dates, times, timestamps and intervals: dates, timestamps and intervals as the
+// server writes them (with BC, and a fraction of a second when there is one); a timestamptz in the
+// local zone with an ISO 8601 offset (Z, +0530) and a time with six fraction digits, the cell forms
+// of this driver. Each is false when the bytes are not one such value.
 namespace postgres {
 
 bool appendDate(PgValueText &out, const char *data, int length);

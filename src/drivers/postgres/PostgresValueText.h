@@ -29,9 +29,10 @@ using PgValueText = QVarLengthArray<char, 64>;
 
 // Appends the text of one binary value of the type typeOid: the one reading of each type, for a
 // cell, an array element and a range bound alike. Mostly the server's own text ({1,NULL,3},
-// {"a b"}, [0:1]={1,2}, {{1,2},{3,4}}, 1.5e+100); dates, timestamps, numerics, times and money keep
-// the cell forms of this driver. A type not known here is read as an array when its bytes are
-// exactly one, as its text when they are readable text (an enum's label), else as \x and hex.
+// {"a b"}, [0:1]={1,2}, {{1,2},{3,4}}, 1.5e+100, 0044-03-15 BC); timestamps with time zone,
+// numerics, times and money keep the cell forms of this driver. A type not known here is read as
+// an array when its bytes are exactly one, as its text when they are readable text (an enum's
+// label), else as \x and hex.
 // False when the bytes are no value of a known type; out may then hold part of the text.
 // offsets: none asks the system for each timestamptz.
 // Each family of types has its reader beside this one: PostgresNumberText, PostgresDateTimeText,
