@@ -1,28 +1,33 @@
-// The timestamp-with-time-zone text parser (and the time-of-day text it shares the driver with):
-// a parsed instant printed in UTC reads back as the same instant.
+// The date and time texts the driver judges before the server reads them: a timestamp with time
+// zone or a date is bound as the server's own text or refused with its error, never changed on the
+// way; and the time-of-day text reads back as the same time.
 #include "FuzzSupport.h"
 
+#include "drivers/postgres/PostgresParameterBinding.h"
 #include "drivers/postgres/PostgresTimeOfDayValue.h"
 #include "drivers/postgres/PostgresTimestampTZ.h"
 
-#include <QTimeZone>
+#include <QRegularExpression>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString text = fuzzText(data, size);
     try {
-        const qint64 micros = postgres::parseTimestampTZMicroseconds(text);
-        const QDateTime instant = postgres::parseTimestampTZ(text);
-        FUZZ_CHECK(instant.isValid() && std::abs(instant.toMSecsSinceEpoch() * 1000 - micros) < 1000, text);
-        const qint64 wholeSeconds = micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
-        const QDateTime utc = QDateTime::fromSecsSinceEpoch(wholeSeconds, QTimeZone::utc());
-        if (utc.date().year() >= 1 && utc.date().year() <= 9999) {
-            const QString printed = utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('.')
-                + QStringLiteral("%1").arg(micros - wholeSeconds * 1000000, 6, 10, QLatin1Char('0')) + QStringLiteral("+00");
-            FUZZ_CHECK(postgres::parseTimestampTZMicroseconds(printed) == micros, text + QStringLiteral(" -> ") + printed);
-        }
+        const std::optional<PgParam> param = postgres::bindValueFromText(QVariant(text), QStringLiteral("c"), 1184);
+        FUZZ_CHECK(param ? param->typeOid == 1184 && !param->binary && param->bytes == text.toUtf8() : text.isEmpty(), text);
     } catch (const TimestampTZError &error) {
         FUZZ_CHECK(error.kind == TimestampTZError::Kind::invalidPostgreSQLFormat, text);
+    }
+
+    try {
+        const std::optional<PgParam> param = postgres::bindValueFromText(QVariant(text), QStringLiteral("c"), 1082);
+        static const QRegularExpression readHere(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+        const QString bound = param ? QString::fromUtf8(param->bytes) : QString();
+        FUZZ_CHECK(param ? param->typeOid == 1082 && (bound == text || readHere.match(bound).hasMatch())
+                         : text.isEmpty(),
+                   text + QStringLiteral(" -> ") + bound);
+    } catch (const DatabaseError &error) {
+        FUZZ_CHECK(error.message == QStringLiteral("Unable to parse date string ") + text, text);
     }
 
     if (const std::optional<PostgresTimeOfDayValue> time = PostgresTimeOfDayValue::fromText(text)) {

@@ -3,6 +3,7 @@
 #include "drivers/postgres/PostgreSQLQuoting.h"
 #include "drivers/postgres/PostgresTimestampTZ.h"
 #include "model/DoubleText.h"
+#include "platform/JSONTree.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -26,6 +27,11 @@ namespace {
 {
     throw DatabaseError(DatabaseError::Code::operationFailed,
                         QStringLiteral("Cannot convert '") + text + QLatin1String(tail) + column);
+}
+
+DatabaseError unreadableDate(const QString &text)
+{
+    return DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Unable to parse date string ") + text);
 }
 
 std::optional<qint64> integerOf(const QString &text, int bits)
@@ -141,6 +147,47 @@ bool isControl(QChar c)
     return c.unicode() < 32;
 }
 
+// A text that is JSON goes as it is, so every escape inside its strings keeps its meaning. Only
+// a JSON string whose content is itself a JSON object or array (JSON copied as a quoted string)
+// goes as that object or array; the server's cast judges everything else.
+QString preparedJSON(const QString &text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && isControl(text.at(start)))
+        ++start;
+    while (end > start && isControl(text.at(end - 1)))
+        --end;
+    const QString json = text.mid(start, end - start);
+    if (!json.startsWith(QLatin1Char('"')))
+        return json;
+    // Deep enough for any document a person writes into a string, shallow enough for the stack.
+    constexpr int maxDepth = 256;
+    const auto outer = readJSONTree(json.toStdString(), maxDepth);
+    const auto *string = std::get_if<JSONTreeValue>(&outer);
+    if (!string || string->kind() != JSONTreeValue::Kind::text)
+        return json;
+    const auto inner = readJSONTree(string->text(), maxDepth);
+    const auto *content = std::get_if<JSONTreeValue>(&inner);
+    if (!content || (content->kind() != JSONTreeValue::Kind::object && content->kind() != JSONTreeValue::Kind::array))
+        return json;
+    return QString::fromStdString(string->text());
+}
+
+// A date as the server writes it (a BC date, a year past 9999, infinity) goes as it is; the other
+// usual forms are read here, as the calendar date read: the server's time zone must not move it.
+QString dateText(const QString &text)
+{
+    static const QRegularExpression serverForm(QStringLiteral("^(?:-?infinity|[0-9]{4,}-[0-9]{2}-[0-9]{2}(?: BC)?)$"));
+    if (serverForm.match(text).hasMatch())
+        return text;
+    const QDate date = parseDateText(text).date();
+    // A signed year ("-0043-03-15") counts years differently here and in astronomy; the server
+    // reads neither, and its BC form above says which year is meant.
+    if (date.year() < 1)
+        throw unreadableDate(text);
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 QString isoText(const QDateTime &instant)
 {
     return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
@@ -200,7 +247,7 @@ QDateTime parseDateText(const QString &text)
             parsed.setTimeZone(QTimeZone::utc());
         return parsed;
     }
-    throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Unable to parse date string ") + text);
+    throw unreadableDate(text);
 }
 
 QStringList parseArrayLiteral(const QString &input)
@@ -340,36 +387,22 @@ std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &c
             conversionFailed(text, "' to UUID for column ", column);
         return PgParam::binaryValue(2950, uuidBytes(*uuid));
     }
-    case 1082: {
-        // The calendar date as read, not an instant: the server's time zone must not move it.
-        const QDateTime parsed = parseDateText(text);
-        return PgParam::text(parsed.date().toString(QStringLiteral("yyyy-MM-dd")));
-    }
-    case 1184: return timestampParameter(parseTimestampTZMicroseconds(text));
-    case 3802: {
-        qsizetype start = 0, end = text.size();
-        while (start < end && isControl(text.at(start)))
-            ++start;
-        while (end > start && isControl(text.at(end - 1)))
-            --end;
-        QString json = text.mid(start, end - start);
-        if (json.size() >= 2 && json.startsWith(QLatin1Char('"')) && json.endsWith(QLatin1Char('"')))
-            json = json.mid(1, json.size() - 2);
-        else if (json == QLatin1String("\""))
-            json.clear();
-        json.replace(QLatin1String("\\\""), QLatin1String("\""));
-        return PgParam::text(json);
-    }
+    case 1082: return PgParam::typedText(1082, dateText(text));
+    case 1184:
+        requireTimestampTZText(text);
+        return PgParam::typedText(1184, text);
+    case 3802: return PgParam::text(preparedJSON(text));
     case 790: {
         QString cleaned = text;
         cleaned.remove(QLatin1Char('$'));
         cleaned.remove(QLatin1Char(','));
         cleaned.remove(QChar(0x20AC));
         cleaned.remove(QChar(0x00A3));
-        const auto number = floatingOf(cleaned, false);
-        if (!number)
+        // A number by the look of it, and then the digits as they are: the server's money reading
+        // keeps every cent, where a double in between rounds amounts past 2^53 cents.
+        if (!floatingOf(cleaned, false))
             conversionFailed(text, "' to money value for column ", column);
-        return PgParam::text(QString::asprintf("%.2f", *number));
+        return PgParam::text(cleaned);
     }
     default: return PgParam::text(text);
     }

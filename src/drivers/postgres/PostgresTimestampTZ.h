@@ -2,7 +2,6 @@
 
 #include "model/DatabaseError.h"
 
-#include <QDateTime>
 #include <QString>
 
 // The error of timestamp-with-time-zone parsing. A DatabaseError (operationFailed) whose
@@ -17,10 +16,11 @@ public:
 
 namespace postgres {
 
-// Reads "2023-03-10 14:05:09+0530" and its relatives (extended or whole-hour offsets, Z, a "T"
-// separator, up to six fraction digits). Fails with invalidPostgreSQLFormat.
-QDateTime parseTimestampTZ(const QString &text);
-// The same instant as microseconds since 1970-01-01 UTC.
-qint64 parseTimestampTZMicroseconds(const QString &text);
+// Holds when text is a timestamp with time zone the server is to read as it is: a date (a year of
+// four digits or more, BC after the rest), a time with any fraction and an offset (Z, +05, +0530,
+// +05:30, +05:30:15), with a space or "T" between, or infinity or -infinity. Fails with
+// invalidPostgreSQLFormat otherwise, also for a text without an offset, whose instant would hang
+// on the session's time zone.
+void requireTimestampTZText(const QString &text);
 
 } // namespace postgres

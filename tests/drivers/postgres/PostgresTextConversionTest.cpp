@@ -46,9 +46,6 @@ TEST(PostgresTextConversion, Scalars)
         {"", 1043, QByteArray(""), false},
         {"12.50", 1700, QByteArray("12.50"), false},
         {"1234567890.123456789012345", 1700, QByteArray("1234567890.123456789012345"), false},
-        {"$12.5", 790, QByteArray("12.50"), false},
-        {"9,99", 790, QByteArray("999.00"), false},
-        {"\n\"{\\\"a\\\": 1}\"\r\n", 3802, QByteArray("{\"a\": 1}"), false},
         {"12:30:00", 1083, QByteArray("12:30:00"), false},
         {"", 1083, std::nullopt, false},
         {"anything", 0, QByteArray("anything"), false},
@@ -61,6 +58,68 @@ TEST(PostgresTextConversion, Scalars)
             EXPECT_EQ(param->binary, c.binary) << c.text.toStdString();
         }
     }
+}
+
+// What the grid shows for these types goes to the server as text it reads as that same value: no
+// repair of JSON escapes, no double between a money text and its cents, no client calendar for
+// BC years, years past 9999 or infinity. Today's other forms keep their reading.
+TEST(PostgresTextConversion, ShownTextsGoAsTheServerReadsThem)
+{
+    const struct {
+        const char *text;
+        quint32 type;
+        const char *bound; // the text parameter
+        quint32 boundType; // 0: typed by the placeholder's cast alone
+    } cases[] = {
+        {R"({"b": "é\"x"})", 3802, R"({"b": "é\"x"})", 0},
+        {R"("just a string")", 3802, R"("just a string")", 0},
+        {R"(["a\", \"b"])", 3802, R"(["a\", \"b"])", 0},
+        {R"({"a": 1})", 3802, R"({"a": 1})", 0},
+        {R"(42)", 3802, R"(42)", 0},
+        {R"(null)", 3802, R"(null)", 0},
+        {R"("\"quoted\"")", 3802, R"("\"quoted\"")", 0},
+        {R"("{not json")", 3802, R"("{not json")", 0},
+        {R"("{\"a\": 1)", 3802, R"("{\"a\": 1)", 0},
+        {R"(")", 3802, R"(")", 0},
+        // A JSON string holding an object or array is that object or array.
+        {"\n\"{\\\"a\\\": 1}\"\r\n", 3802, R"({"a": 1})", 0},
+        {R"("[1, \"x\\\"y\"]")", 3802, R"([1, "x\"y"])", 0},
+        {"\t{\"a\": [1, 2]}\n", 3802, R"({"a": [1, 2]})", 0},
+        {"12345678901234567.89", 790, "12345678901234567.89", 0},
+        {"92233720368547758.07", 790, "92233720368547758.07", 0},
+        {"-92233720368547758.08", 790, "-92233720368547758.08", 0},
+        {"$12.5", 790, "12.5", 0},
+        {"9,99", 790, "999", 0},
+        {"\u20AC1,234.56", 790, "1234.56", 0},
+        {"\u00A3-3", 790, "-3", 0},
+        {"0.015", 790, "0.015", 0},
+        {"infinity", 1082, "infinity", 1082},
+        {"-infinity", 1082, "-infinity", 1082},
+        {"0044-03-15 BC", 1082, "0044-03-15 BC", 1082},
+        {"10000-01-01", 1082, "10000-01-01", 1082},
+        {"2024-02-29", 1082, "2024-02-29", 1082},
+        {"01/02/2024", 1082, "2024-01-02", 1082},
+        {"Mar 05, 2024", 1082, "2024-03-05", 1082},
+        {"2024-01-15T23:30:00-0200", 1082, "2024-01-15", 1082},
+        {"infinity", 1184, "infinity", 1184},
+        {"-infinity", 1184, "-infinity", 1184},
+        {"0044-03-15 12:00:00Z BC", 1184, "0044-03-15 12:00:00Z BC", 1184},
+        {"10000-01-01 00:00:00+0530", 1184, "10000-01-01 00:00:00+0530", 1184},
+        {"2024-02-29 23:59:59.999999+0530", 1184, "2024-02-29 23:59:59.999999+0530", 1184},
+        {"2023-03-10T14:05:09Z", 1184, "2023-03-10T14:05:09Z", 1184},
+        {"0044-03-15 12:00:00 BC", 1114, "0044-03-15 12:00:00 BC", 0},
+        {"2024-02-29 23:59:59.5", 1114, "2024-02-29 23:59:59.5", 0},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const auto param = fromText(text, c.type);
+        ASSERT_TRUE(param) << c.text;
+        EXPECT_FALSE(param->binary) << c.text;
+        EXPECT_EQ(QString::fromUtf8(param->bytes), QString::fromUtf8(c.bound)) << c.text;
+        EXPECT_EQ(param->typeOid, c.boundType) << c.text;
+    }
+    for (const quint32 type : {1082u, 1184u, 790u, 3802u})
+        EXPECT_FALSE(fromText("", type)) << type;
 }
 
 TEST(PostgresTextConversion, Failures)
@@ -83,6 +142,8 @@ TEST(PostgresTextConversion, Failures)
         {"{t,maybe}", 1000, "Cannot convert 'maybe' to Bool in array for column col"},
         {"{zz}", 2951, "Cannot convert 'zz' to UUID in array for column col"},
         {"never", 1082, "Unable to parse date string never"},
+        {"-0043-03-15", 1082, "Unable to parse date string -0043-03-15"},
+        {"0044-03-15 AD", 1082, "Unable to parse date string 0044-03-15 AD"},
         {"2024-01-01 10:00:00", 1184, "Invalid PostgreSQL timestamptz format"},
     };
     for (const auto &c : cases)

@@ -17,10 +17,9 @@
 using postgres::mapPostgresError;
 using postgres::parameterAssignment;
 using postgres::parameterPlaceholder;
-using postgres::parseTimestampTZ;
-using postgres::parseTimestampTZMicroseconds;
 using postgres::quoteColumnName;
 using postgres::quoteIdentifier;
+using postgres::requireTimestampTZText;
 using postgres::splitStatements;
 
 namespace {
@@ -113,27 +112,22 @@ TEST(PostgresParameterAssignment, CastsByType)
     EXPECT_EQ(parameterPlaceholder(4, 1700, std::nullopt), "$4::numeric");
 }
 
-TEST(PostgresTimestampTZ, Parses)
+// The texts the server is to read as timestamps with time zone: every form the cells show and
+// those typed by hand before; a text without an offset would be read in the session's zone.
+TEST(PostgresTimestampTZ, ShapesTheServerReads)
 {
-    const struct {
-        const char *text;
-        const char *utc;
-    } cases[] = {
-        {"2023-03-10 14:05:09+0530", "2023-03-10T08:35:09.000Z"},
-        {"2023-03-10 14:05:09+05:30", "2023-03-10T08:35:09.000Z"},
-        {"2023-03-10 14:05:09.250-0100", "2023-03-10T15:05:09.250Z"},
-        {"2023-03-10T14:05:09Z", "2023-03-10T14:05:09.000Z"},
-        {"2023-03-10 14:05:09+01", "2023-03-10T13:05:09.000Z"},
-        {"2023-03-10 14:05:09.123456Z", "2023-03-10T14:05:09.123Z"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(parseTimestampTZ(QString::fromLatin1(c.text)).toUTC().toString(Qt::ISODateWithMs), QString::fromLatin1(c.utc))
-            << c.text;
+    for (const char *text : {"2023-03-10 14:05:09+0530", "2023-03-10 14:05:09+05:30", "2023-03-10 14:05:09.250-0100",
+                             "2023-03-10T14:05:09Z", "2023-03-10 14:05:09+01", "2023-03-10 14:05:09.123456Z",
+                             "2024-02-29 23:59:59.999999-0330", "1850-01-01 00:00:00+00:19:32", "0044-03-15 12:00:00Z BC",
+                             "0044-03-15 12:00:00+01 BC", "10000-01-01 00:00:00Z", "294276-12-31 23:59:59.999999Z",
+                             "infinity", "-infinity"}) {
+        EXPECT_NO_THROW(requireTimestampTZText(QString::fromLatin1(text))) << text;
     }
-    EXPECT_EQ(parseTimestampTZMicroseconds("2023-03-10 14:05:09.123456Z") % 1000000, 123456);
-    for (const char *bad : {"2023-03-10 14:05:09", "yesterday", "2023-02-30 10:00:00Z", "2023-03-10 25:00:00Z"}) {
+    for (const char *bad : {"2023-03-10 14:05:09", "yesterday", "2023-03-10 14:05:09 Europe/Paris", "2023-03-10 14:05Z",
+                            "23-03-10 14:05:09Z", "2023-03-10 14:05:09Z AD", " 2023-03-10 14:05:09Z", "+infinity", "Infinity",
+                            "2023-03-10 14:05:09+5", "2023-03-10 14:05:09.Z", ""}) {
         try {
-            parseTimestampTZ(QString::fromLatin1(bad));
+            requireTimestampTZText(QString::fromLatin1(bad));
             ADD_FAILURE() << bad;
         } catch (const TimestampTZError &error) {
             EXPECT_EQ(error.kind, TimestampTZError::Kind::invalidPostgreSQLFormat);
