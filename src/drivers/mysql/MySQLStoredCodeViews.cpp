@@ -8,22 +8,23 @@
 
 void MySQLStoredCodeViews::learn(MySQLClientConnection &connection)
 {
-    m_known = Known{};
+    Known known;
     std::vector<MySQLResult> sets =
         connection.query(QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS"));
     if (!sets.empty()) {
         MySQLResult &rows = sets.front();
         while (rows.next())
-            keep(View{rows.text(0).value_or(QString()).toLower(), rows.text(1).value_or(QString()),
-                      rows.text(2).value_or(QString()), std::nullopt});
+            keep(known, View{rows.text(0).value_or(QString()).toLower(), rows.text(1).value_or(QString()),
+                             rows.text(2).value_or(QString()), std::nullopt});
     }
+    m_known = std::move(known);
 }
 
-void MySQLStoredCodeViews::keep(View view)
+void MySQLStoredCodeViews::keep(Known &known, View view)
 {
     const QString name = view.name.toLower();
-    m_known->aNameHoldsAQuote = m_known->aNameHoldsAQuote || name.contains(u'`') || name.contains(u'"');
-    QList<View> &views = m_known->views[name];
+    known.aNameHoldsAQuote = known.aNameHoldsAQuote || name.contains(u'`') || name.contains(u'"');
+    QList<View> &views = known.views[name];
     const auto same = std::find_if(views.begin(), views.end(), [&](const View &known) {
         return known.database == view.database && known.name == view.name;
     });
@@ -46,8 +47,12 @@ bool MySQLStoredCodeViews::lookUp(MySQLClientConnection &connection, const QList
         }
     };
     ask(names);
+    // Kept once every look-up has answered, so that the names the views found read are asked for
+    // again after one that failed.
+    QSet<QString> foundNames;
     bool viewsChanged = false;
-    while (!pending.isEmpty()) {
+    bool answered = true;
+    while (answered && !pending.isEmpty()) {
         QStringList literals;
         for (const QString &name : std::as_const(pending))
             literals.append(connection.literal(name));
@@ -64,7 +69,8 @@ bool MySQLStoredCodeViews::lookUp(MySQLClientConnection &connection, const QList
             if (!connection.isActive())
                 throw;
             qCWarning(lcMySQL).noquote() << "The tables and views a read names could not be looked up:" << error.message;
-            return false;
+            answered = false;
+            break;
         }
         QSet<QString> found;
         QHash<QPair<QString, QString>, View> views;
@@ -84,11 +90,11 @@ bool MySQLStoredCodeViews::lookUp(MySQLClientConnection &connection, const QList
         for (const QString &name : std::exchange(pending, {})) {
             // Nothing of that name: it is looked up again next time.
             if (found.contains(name.toLower()))
-                m_known->foundNames.insert(name);
+                foundNames.insert(name);
         }
         for (View &view : views) {
             ask(mysql::tablesNamedIn(view.definition));
-            keep(std::move(view));
+            keep(*m_known, std::move(view));
             viewsChanged = true;
         }
     }
@@ -97,7 +103,9 @@ bool MySQLStoredCodeViews::lookUp(MySQLClientConnection &connection, const QList
         for (QList<View> &views : m_known->views)
             for (View &view : views)
                 view.reachesStoredCode.reset();
-    return true;
+    if (answered)
+        m_known->foundNames.unite(foundNames);
+    return answered;
 }
 
 bool MySQLStoredCodeViews::reachesStoredCode(View &view)

@@ -54,7 +54,8 @@ private:
     };
 
     void learn(MySQLClientConnection &connection);
-    void keep(View view);
+    // Adds the view, or puts it in place of the one known by its database and name.
+    static void keep(Known &known, View view);
     // Looks up the names not found before, and then those the definitions of the views found name.
     // False when the server could not tell.
     bool lookUp(MySQLClientConnection &connection, const QList<sql::StatementName> &names);

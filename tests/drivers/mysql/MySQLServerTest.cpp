@@ -901,8 +901,9 @@ TEST_F(MySQLServer, AReadOfAViewWhoseDefinitionTheAccountMayNotSeePutsTheSession
 
 // Inside the user's block a read runs under a savepoint, which undoes only what transactional tables
 // hold: a read that runs stored code (a function, or a view over one, also a view another session
-// made after this one learnt its views) is refused there with the reason, however the block was
-// opened, and the block keeps exactly the user's work. Plain reads still run in it.
+// made after this one learnt its views, or a view over that) is refused there with the reason,
+// however the block was opened, and the block keeps exactly the user's work. Plain reads, of such
+// views too, still run in it.
 TEST_F(MySQLServer, InsideTheUsersBlockAReadRunningStoredCodeIsRefused)
 {
     run("CREATE TABLE log (n INT) ENGINE=Aria; CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO t VALUES (1)");
@@ -928,8 +929,9 @@ TEST_F(MySQLServer, InsideTheUsersBlockAReadRunningStoredCodeIsRefused)
     qint64 kept = 1;
     const std::vector<ReadPath> plainReads = readPaths(driver, "t", std::nullopt, "SELECT id FROM t");
     for (const auto &block : blocks) {
-        // %1: the id of the user's row, which names the view another session makes in the block.
-        for (const char *writing : {"SELECT id FROM t WHERE w() = 1", "SELECT id FROM writing", "SELECT id FROM late_%1"}) {
+        // %1: the id of the user's row, which names the views another session makes in the block.
+        for (const char *writing : {"SELECT id FROM t WHERE w() = 1", "SELECT id FROM writing", "SELECT id FROM late_%1",
+                                    "SELECT id FROM over_late_%1"}) {
             for (size_t i = 0; i < plainReads.size(); ++i) {
                 run(QString::fromUtf8(block.opening).arg(++lastId));
                 const QString read = QString::fromUtf8(writing).replace("%1", QString::number(lastId));
@@ -940,9 +942,17 @@ TEST_F(MySQLServer, InsideTheUsersBlockAReadRunningStoredCodeIsRefused)
                 if (!byTheAgent) {
                     EXPECT_EQ(plainReads[i].read(), kept + 1) << "the read does not see the user's row";
                 }
-                admin.executeRawQuery(QStringLiteral("CREATE VIEW `%1`.late_%2 AS SELECT `%1`.w() AS id").arg(database).arg(lastId),
+                admin.executeRawQuery(QStringLiteral("CREATE VIEW `%1`.late_%2 AS SELECT `%1`.w() AS id; "
+                                                     "CREATE VIEW `%1`.over_late_%2 AS SELECT id FROM `%1`.late_%2; "
+                                                     "CREATE VIEW `%1`.plain_late_%2 AS SELECT id FROM `%1`.t")
+                                          .arg(database)
+                                          .arg(lastId),
                                       std::nullopt);
                 EXPECT_EQ(failureOf([&] { writingRead.read(); }), byTheAgent ? openBlockRefusal : storedCodeRefusal);
+                if (!byTheAgent) {
+                    const QString plainLate = QStringLiteral("SELECT id FROM plain_late_%1").arg(lastId);
+                    EXPECT_EQ(readPaths(driver, "t", std::nullopt, plainLate).at(i).read(), kept + 1);
+                }
                 run(block.commits ? "COMMIT" : "ROLLBACK");
                 run("SET autocommit = 1");
                 kept += block.commits ? 1 : 0;
@@ -951,6 +961,20 @@ TEST_F(MySQLServer, InsideTheUsersBlockAReadRunningStoredCodeIsRefused)
             }
         }
     }
+
+    // The server cannot look up a name beyond its catalog's characters, so what it names is not told.
+    const QString untoldRefusal = QStringLiteral(
+        "A transaction is open in this session, and the server could not tell whether the tables this read names are "
+        "views that run stored code, which may write tables no rollback undoes: commit or roll it back first");
+    run(QStringLiteral("START TRANSACTION; INSERT INTO t VALUES (%1)").arg(++lastId));
+    for (const ReadPath &c : readPaths(driver, "t", std::nullopt, QStringLiteral("SELECT id FROM `l\U0001F600g`"))) {
+        SCOPED_TRACE(c.path);
+        if (std::string_view(c.path) != "agent's read") {
+            EXPECT_EQ(failureOf([&] { c.read(); }), untoldRefusal);
+        }
+    }
+    run("ROLLBACK");
+    EXPECT_EQ(othersSee("t"), QString::number(kept));
 }
 
 // A read's own named locks go with it unless a statement the person ran may have taken one: GET_LOCK
