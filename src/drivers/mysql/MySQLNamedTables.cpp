@@ -202,12 +202,17 @@ private:
         const CodeToken &token = m_tokens.at(i);
         const QString word = wordAt(i);
         // SELECT ... INTO OUTFILE 'f' writes a file.
-        if (m_expecting == Expecting::target && (word == QLatin1String("OUTFILE") || word == QLatin1String("DUMPFILE"))) {
+        const bool literalFollows = i + 1 < m_tokens.size() && m_tokens.at(i + 1).kind == CodeToken::Kind::literal;
+        if (m_expecting == Expecting::target && literalFollows
+            && (word == QLatin1String("OUTFILE") || word == QLatin1String("DUMPFILE"))) {
             m_expecting = Expecting::nothing;
             return i;
         }
+        // { OJ t1 LEFT OUTER JOIN t2 ON ... }, FROM t, LATERAL (SELECT ...): not names there.
+        const bool joinsOrLateral = (word == QLatin1String("OJ") && symbolAt(i - 1, u'{'))
+            || (word == QLatin1String("LATERAL") && symbolAt(i + 1, u'('));
         if ((m_expecting == Expecting::target && wordsBeforeATarget().contains(word))
-            || (m_expecting == Expecting::listedTable && (word == QLatin1String("OJ") || word == QLatin1String("LATERAL"))))
+            || (m_expecting == Expecting::listedTable && joinsOrLateral))
             return i;
         std::optional<Part> last = partAt(i);
         if (!last) {

@@ -42,6 +42,8 @@ TEST(MySQLNamedTables, OnlyWhereAStatementNamesATable)
         {"SELECT * FROM a JOIN b USING (id), c", "a b c"},
         {"SELECT * FROM (a, b) JOIN (c JOIN d ON c.x = d.x) ON TRUE", "a b c d"},
         {"SELECT * FROM { OJ a LEFT OUTER JOIN b ON a.x = b.x }", "a b"},
+        {"SELECT * FROM oj, lateral, t, LATERAL (SELECT * FROM u) AS l", "lateral oj t u"},
+        {"INSERT INTO dumpfile SELECT * FROM outfile", "dumpfile outfile"},
         {"SELECT * FROM a USE INDEX FOR ORDER BY (i), b FORCE INDEX FOR JOIN (j), c", "a b c"},
         {"SELECT * FROM a PARTITION (p1, p2), b FOR SYSTEM_TIME ALL, c", "a b c"},
         {"SELECT * FROM (SELECT x, y FROM a) AS d, b, JSON_TABLE('[]', '$[*]' COLUMNS (v INT PATH '$')) AS j", "a b"},
