@@ -149,7 +149,9 @@ private:
         m_expecting = Expecting::nothing;
         m_showing = false;
         m_lead = at;
-        while (symbolAt(m_lead, u'('))
+        // Digits may be an executable comment's version: /*!50000 SELECT ... */.
+        while (m_lead < m_tokens.size()
+               && (m_tokens.at(m_lead).isSymbol(u'(') || m_tokens.at(m_lead).kind == CodeToken::Kind::number))
             ++m_lead;
         return m_lead >= m_tokens.size() || m_tokens.at(m_lead).isSymbol(u';') || statementsRead().contains(wordAt(m_lead));
     }

@@ -55,6 +55,7 @@ TEST(MySQLNamedTables, OnlyWhereAStatementNamesATable)
         {"SELECT * FROM db.sch.t", "sch.t"},
         {"SELECT * FROM 1abc", "1abc abc"},
         {"SELECT * FROM /*!50000 v */", "v"},
+        {"/*!50000 SELECT session FROM v */", "v"},
         {"SELECT * FROM `a``b`, \"c\"", "a`b c"},
         {"SET @x = (SELECT COUNT(*) FROM v)", "v"},
         {"DO (SELECT f FROM v)", "v"},
