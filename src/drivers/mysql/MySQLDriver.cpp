@@ -501,6 +501,7 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
             throw DatabaseError(DatabaseError::Code::operationFailed,
                                 QStringLiteral("Failed to execute statement: ") + error.description());
         }
+        m_sessionState->noteStatementRan(statement);
         if (sets.empty()) {
             results.append(QueryResult{});
             return;
@@ -526,6 +527,9 @@ const QString openBlockRefusal = QStringLiteral("A transaction is open in this s
 const QString storedCodeInBlockRefusal = QStringLiteral(
     "A transaction is open in this session, and this read runs stored code, which may write tables no rollback "
     "undoes: commit or roll it back first");
+const QString untoldNamesInBlockRefusal = QStringLiteral(
+    "A transaction is open in this session, and the server could not tell whether the tables this read names are "
+    "views that run stored code, which may write tables no rollback undoes: commit or roll it back first");
 
 // The statements around a read and the text it sends, as the session stands.
 struct ReadFrame {
@@ -595,7 +599,10 @@ void MySQLDriver::asRead(MySQLClientConnection &connection, const QString &state
     if (connection.inTransaction()) {
         if (limits.author == ReadOnlyQueryAuthor::agent)
             throw DatabaseError(DatabaseError::Code::operationFailed, openBlockRefusal);
-        if (m_sessionState->readReachesStoredCode(connection, statement))
+        const std::optional<bool> reachesStoredCode = m_sessionState->readReachesStoredCode(connection, statement);
+        if (!reachesStoredCode)
+            throw DatabaseError(DatabaseError::Code::operationFailed, untoldNamesInBlockRefusal);
+        if (*reachesStoredCode)
             throw DatabaseError(DatabaseError::Code::operationFailed, storedCodeInBlockRefusal);
     }
     m_sessionState->keepAcrossRead(connection, statement, [&] {

@@ -95,9 +95,11 @@ QString settingLiteral(MySQLClientConnection &connection, const std::optional<QS
 
 } // namespace
 
-bool MySQLSessionState::readReachesStoredCode(MySQLClientConnection &connection, const QString &statement)
+std::optional<bool> MySQLSessionState::readReachesStoredCode(MySQLClientConnection &connection, const QString &statement)
 {
-    return mysql::readCallsStoredCode(statement) || m_storedCodeViews.namedIn(connection, statement);
+    if (mysql::readCallsStoredCode(statement))
+        return true;
+    return m_storedCodeViews.namedInAfterLookingUp(connection, statement);
 }
 
 bool MySQLSessionState::mayTakeNamedLocks(MySQLClientConnection &connection, const QString &statement)
@@ -119,6 +121,12 @@ void MySQLSessionState::noteStatement(MySQLClientConnection &connection, const Q
     m_namedLocksMayBeTheUsers = m_namedLocksMayBeTheUsers || mayTakeNamedLocks(connection, statement);
     m_storedCodeViews.noteStatement(statement);
     m_triggeredTables.noteStatement(statement);
+}
+
+void MySQLSessionState::noteStatementRan(const QString &statement)
+{
+    if (m_namedLocksMayBeTheUsers && mysql::releasesAllNamedLocks(statement))
+        m_namedLocksMayBeTheUsers = false;
 }
 
 void MySQLSessionState::learn(MySQLClientConnection &connection)

@@ -33,8 +33,10 @@ public:
     void keepAcrossRead(MySQLClientConnection &connection, const QString &statement, const std::function<void()> &read);
 
     // Whether the read may run stored code, which may write what no savepoint undoes: it calls a
-    // stored function (mysql::readCallsStoredCode) or names a view that reaches stored code.
-    bool readReachesStoredCode(MySQLClientConnection &connection, const QString &statement);
+    // stored function (mysql::readCallsStoredCode) or names a view that reaches stored code, a name
+    // the session has not found as a table or view being looked up again first, as another session
+    // may have made it a view. None when the server could not tell what a name is.
+    std::optional<bool> readReachesStoredCode(MySQLClientConnection &connection, const QString &statement);
 
     // Another statement of the session is about to run (the user's, a row write, a change of
     // database, a rename): it may change what the session keeps, or which views reach stored code.
@@ -42,6 +44,9 @@ public:
     // names) is the user's; the server does not tell the user's locks from a read's, so from then on
     // reads leave every named lock of the session held.
     void noteStatement(MySQLClientConnection &connection, const QString &statement);
+    // A statement noteStatement was told of ran without failing: after one that released every
+    // named lock (mysql::releasesAllNamedLocks), the session holds none of the user's.
+    void noteStatementRan(const QString &statement);
 
 private:
     struct Look {

@@ -276,6 +276,23 @@ NamedLockReach lockReach(const QList<CodeToken> &tokens)
     return reach != NamedLockReach::certain && callsStoredCode(tokens) ? NamedLockReach::certain : reach;
 }
 
+bool onlyReleasesAllLocks(QList<CodeToken> tokens)
+{
+    while (!tokens.isEmpty() && tokens.last().isSymbol(u';'))
+        tokens.removeLast();
+    const bool selects = !tokens.isEmpty() && tokens.first().isWord(QLatin1StringView("SELECT"));
+    if (tokens.size() < 4 || (!selects && !tokens.first().isWord(QLatin1StringView("DO")))
+        || !tokens.at(1).isWord(QLatin1StringView("RELEASE_ALL_LOCKS")) || !tokens.at(2).isSymbol(u'(')
+        || !tokens.at(3).isSymbol(u')'))
+        return false;
+    qsizetype end = 4;
+    if (selects && end < tokens.size() && tokens.at(end).isWord(QLatin1StringView("AS")))
+        ++end;
+    if (selects && end < tokens.size() && (isName(tokens.at(end)) || tokens.at(end).kind == CodeToken::Kind::literal))
+        ++end;
+    return end == tokens.size();
+}
+
 // The statements that define no object, and run no statement that could (stored functions and
 // triggers may not define one).
 const QSet<QString> &statementsDefiningNothing()
@@ -332,6 +349,14 @@ NamedLockReach namedLockReach(const QString &statement)
     for (const sql::LexicalReading &reading : sql::readingsOf(sql::LexicalDialect::mysql))
         widest = std::max(widest, lockReach(sql::codeTokens(statement, reading)));
     return widest;
+}
+
+bool releasesAllNamedLocks(const QString &statement)
+{
+    const QList<sql::LexicalReading> readings = sql::readingsOf(sql::LexicalDialect::mysql);
+    return std::all_of(readings.cbegin(), readings.cend(), [&](const sql::LexicalReading &reading) {
+        return onlyReleasesAllLocks(sql::codeTokens(statement, reading));
+    });
 }
 
 bool mayChangeViews(const QString &statement)

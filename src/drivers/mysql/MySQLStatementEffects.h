@@ -31,6 +31,10 @@ enum class NamedLockReach {
 };
 NamedLockReach namedLockReach(const QString &statement);
 
+// Whether the statement only releases every named lock of its session: SELECT or DO of
+// RELEASE_ALL_LOCKS() alone, under a name or not.
+bool releasesAllNamedLocks(const QString &statement);
+
 // Whether running the statement may create, replace, rename or drop a view: CREATE, ALTER or DROP
 // naming VIEW, RENAME, and whatever may run such statements itself (CALL, EXECUTE, a block of
 // statements) or is no statement these rules know. Queries, row writes, settings, transactions

@@ -1,8 +1,8 @@
 #include "drivers/mysql/MySQLTriggeredTables.h"
 
 #include "drivers/mysql/MySQLClient.h"
+#include "drivers/mysql/MySQLNamedTables.h"
 #include "drivers/mysql/MySQLStatementEffects.h"
-#include "drivers/sql/ReadStatementRule.h"
 
 void MySQLTriggeredTables::learn(MySQLClientConnection &connection)
 {
@@ -35,7 +35,7 @@ bool MySQLTriggeredTables::namedIn(MySQLClientConnection &connection, const QStr
         return true;
     if (m_known->databasesByName.isEmpty())
         return false;
-    for (const sql::StatementName &name : sql::statementNames(statement, sql::LexicalDialect::mysql)) {
+    for (const sql::StatementName &name : mysql::tablesNamedIn(statement)) {
         const auto found = m_known->databasesByName.constFind(name.name.toLower());
         if (found != m_known->databasesByName.constEnd() && (!name.schema || found->contains(name.schema->toLower())))
             return true;

@@ -900,9 +900,10 @@ TEST_F(MySQLServer, AReadOfAViewWhoseDefinitionTheAccountMayNotSeePutsTheSession
 }
 
 // Inside the user's block a read runs under a savepoint, which undoes only what transactional tables
-// hold: a read that runs stored code (a function, or a view over one) is refused there with the
-// reason, however the block was opened, and the block keeps exactly the user's work. Plain reads
-// still run in it.
+// hold: a read that runs stored code (a function, or a view over one, also a view another session
+// made after this one learnt its views, or a view over that) is refused there with the reason,
+// however the block was opened, and the block keeps exactly the user's work. Plain reads, of such
+// views too, still run in it.
 TEST_F(MySQLServer, InsideTheUsersBlockAReadRunningStoredCodeIsRefused)
 {
     run("CREATE TABLE log (n INT) ENGINE=Aria; CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO t VALUES (1)");
@@ -928,16 +929,29 @@ TEST_F(MySQLServer, InsideTheUsersBlockAReadRunningStoredCodeIsRefused)
     qint64 kept = 1;
     const std::vector<ReadPath> plainReads = readPaths(driver, "t", std::nullopt, "SELECT id FROM t");
     for (const auto &block : blocks) {
-        for (const char *writing : {"SELECT id FROM t WHERE w() = 1", "SELECT id FROM writing"}) {
-            const std::vector<ReadPath> writingReads = readPaths(driver, "t", std::nullopt, writing);
-            for (size_t i = 0; i < writingReads.size(); ++i) {
-                SCOPED_TRACE(std::string(block.opening) + (block.commits ? ", COMMIT: " : ", ROLLBACK: ") + writing + ", "
-                             + writingReads[i].path);
+        // %1: the id of the user's row, which names the views another session makes in the block.
+        for (const char *writing : {"SELECT id FROM t WHERE w() = 1", "SELECT id FROM writing", "SELECT id FROM late_%1",
+                                    "SELECT id FROM over_late_%1"}) {
+            for (size_t i = 0; i < plainReads.size(); ++i) {
                 run(QString::fromUtf8(block.opening).arg(++lastId));
-                const bool byTheAgent = std::string_view(writingReads[i].path) == "agent's read";
-                EXPECT_EQ(failureOf([&] { writingReads[i].read(); }), byTheAgent ? openBlockRefusal : storedCodeRefusal);
+                const QString read = QString::fromUtf8(writing).replace("%1", QString::number(lastId));
+                const ReadPath writingRead = readPaths(driver, "t", std::nullopt, read).at(i);
+                SCOPED_TRACE(std::string(block.opening) + (block.commits ? ", COMMIT: " : ", ROLLBACK: ") + read.toStdString()
+                             + ", " + writingRead.path);
+                const bool byTheAgent = std::string_view(writingRead.path) == "agent's read";
                 if (!byTheAgent) {
                     EXPECT_EQ(plainReads[i].read(), kept + 1) << "the read does not see the user's row";
+                }
+                admin.executeRawQuery(QStringLiteral("CREATE VIEW `%1`.late_%2 AS SELECT `%1`.w() AS id; "
+                                                     "CREATE VIEW `%1`.over_late_%2 AS SELECT id FROM `%1`.late_%2; "
+                                                     "CREATE VIEW `%1`.plain_late_%2 AS SELECT id FROM `%1`.t")
+                                          .arg(database)
+                                          .arg(lastId),
+                                      std::nullopt);
+                EXPECT_EQ(failureOf([&] { writingRead.read(); }), byTheAgent ? openBlockRefusal : storedCodeRefusal);
+                if (!byTheAgent) {
+                    const QString plainLate = QStringLiteral("SELECT id FROM plain_late_%1").arg(lastId);
+                    EXPECT_EQ(readPaths(driver, "t", std::nullopt, plainLate).at(i).read(), kept + 1);
                 }
                 run(block.commits ? "COMMIT" : "ROLLBACK");
                 run("SET autocommit = 1");
@@ -947,12 +961,28 @@ TEST_F(MySQLServer, InsideTheUsersBlockAReadRunningStoredCodeIsRefused)
             }
         }
     }
+
+    // The server cannot look up a name beyond its catalog's characters, so what it names is not told.
+    const QString untoldRefusal = QStringLiteral(
+        "A transaction is open in this session, and the server could not tell whether the tables this read names are "
+        "views that run stored code, which may write tables no rollback undoes: commit or roll it back first");
+    run(QStringLiteral("START TRANSACTION; INSERT INTO t VALUES (%1)").arg(++lastId));
+    for (const ReadPath &c : readPaths(driver, "t", std::nullopt, QStringLiteral("SELECT id FROM `l\U0001F600g`"))) {
+        SCOPED_TRACE(c.path);
+        if (std::string_view(c.path) != "agent's read") {
+            EXPECT_EQ(failureOf([&] { c.read(); }), untoldRefusal);
+        }
+    }
+    run("ROLLBACK");
+    EXPECT_EQ(othersSee("t"), QString::number(kept));
 }
 
 // A read's own named locks go with it unless a statement the person ran may have taken one: GET_LOCK
 // or a stored function in its code, a view over one, a procedure, or a trigger of a table it writes
 // (also one the session defined after it learnt the tables' triggers, and also for an account that
-// may not define triggers). Another session sees which locks the reading session still holds.
+// may not define triggers), and not after the person released every lock. Keywords and aliases name
+// no view, though sys has views called session and processlist. Another session sees which locks the
+// reading session still holds.
 TEST_F(MySQLServer, AReadsNamedLocksGoUnlessThePersonMayHaveTakenOne)
 {
     // The locks of this test: the database's name and one word.
@@ -967,14 +997,20 @@ TEST_F(MySQLServer, AReadsNamedLocksGoUnlessThePersonMayHaveTakenOne)
     const struct {
         const TestServers::Address &account;
         const char *earlier; // %1: the name of a lock of this test
-        const char *personsLock; // the lock the earlier statements took, none when they can take none
+        const char *personsLock; // the lock the earlier statements left held, none when they hold none
     } cases[] = {
         {server, "SELECT LAST_INSERT_ID()", nullptr},
         {server, "SELECT n FROM plain", nullptr},
         {server, "INSERT INTO plain VALUES (1)", nullptr},
         {server, "INSERT INTO plain (n) VALUES (2)", nullptr},
         {writer, "INSERT INTO plain VALUES (3)", nullptr},
+        {server, "SET SESSION time_zone = '+00:00'", nullptr},
+        {server, "SET SESSION time_zone = DEFAULT", nullptr},
+        {server, "SELECT 1 AS processlist", nullptr},
+        {server, "SELECT session.n FROM plain AS session", nullptr},
+        {server, "SELECT GET_LOCK('%1', 0); SELECT RELEASE_ALL_LOCKS()", nullptr},
         {server, "SELECT GET_LOCK('%1', 0)", "user"},
+        {server, "SELECT p.n FROM plain AS p, taking", "view"},
         {server, "SELECT fl('%1')", "function"},
         {server, "SELECT n FROM taking", "view"},
         {server, "CALL pl('%1')", "procedure"},
@@ -995,7 +1031,8 @@ TEST_F(MySQLServer, AReadsNamedLocksGoUnlessThePersonMayHaveTakenOne)
             session.connect(mysqlURL(c.account, database));
             const ReadPath reading = readPaths(session, "plain", std::nullopt, read).at(path);
             SCOPED_TRACE(c.account.user.toStdString() + ": " + c.earlier + ", then the " + reading.path);
-            session.executeRawQuery(QString::fromUtf8(c.earlier).replace("%1", c.personsLock ? lock.arg(c.personsLock) : QString()), std::nullopt);
+            session.executeRawQuery(QString::fromUtf8(c.earlier).replace("%1", lock.arg(c.personsLock ? c.personsLock : "released")),
+                                    std::nullopt);
             EXPECT_EQ(reading.read(), 1);
             if (c.personsLock) {
                 EXPECT_EQ(isFree(c.personsLock), "0") << "the person's lock went with the read";

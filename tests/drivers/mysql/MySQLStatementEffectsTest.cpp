@@ -150,3 +150,28 @@ TEST(MySQLStatementEffects, StatementsThatMayChangeViewsOrTriggers)
         EXPECT_EQ(mysql::mayChangeTriggers(QString::fromUtf8(c.statement)), c.changesTriggers);
     }
 }
+
+// The statements after which the person holds no named lock: those that only release them all.
+TEST(MySQLStatementEffects, StatementsReleasingEveryNamedLock)
+{
+    const struct {
+        const char *statement;
+        bool releasesAll;
+    } cases[] = {
+        {"SELECT RELEASE_ALL_LOCKS()", true},
+        {"select release_all_locks() as released;", true},
+        {"SELECT RELEASE_ALL_LOCKS() 'n'", true},
+        {"DO RELEASE_ALL_LOCKS()", true},
+        // A lock taken beside the release, or after it, may still be held.
+        {"SELECT RELEASE_ALL_LOCKS(), GET_LOCK('k', 0)", false},
+        {"SELECT GET_LOCK('k', 0) FROM t WHERE RELEASE_ALL_LOCKS()", false},
+        {"SELECT RELEASE_ALL_LOCKS() FROM v", false},
+        {"SELECT RELEASE_LOCK('k')", false},
+        {"SELECT 'RELEASE_ALL_LOCKS()'", false},
+        {"SELECT RELEASE_ALL_LOCKS() /*!50000 , GET_LOCK('k', 0) */", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(mysql::releasesAllNamedLocks(QString::fromUtf8(c.statement)), c.releasesAll);
+    }
+}
