@@ -53,9 +53,12 @@ MySQLDriver::BoundValue MySQLDriver::boundValue(const DatabaseValue &value, cons
             return {QStringLiteral("?"), {MySQLParameter::fromValue(DatabaseValue::makeData(*bytes))}};
         }
         if (mysql::isSpatialType(columnType)) {
+            // A text that is no WKT reads as NULL; the text itself then reaches the column, which
+            // refuses it, instead of a NULL stored without a word.
             const mysql::GeometryText geometry = mysql::splitGeometryText(value.text());
-            return {QStringLiteral("ST_GeomFromText(?, ?)"),
-                    {textParameter(geometry.wkt), MySQLParameter::fromValue(DatabaseValue::makeInt(geometry.srid))}};
+            return {QStringLiteral("COALESCE(ST_GeomFromText(?, ?), ?)"),
+                    {textParameter(geometry.wkt), MySQLParameter::fromValue(DatabaseValue::makeInt(geometry.srid)),
+                     textParameter(value.text())}};
         }
     }
     return {QStringLiteral("?"), {MySQLParameter::fromValue(value)}};

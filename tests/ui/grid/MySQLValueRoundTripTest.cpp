@@ -217,18 +217,35 @@ TEST_P(MySQLValueRoundTrip, EveryValueReadsAsTheServerWritesItAndGoesBackUnchang
     }
 }
 
-// A text that names no bits is refused with a reason instead of storing its characters.
-TEST_P(MySQLValueRoundTrip, AnEditOfABitToOtherThanBinaryDigitsIsRefused)
+// A text that names no value of its column is refused with the reason, instead of storing its
+// characters as bits or a NULL for a geometry.
+TEST_P(MySQLValueRoundTrip, AnEditToATextOfNoValueIsRefused)
 {
-    TableDataController *editedTab = openTab(edited);
-    ASSERT_NE(editedTab, nullptr);
-    editedTab->modificationTracker()->trackCellModification(0, column(0), QStringLiteral("2"), std::nullopt, QStringLiteral("text"));
-    awaitTask(editedTab->saveModifications());
-    ASSERT_TRUE(waitUntil([&] { return !editedTab->isLoading(); }, 20000));
-    EXPECT_TRUE(editedTab->showingErrorAlert());
-    EXPECT_TRUE(editedTab->currentError().value_or(QString()).contains("binary digits"))
-        << editedTab->currentError().value_or(QString()).toStdString();
-    EXPECT_EQ(cellText(firstResult(QStringLiteral("SELECT %1 FROM `%2`").arg(column(0), edited)), 0, column(0)), "<none>") << "the column stays NULL";
+    const struct {
+        size_t column;
+        const char *typed;
+        const char *reason;
+    } cases[] = {
+        {0, "2", "binary digits"},
+        {6, "POINT(1 2", "Cannot get geometry object"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_STREQ(valueCases[c.column].type, c.column == 0 ? "BIT(1)" : "POINT");
+        TableDataController *editedTab = openTab(edited);
+        ASSERT_NE(editedTab, nullptr);
+        editedTab->modificationTracker()->trackCellModification(0, column(c.column), QString::fromLatin1(c.typed), std::nullopt,
+                                                                QStringLiteral("text"));
+        awaitTask(editedTab->saveModifications());
+        ASSERT_TRUE(waitUntil([&] { return !editedTab->isLoading(); }, 20000));
+        EXPECT_TRUE(editedTab->showingErrorAlert());
+        EXPECT_TRUE(editedTab->currentError().value_or(QString()).contains(QLatin1String(c.reason)))
+            << editedTab->currentError().value_or(QString()).toStdString();
+        EXPECT_EQ(cellText(firstResult(QStringLiteral("SELECT %1 FROM `%2`").arg(column(c.column), edited)), 0, column(c.column)),
+                  "<none>")
+            << "the column stays NULL";
+        editedTab->modificationTracker()->resetCell(0, column(c.column));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, MySQLValueRoundTrip, testing::Values(Engine::mariadb), SQLEngines::engineName);
