@@ -1,6 +1,6 @@
 // The readers of MariaDB cells the server sends as bytes: the first input byte picks a stored
 // geometry or a BIT value, the rest are its bytes. No read leaves the bytes; a geometry that reads
-// is WKT whose parentheses pair, and the digits of any bits write the same bits back.
+// is WKT whose parentheses pair, and the digits of any bits name the same number.
 #include "FuzzSupport.h"
 
 #include "drivers/mysql/MySQLBitValue.h"
@@ -35,10 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(split.srid == 0 || text->startsWith(QStringLiteral("SRID=")), *text);
         }
     } else {
-        const QByteArray digits = mysql::bitDigits(bytes.constData(), size_t(bytes.size()));
-        const std::optional<QByteArray> written = mysql::bitBytes(QString::fromLatin1(digits));
-        FUZZ_CHECK(written.has_value(), hex);
-        FUZZ_CHECK(mysql::bitDigits(written->constData(), size_t(written->size())) == digits, hex);
+        // A BIT holds at most 64 bits.
+        const QByteArray bits = bytes.left(8);
+        quint64 number = 0;
+        for (char byte : bits)
+            number = (number << 8) | static_cast<unsigned char>(byte);
+        const QByteArray digits = mysql::bitDigits(bits.constData(), size_t(bits.size()));
+        FUZZ_CHECK(mysql::bitValue(QString::fromLatin1(digits)) == number, hex + QStringLiteral(" -> ") + QString::fromLatin1(digits));
     }
     return 0;
 }

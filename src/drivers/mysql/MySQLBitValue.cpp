@@ -22,22 +22,15 @@ QByteArray mysql::bitDigits(const char *bytes, size_t length)
     return digits;
 }
 
-std::optional<QByteArray> mysql::bitBytes(QStringView digits)
+std::optional<quint64> mysql::bitValue(QStringView digits)
 {
-    if (digits.isEmpty())
+    if (digits.isEmpty() || digits.size() > 64)
         return std::nullopt;
+    quint64 value = 0;
     for (QChar digit : digits) {
         if (digit != u'0' && digit != u'1')
             return std::nullopt;
+        value = (value << 1) | (digit == u'1' ? 1 : 0);
     }
-    // Right-aligned: the last digit is the lowest bit of the last byte.
-    QByteArray bytes((digits.size() + 7) / 8, '\0');
-    const qsizetype offset = bytes.size() * 8 - digits.size();
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (digits[i] == u'1') {
-            const qsizetype position = offset + i;
-            bytes[position / 8] = char(static_cast<unsigned char>(bytes[position / 8]) | (0x80 >> (position % 8)));
-        }
-    }
-    return bytes;
+    return value;
 }

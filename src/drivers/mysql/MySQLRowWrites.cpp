@@ -46,11 +46,13 @@ MySQLDriver::BoundValue MySQLDriver::boundValue(const DatabaseValue &value, cons
     // column as bytes, which would store its characters instead.
     if (value.kind() == DatabaseValue::Kind::String) {
         if (mysql::isBitType(columnType)) {
-            const std::optional<QByteArray> bytes = mysql::bitBytes(value.text());
-            if (!bytes)
+            // As a number, which both an assignment and a comparison read as those bits; bytes
+            // would compare as a text's number.
+            const std::optional<quint64> bits = mysql::bitValue(value.text());
+            if (!bits)
                 throw DatabaseError(DatabaseError::Code::operationFailed,
                                     QStringLiteral("A BIT value is written in binary digits such as 1010, not: ") + value.text());
-            return {QStringLiteral("?"), {MySQLParameter::fromValue(DatabaseValue::makeData(*bytes))}};
+            return {QStringLiteral("CAST(? AS UNSIGNED)"), {textParameter(QString::number(*bits))}};
         }
         if (mysql::isSpatialType(columnType)) {
             // A text that is no WKT reads as NULL; the text itself then reaches the column, which

@@ -195,7 +195,7 @@ QString columnLiteral(const std::optional<DatabaseValue> &value, const QueryColu
                       std::optional<DatabaseType> engine)
 {
     if (isMySQL(engine) && column && value && value->kind() == DatabaseValue::Kind::String) {
-        if (mysql::isBitType(column->dataType) && mysql::bitBytes(value->text()))
+        if (mysql::isBitType(column->dataType) && mysql::bitValue(value->text()))
             return QStringLiteral("b'") + value->text() + QLatin1Char('\'');
         if (mysql::isSpatialType(column->dataType)) {
             const mysql::GeometryText geometry = mysql::splitGeometryText(value->text());

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using mysql::bitBytes;
+using mysql::bitValue;
 using mysql::bitDigits;
 
 // The digits are BIN()'s: the server's own text of the same bits.
@@ -26,33 +26,25 @@ TEST(MySQLBitValue, BytesReadAsTheDigitsBinWrites)
         EXPECT_EQ(bitDigits(c.bytes.constData(), size_t(c.bytes.size())), QByteArray(c.digits)) << c.digits;
 }
 
-TEST(MySQLBitValue, DigitsWriteTheBitsTheyName)
+TEST(MySQLBitValue, DigitsWriteTheNumberTheyName)
 {
     const struct {
         const char *digits;
-        std::optional<QByteArray> bytes;
+        std::optional<quint64> value;
     } cases[] = {
-        {"1", QByteArray("\x01", 1)},
-        {"0", QByteArray("\x00", 1)},
-        {"101010101010", QByteArray("\x0a\xaa", 2)},
-        {"000000000101", QByteArray("\x00\x05", 2)},
-        {"11111111", QByteArray("\xff", 1)},
-        {"100000000", QByteArray("\x01\x00", 2)},
+        {"1", 1},
+        {"0", 0},
+        {"101010101010", 0xaaa},
+        {"000000000101", 5},
+        {"100000000", 256},
+        {"1111111111111111111111111111111111111111111111111111111111111111", 0xffffffffffffffffULL},
+        {"01111111111111111111111111111111111111111111111111111111111111111", std::nullopt},
         {"", std::nullopt},
         {"12", std::nullopt},
         {" 1", std::nullopt},
         {"b'1'", std::nullopt},
         {"AQ==", std::nullopt},
     };
-    for (const auto &c : cases) {
-        const std::optional<QByteArray> bytes = bitBytes(QString::fromLatin1(c.digits));
-        EXPECT_EQ(bytes, c.bytes) << c.digits;
-        if (bytes) {
-            // The digits shown for the written bytes write them again.
-            const QByteArray shown = bitDigits(bytes->constData(), size_t(bytes->size()));
-            const std::optional<QByteArray> again = bitBytes(QString::fromLatin1(shown));
-            ASSERT_TRUE(again) << c.digits;
-            EXPECT_EQ(bitDigits(again->constData(), size_t(again->size())), shown) << c.digits;
-        }
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(bitValue(QString::fromLatin1(c.digits)), c.value) << c.digits;
 }

@@ -248,6 +248,29 @@ TEST_P(MySQLValueRoundTrip, AnEditToATextOfNoValueIsRefused)
     }
 }
 
+// A row whose key is a BIT is found by the key's shown bits, for an edit and for a deletion.
+TEST_P(MySQLValueRoundTrip, ARowKeyedByABitIsEditedAndDeletedByItsBits)
+{
+    const QString keyed = source + QStringLiteral("_keyed");
+    sql(QStringLiteral("CREATE TABLE `%1` (k BIT(8) PRIMARY KEY, v INT)").arg(keyed));
+    server->dropAtEnd(QStringLiteral("DROP TABLE `%1`").arg(keyed));
+    sql(QStringLiteral("INSERT INTO `%1` VALUES (b'101', 1)").arg(keyed));
+    TableDataController *tab = openTab(keyed);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(cellText(page(*tab), 0, "k"), "101");
+    tab->modificationTracker()->trackCellModification(0, "v", QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("int"));
+    awaitTask(tab->saveModifications());
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading(); }, 20000));
+    EXPECT_FALSE(tab->showingErrorAlert()) << tab->currentError().value_or(QString()).toStdString();
+    EXPECT_EQ(cellText(firstResult(QStringLiteral("SELECT CONCAT(BIN(k), '|', v) AS r FROM `%1`").arg(keyed)), 0, "r"), "101|2");
+
+    tab->modificationTracker()->trackRowDeletion(0);
+    awaitTask(tab->saveModifications());
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading(); }, 20000));
+    EXPECT_FALSE(tab->showingErrorAlert()) << tab->currentError().value_or(QString()).toStdString();
+    EXPECT_EQ(cellText(firstResult(QStringLiteral("SELECT COUNT(*) AS n FROM `%1`").arg(keyed)), 0, "n"), "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engine, MySQLValueRoundTrip, testing::Values(Engine::mariadb), SQLEngines::engineName);
 
 } // namespace
