@@ -85,6 +85,39 @@ AuthenticationMethod tlsGuardMethod = {
     guardLoginUntilTLS,
 };
 
+MySQLField::Form fieldForm(const MYSQL_FIELD &field)
+{
+    using Form = MySQLField::Form;
+    // ENUM and SET members are names, whatever their character set.
+    if (field.flags & (ENUM_FLAG | SET_FLAG))
+        return Form::text;
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        return Form::integerText;
+    // The binary character set (63) marks bytes; numbers and dates carry it as well, so only
+    // the string-like types count.
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VARCHAR:
+        return field.charsetnr == 63 ? Form::bytes : Form::text;
+    case MYSQL_TYPE_BIT:
+        return Form::bits;
+    case MYSQL_TYPE_GEOMETRY:
+        return Form::geometry;
+    default:
+        return Form::text;
+    }
+}
+
 DatabaseError tlsRequiredError()
 {
     return DatabaseError(DatabaseError::Code::operationFailed,
@@ -186,25 +219,7 @@ MySQLResult::MySQLResult(st_mysql_res *result) : m_result(result)
         MySQLField field;
         field.name = QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length));
         field.type = int(fields[i].type);
-        // The binary character set (63) marks bytes; numbers carry it as well, so only the
-        // string-like types count.
-        switch (fields[i].type) {
-        case MYSQL_TYPE_TINY_BLOB:
-        case MYSQL_TYPE_MEDIUM_BLOB:
-        case MYSQL_TYPE_LONG_BLOB:
-        case MYSQL_TYPE_BLOB:
-        case MYSQL_TYPE_VAR_STRING:
-        case MYSQL_TYPE_STRING:
-        case MYSQL_TYPE_VARCHAR:
-            field.binary = fields[i].charsetnr == 63;
-            break;
-        case MYSQL_TYPE_BIT:
-        case MYSQL_TYPE_GEOMETRY:
-            field.binary = true;
-            break;
-        default:
-            break;
-        }
+        field.form = fieldForm(fields[i]);
         m_fields.append(field);
     }
 }
@@ -260,20 +275,6 @@ std::optional<QString> MySQLResult::text(int column) const
 std::optional<QString> MySQLResult::text(const QString &name) const
 {
     return text(fieldIndex(name));
-}
-
-std::optional<DatabaseValue> MySQLResult::value(int column) const
-{
-    return valueOf(m_row[column], m_lengths[column], m_fields.at(column).binary);
-}
-
-std::optional<DatabaseValue> MySQLResult::valueOf(const char *data, unsigned long length, bool binary)
-{
-    if (!data)
-        return std::nullopt;
-    if (binary)
-        return DatabaseValue::makeData(QByteArray(data, qsizetype(length)));
-    return DatabaseValue::makeString(QString::fromUtf8(data, qsizetype(length)));
 }
 
 std::optional<QString> MySQLPreparedRows::text(size_t row, const QString &column) const

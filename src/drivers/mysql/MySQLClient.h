@@ -48,9 +48,12 @@ struct MySQLParameter {
 
 // One column of a text-protocol result.
 struct MySQLField {
+    // How the field's values read: text as sent, an integer type's decimal digits, bytes (BLOB,
+    // BINARY), the bits of a BIT, a stored geometry.
+    enum class Form { text, integerText, bytes, bits, geometry };
     QString name;
     int type = 0;
-    bool binary = false; // bytes, not characters (BLOB, BINARY, BIT...)
+    Form form = Form::text;
 };
 
 // The rows of one text-protocol result, held by the connector until this object goes.
@@ -73,10 +76,6 @@ public:
     unsigned long length(int column) const { return m_lengths[column]; }
     std::optional<QString> text(int column) const;
     std::optional<QString> text(const QString &name) const;
-    // The cell as a value: NULL absent, bytes as data, everything else as text.
-    std::optional<DatabaseValue> value(int column) const;
-    // The same for a cell's bytes (nullptr for NULL) and its field's binary flag.
-    static std::optional<DatabaseValue> valueOf(const char *data, unsigned long length, bool binary);
     // The current row's cells and lengths; the cells stay valid until this result goes.
     char **rowData() const { return m_row; }
     const unsigned long *lengths() const { return m_lengths; }

@@ -1,7 +1,9 @@
 #include "drivers/mysql/MySQLDriver.h"
 
+#include "drivers/mysql/MySQLBitValue.h"
 #include "drivers/mysql/MySQLClient.h"
 #include "drivers/mysql/MySQLConnectionURL.h"
+#include "drivers/mysql/MySQLGeometryValue.h"
 #include "drivers/mysql/MySQLSessionState.h"
 #include "drivers/sql/FilterText.h"
 #include "drivers/sql/ReadSavepoint.h"
@@ -361,11 +363,8 @@ public:
         const QList<QueryColumnInfo> &columns = out.columns();
         for (const QueryColumnInfo &column : columns)
             m_sources.push_back(result.fieldIndex(column.name));
-        for (const MySQLField &field : result.fields()) {
-            const bool integer = field.type == 1 || field.type == 2 || field.type == 3 || field.type == 8
-                || field.type == 9 || field.type == 13;
-            m_forms.push_back(field.binary ? CellForm::bytes : integer ? CellForm::integerText : CellForm::text);
-        }
+        for (const MySQLField &field : result.fields())
+            m_forms.push_back(field.form);
         const QueryCellTypeRef textType = QueryRowInfo::sharedType(QStringLiteral("string"), QStringLiteral("text"));
         const QueryCellTypeRef dataType = QueryRowInfo::sharedType(QStringLiteral("data"));
         const QueryCellTypeRef nilType = QueryRowInfo::sharedType(QStringLiteral("nil"));
@@ -391,24 +390,47 @@ public:
                 writer.writeNoValue(row, c, types.missing);
             else if (!cellData[source])
                 writer.writeNoValue(row, c, types.nil);
-            else if (m_forms[size_t(source)] == CellForm::bytes)
-                writer.writeData(row, c, cellData[source], cellLengths[source], types.data);
-            else if (m_forms[size_t(source)] == CellForm::integerText)
-                writer.writeTextOfInteger(row, c, cellData[source], cellLengths[source], types.text);
             else
-                writer.writeText(row, c, DatabaseValue::Kind::String, cellData[source], cellLengths[source], types.text);
+                decodeCell(cellData[source], cellLengths[source], m_forms[size_t(source)], types, writer, row, c);
         }
     }
 
 private:
-    // As bytes, as text, or as text that integer types send as plain decimal digits (kept as
-    // numbers when they are exactly that).
-    enum class CellForm { bytes, text, integerText };
+    using CellForm = MySQLField::Form;
     // One type part per kind of cell: text, bytes, NULL, and the column's own for a column the
     // result lacks.
     struct CellTypes {
         quint8 text, data, nil, missing;
     };
+    static void decodeCell(const char *data, size_t length, CellForm form, const CellTypes &types,
+                           QueryCellWriter &writer, qint64 row, qsizetype column)
+    {
+        switch (form) {
+        case CellForm::bytes:
+            writer.writeData(row, column, data, length, types.data);
+            return;
+        case CellForm::integerText:
+            // Kept as a number when the digits are exactly one.
+            writer.writeTextOfInteger(row, column, data, length, types.text);
+            return;
+        case CellForm::bits: {
+            const QByteArray digits = mysql::bitDigits(data, length);
+            writer.writeText(row, column, DatabaseValue::Kind::String, digits.constData(), size_t(digits.size()), types.text);
+            return;
+        }
+        case CellForm::geometry:
+            // Bytes that hold no geometry the server writes stay bytes, so nothing is lost.
+            if (const std::optional<QString> text = mysql::geometryText(data, length))
+                writer.writeText(row, column, DatabaseValue::Kind::String, *text, types.text);
+            else
+                writer.writeData(row, column, data, length, types.data);
+            return;
+        case CellForm::text:
+            writer.writeText(row, column, DatabaseValue::Kind::String, data, length, types.text);
+            return;
+        }
+    }
+
     std::vector<int> m_sources;
     std::vector<CellForm> m_forms;
     std::vector<CellTypes> m_cellTypes;

@@ -145,10 +145,18 @@ private:
     QString whereClause(MySQLClientConnection &connection, const DatabaseValueMap &filter) const;
     const QString &requireCurrentDatabase() const;
 
-    // Runs a write that must change exactly one row, in a transaction (a savepoint when the
-    // session is already in one).
-    void changeExactlyOneRow(MySQLClientConnection &connection, const QString &table, const DatabaseRecordID &id,
-                             const QString &statement, const QList<MySQLParameter> &params);
+    // One value of a row write: its placeholder text in the statement and the parameters it binds.
+    struct BoundValue {
+        QString placeholder;
+        QList<MySQLParameter> params;
+    };
+    // A value for a column of that type name: BIT and spatial columns take the texts the grid
+    // shows for them.
+    static BoundValue boundValue(const DatabaseValue &value, const QString &columnType);
+    // Runs a write that must change exactly one row (the one rowCondition, with rowValue's
+    // parameters, finds), in a transaction (a savepoint when the session is already in one).
+    void changeExactlyOneRow(MySQLClientConnection &connection, const QString &table, const QString &rowCondition,
+                             const BoundValue &rowValue, const QString &statement, const QList<MySQLParameter> &params);
 
     std::unique_ptr<MySQLClientConnection> m_connection;
     // What the session keeps across reads; a new connection starts a new one.

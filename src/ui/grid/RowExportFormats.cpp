@@ -1,5 +1,7 @@
 #include "ui/grid/RowExportFormats.h"
 
+#include "drivers/mysql/MySQLBitValue.h"
+#include "drivers/mysql/MySQLGeometryValue.h"
 #include "platform/JSONString.h"
 
 #include <QDateTime>
@@ -185,6 +187,27 @@ QString sqlLiteral(const std::optional<DatabaseValue> &value, std::optional<Data
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+namespace {
+
+// MySQL BIT and spatial cells hold the texts shown for them; a plain text literal would store
+// those characters as the column's bytes.
+QString columnLiteral(const std::optional<DatabaseValue> &value, const QueryColumnInfo *column,
+                      std::optional<DatabaseType> engine)
+{
+    if (isMySQL(engine) && column && value && value->kind() == DatabaseValue::Kind::String) {
+        if (mysql::isBitType(column->dataType) && mysql::bitValue(value->text()))
+            return QStringLiteral("b'") + value->text() + QLatin1Char('\'');
+        if (mysql::isSpatialType(column->dataType)) {
+            const mysql::GeometryText geometry = mysql::splitGeometryText(value->text());
+            return QStringLiteral("ST_GeomFromText(") + sqlLiteral(DatabaseValue::makeString(geometry.wkt), engine)
+                   + QStringLiteral(", ") + QString::number(geometry.srid) + QLatin1Char(')');
+        }
+    }
+    return sqlLiteral(value, engine);
+}
+
+} // namespace
+
 QString insertStatements(const Selection &selection, const QString &tableName, std::optional<DatabaseType> engine)
 {
     QStringList columns;
@@ -195,7 +218,7 @@ QString insertStatements(const Selection &selection, const QString &tableName, s
     return joinedRows(selection, [&](int row) {
         QStringList values;
         for (const QString &column : selection.columns)
-            values.append(sqlLiteral(valueAt(*selection.result, row, column), engine));
+            values.append(columnLiteral(valueAt(*selection.result, row, column), selection.result->column(column), engine));
         return head + values.join(QStringLiteral(", ")) + QStringLiteral(");");
     }, QStringLiteral("\n"));
 }

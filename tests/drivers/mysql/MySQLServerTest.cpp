@@ -169,7 +169,7 @@ TEST_F(MySQLServer, ValueDecoding)
         {"flags", "string", "a,b"},
         {"blob_col", "blob", "<data:00ff80>"},
         {"bin", "var_string", "<data:c328>"},
-        {"bits", "bit", "<data:a5>"},
+        {"bits", "bit", "10100101"},
         {"word", "string", "abc"},
         {"note", "blob", QString::fromUtf8("héllo")},
         {"nothing", "long", "<none>"},
