@@ -301,7 +301,8 @@ std::optional<DatabaseValue> QueryResultStore::valueAt(qint64 row, qsizetype col
     case quint8(K::Int): return DatabaseValue::makeInt(qint64(slot));
     case quint8(K::Int64): return DatabaseValue::makeInt64(qint64(slot));
     case quint8(K::Double): return DatabaseValue::makeDouble(std::bit_cast<double>(slot));
-    case integerTextState: return DatabaseValue::makeString(QString::number(qint64(slot)));
+    case integerTextState:
+    case integerShapedTextState: return DatabaseValue::makeString(QString::number(qint64(slot)));
     case realTextState: {
         char text[32];
         return DatabaseValue::makeString(QString::fromLatin1(text, realText(std::bit_cast<double>(slot), text)));
