@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 
 // Values of every storage class in columns of every affinity of SQLite, one row each, and the
 // engine's own reading of a stored value to compare them by.
@@ -87,10 +88,15 @@ struct EngineValue {
         return a.storageClass == b.storageClass && a.integer == b.integer && a.bytes == b.bytes
             && (a.real == b.real || (std::isnan(a.real) && std::isnan(b.real))) && std::signbit(a.real) == std::signbit(b.real);
     }
-    QString describe() const
+    friend void PrintTo(const EngineValue &value, std::ostream *out)
     {
-        return storageClass + u' ' + QString::number(integer) + u' ' + QString::number(real, 'g', 17)
-            + (std::signbit(real) ? QStringLiteral(" (negative)") : QString()) + u' ' + QString::fromLatin1(bytes.toHex());
+        *out << value.storageClass.toStdString() << ' ';
+        if (value.storageClass == u"integer")
+            *out << value.integer;
+        else if (value.storageClass == u"real")
+            *out << QString::number(value.real, 'g', 17).toStdString() << (std::signbit(value.real) ? " (sign set)" : "");
+        else
+            *out << value.bytes.toHex().toStdString();
     }
 };
 

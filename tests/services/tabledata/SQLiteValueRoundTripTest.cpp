@@ -109,7 +109,7 @@ TEST_P(SQLiteValueRoundTrip, EveryReadShowsTheStoredValue)
             const QString shown = cellText(*result, i, QLatin1String(value.column));
             EXPECT_EQ(shown, expectedCell(value)) << name;
             if (stored->storageClass != u"blob" && stored->storageClass != u"null") {
-                EXPECT_TRUE(sqlite_values::shownAs(*stored, shown)) << name << ": " << shown.toStdString() << " for " << stored->describe().toStdString();
+                EXPECT_TRUE(sqlite_values::shownAs(*stored, shown)) << name << ": " << shown.toStdString() << " for " << testing::PrintToString(*stored);
             }
         }
     }
@@ -153,7 +153,7 @@ TEST_P(SQLiteValueRoundTrip, EditAndCommitWriteTheShownTextBackAsTheSameValue)
         const auto stored = sqlite_values::engineValue(path(), "vals", value.column, i + 1);
         const auto written = sqlite_values::engineValue(path(), "twin", value.column, i + 1);
         ASSERT_TRUE(stored && written);
-        EXPECT_EQ(*written, *stored) << written->describe().toStdString() << " for " << stored->describe().toStdString();
+        EXPECT_EQ(*written, *stored);
     }
 }
 

@@ -99,7 +99,7 @@ TEST(CopyAsInsertRoundTrip, SQLiteValuesKeepTheirStorageClass)
         const auto stored = sqlite_values::engineValue(path, "vals", value.column, i + 1);
         const auto copied = sqlite_values::engineValue(path, "twin", value.column, i + 1);
         ASSERT_TRUE(stored && copied);
-        EXPECT_EQ(*copied, *stored) << copied->describe().toStdString() << " for " << stored->describe().toStdString();
+        EXPECT_EQ(*copied, *stored) << statements[i].toStdString();
     }
 }
 
