@@ -50,6 +50,11 @@ constexpr quint8 emptyCellTag = makeTag(noCellState, 0);
 // the same number, in fixed or exponent form (1e+05, 1e-04) whichever is shorter (fixed on a
 // tie), and ".0" after a fixed form without a point. Writes at most 32 characters; returns how many.
 int realText(double value, char *out);
+inline QString realTextString(double value)
+{
+    char text[32];
+    return QString::fromLatin1(text, realText(value, text));
+}
 
 // The integer whose decimal text (QString::number) is exactly these characters, if any.
 inline std::optional<qint64> canonicalInteger(const char *text, size_t size)

@@ -47,8 +47,7 @@ QString sqliteNumberLiteral(const DatabaseValue &number)
     const double real = number.toDouble();
     if (std::isinf(real))
         return real < 0 ? QStringLiteral("-9e999") : QStringLiteral("9e999");
-    char text[32];
-    return QString::fromLatin1(text, query_store::realText(real, text));
+    return query_store::realTextString(real);
 }
 
 // A text holding NUL characters, which SQLite's statements cannot carry inside a literal, as the
