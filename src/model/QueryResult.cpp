@@ -176,6 +176,19 @@ std::optional<DatabaseValue> QueryResult::value(qint64 rowIndex, qsizetype colum
     return m_store->valueAt(rowIndex, column);
 }
 
+std::optional<DatabaseValue> QueryResult::numberShownAsText(qint64 rowIndex, const QString &columnName) const
+{
+    const qsizetype column = storedColumnIndex(columnName);
+    if (rowIndex < 0 || rowIndex >= rowCount() || column < 0)
+        return std::nullopt;
+    const quint64 slot = m_store->columns[size_t(column)].cellSlots[size_t(rowIndex)];
+    switch (stateOf(m_store->tag(rowIndex, column))) {
+    case integerTextState: return DatabaseValue::makeInt64(qint64(slot));
+    case realTextState: return DatabaseValue::makeDouble(std::bit_cast<double>(slot));
+    default: return std::nullopt;
+    }
+}
+
 qsizetype QueryResult::storedColumnFor(const QString &name)
 {
     const qsizetype existing = m_store->columnIndex(name);

@@ -227,6 +227,10 @@ public:
     // The cell's bare value: constant time, and no allocation for numbers. Nothing outside the
     // rows, for no cell and for a cell without a value.
     std::optional<DatabaseValue> value(qint64 rowIndex, qsizetype column) const;
+    // The number a cell shows as text, for a driver that reads numbers as text (SQLite): an Int64
+    // for an integer, a Double for a real. Nothing for any other cell, a text that reads like a
+    // number included.
+    std::optional<DatabaseValue> numberShownAsText(qint64 rowIndex, const QString &columnName) const;
 
     // Appends one row; names the store lacks become store columns.
     void appendRow(const QueryRowCells &cells);

@@ -301,11 +301,9 @@ std::optional<DatabaseValue> QueryResultStore::valueAt(qint64 row, qsizetype col
     case quint8(K::Int): return DatabaseValue::makeInt(qint64(slot));
     case quint8(K::Int64): return DatabaseValue::makeInt64(qint64(slot));
     case quint8(K::Double): return DatabaseValue::makeDouble(std::bit_cast<double>(slot));
-    case integerTextState: return DatabaseValue::makeString(QString::number(qint64(slot)));
-    case realTextState: {
-        char text[32];
-        return DatabaseValue::makeString(QString::fromLatin1(text, realText(std::bit_cast<double>(slot), text)));
-    }
+    case integerTextState:
+    case integerShapedTextState: return DatabaseValue::makeString(QString::number(qint64(slot)));
+    case realTextState: return DatabaseValue::makeString(realTextString(std::bit_cast<double>(slot)));
     case quint8(K::Date): return DatabaseValue::makeDate(std::bit_cast<double>(slot));
     case quint8(K::Array):
     case quint8(K::Object): return column.blocks[size_t(row >> blockShift)].values[size_t(slot)];

@@ -34,8 +34,9 @@ constexpr qint64 blockRows = qint64(1) << blockShift;
 // The low five bits of a tag: DatabaseValue::Kind for a value, or one of these.
 constexpr quint8 noValueState = 13;     // a cell whose value the driver did not have
 constexpr quint8 noCellState = 14;      // the row has no cell in this column
-constexpr quint8 integerTextState = 15; // a string: the decimal text of the integer in the slot
-constexpr quint8 realTextState = 16;    // a string: realText of the double in the slot
+constexpr quint8 integerTextState = 15; // a string: the decimal text of the integer in the slot, read from an integer
+constexpr quint8 realTextState = 16;    // a string: realText of the double in the slot, read from a real
+constexpr quint8 integerShapedTextState = 17; // a string read as text that is the decimal text of the integer in the slot
 // The high three bits: an index into the column's type parts, or this for a cell's own type part.
 constexpr quint8 ownTypeIndex = 7;
 constexpr int typePartCapacity = 7;
@@ -49,6 +50,11 @@ constexpr quint8 emptyCellTag = makeTag(noCellState, 0);
 // the same number, in fixed or exponent form (1e+05, 1e-04) whichever is shorter (fixed on a
 // tie), and ".0" after a fixed form without a point. Writes at most 32 characters; returns how many.
 int realText(double value, char *out);
+inline QString realTextString(double value)
+{
+    char text[32];
+    return QString::fromLatin1(text, realText(value, text));
+}
 
 // The integer whose decimal text (QString::number) is exactly these characters, if any.
 inline std::optional<qint64> canonicalInteger(const char *text, size_t size)
@@ -288,11 +294,11 @@ public:
         put(row, column, query_store::integerTextState, type, quint64(value));
     }
     // A string; when it is exactly the decimal text of an integer ("-12", not "012" or "+1") it
-    // is kept as that number.
+    // is kept as that number, still a text that was read.
     void writeTextOfInteger(qint64 row, qsizetype column, const char *utf8, size_t size, quint8 type)
     {
         if (const std::optional<qint64> value = query_store::canonicalInteger(utf8, size))
-            writeIntegerText(row, column, *value, type);
+            put(row, column, query_store::integerShapedTextState, type, quint64(*value));
         else
             writeText(row, column, DatabaseValue::Kind::String, utf8, size, type);
     }

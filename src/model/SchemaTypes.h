@@ -88,6 +88,9 @@ struct DatabaseSchemaInfo {
     std::optional<QString> comment = std::nullopt;
     bool isReadOnly = false;
     std::optional<QStringList> enumValues = std::nullopt;
+    // The engine computes the column's values from other columns: a row written names no value
+    // for it.
+    bool isGenerated = false;
 
     QList<ConstraintInfo> foreignKeyConstraints() const;
     QList<ConstraintInfo> primaryKeyConstraints() const;

@@ -26,8 +26,8 @@ def accept_sqlite_prompt(j, path):
     return form
 
 
-def open_sqlite_file(j, path, appearance=None):
-    """Starts tavo with the file, creates its connection, and waits for the table list."""
+def open_sqlite_file(j, path, appearance=None, table="items"):
+    """Starts tavo with the file, creates its connection, and waits for the table list to show table."""
     p = j.person
     with p.step(f"start tavo with {path.name}"):
         j.start_tavo(str(path), appearance=appearance)
@@ -35,7 +35,7 @@ def open_sqlite_file(j, path, appearance=None):
     with p.step("Connect"):
         p.click(p.find("push button", "Connect", within=form))
         p.wait_until("the form closed", lambda: not form.showing)
-    return wait_for_table_list(j, "items")
+    return wait_for_table_list(j, table)
 
 
 def wait_for_table_list(j, table):

@@ -101,7 +101,9 @@ DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const s
             // gives SQL NULL. Read both as none, or a later change would write DEFAULT NULL back.
             "IF(c.COLUMN_DEFAULT = 'NULL' AND VERSION() LIKE '%MariaDB%', NULL, c.COLUMN_DEFAULT) AS COLUMN_DEFAULT, "
             "c.COLUMN_COMMENT, fk.CONSTRAINT_NAME, fk.REFERENCED_TABLE_SCHEMA, fk.REFERENCED_TABLE_NAME, "
-            "fk.REFERENCED_COLUMN_NAME, fk.UPDATE_RULE, fk.DELETE_RULE "
+            "fk.REFERENCED_COLUMN_NAME, fk.UPDATE_RULE, fk.DELETE_RULE, "
+            // Not DEFAULT_GENERATED: MySQL's mark of a default given as an expression.
+            "c.EXTRA LIKE '%VIRTUAL GENERATED%' OR c.EXTRA LIKE '%STORED GENERATED%' AS IS_GENERATED "
             "FROM information_schema.COLUMNS c "
             "LEFT JOIN (SELECT DISTINCT kcu.CONSTRAINT_NAME, kcu.COLUMN_NAME, kcu.REFERENCED_TABLE_SCHEMA, "
             "kcu.REFERENCED_TABLE_NAME, kcu.REFERENCED_COLUMN_NAME, rc.UPDATE_RULE, rc.DELETE_RULE "
@@ -132,6 +134,7 @@ DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const s
         column.columnDefault = text("COLUMN_DEFAULT");
         column.comment = text("COLUMN_COMMENT");
         column.isReadOnly = false;
+        column.isGenerated = integerValue(text("IS_GENERATED")) == 1;
         if (column.dataType.toLower() == u"enum")
             column.enumValues = parseEnumValues(column.formatType);
         const auto constraintName = text("CONSTRAINT_NAME");

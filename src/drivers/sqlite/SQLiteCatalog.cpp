@@ -42,7 +42,8 @@ DatabaseSchemaResult SQLiteDriver::fetchTableSchema(const QString &table, const 
     Rows columns;
     Rows foreignKeys;
     try {
-        columns = run(db, QStringLiteral("PRAGMA table_info(") + quoted + QLatin1Char(')'));
+        // table_info leaves generated columns out.
+        columns = run(db, QStringLiteral("PRAGMA table_xinfo(") + quoted + QLatin1Char(')'));
         foreignKeys = run(db, QStringLiteral("PRAGMA foreign_key_list(") + quoted + QLatin1Char(')'));
     } catch (const DatabaseError &failure) {
         throw operationFailed(QStringLiteral("Failed to get schema: ") + failure.description());
@@ -72,7 +73,9 @@ DatabaseSchemaResult SQLiteDriver::fetchTableSchema(const QString &table, const 
         const auto type = columns.text(i, QStringLiteral("type"));
         const auto notNull = columns.integer(i, QStringLiteral("notnull"));
         const auto pk = columns.integer(i, QStringLiteral("pk"));
-        if (!name || !type || !notNull || !pk)
+        // hidden: 1 a virtual table's hidden column (not a column of its rows), 2 and 3 generated.
+        const qint64 hidden = columns.integer(i, QStringLiteral("hidden")).value_or(0);
+        if (!name || !type || !notNull || !pk || hidden == 1)
             continue;
         DatabaseSchemaInfo column;
         column.ordinalPosition = columns.integer(i, QStringLiteral("cid")).value_or(0);
@@ -82,6 +85,7 @@ DatabaseSchemaResult SQLiteDriver::fetchTableSchema(const QString &table, const 
         column.isNullable = *notNull == 0 ? QStringLiteral("YES") : QStringLiteral("NO");
         column.columnDefault = columns.text(i, QStringLiteral("dflt_value"));
         column.foreignKey = references.value(*name);
+        column.isGenerated = hidden == 2 || hidden == 3;
         // pk is the column's place in the primary key: every column of a composite key has one.
         if (*pk > 0) {
             ConstraintInfo primary;

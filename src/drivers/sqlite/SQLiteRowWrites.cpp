@@ -5,11 +5,74 @@
 #include "drivers/sql/RowWriteRule.h"
 #include "drivers/sqlite/SQLiteFailures.h"
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 using sqlite::operationFailed;
+
+namespace {
+
+using BoundValue = SQLiteDriver::BoundValue;
+
+// The driver shows numbers as text, so an edited number comes back as text. A column of a numeric
+// affinity turns such text into the number again, but one of none (BLOB, or no declared type)
+// keeps it as text, and no column reads the texts of the infinities. So a text that reads as a
+// number goes back as that number where the cell holds a number now.
+const QString holdsNumber = QStringLiteral("typeof(%1) IN ('integer', 'real')");
+
+// The number a text reads as: an integer or a real written as SQLite writes literals, with a minus
+// sign allowed ("42", "-7", "1.0", "1e+308"), or the driver's texts of the infinities.
+std::optional<BoundValue> numberOfText(const QString &text)
+{
+    if (text == u"inf" || text == u"-inf")
+        return text.startsWith(u'-') ? -HUGE_VAL : HUGE_VAL;
+    static const QRegularExpression literal(QStringLiteral("^-?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+    if (!literal.match(text).hasMatch())
+        return std::nullopt;
+    if (!text.contains(u'.') && !text.contains(u'e', Qt::CaseInsensitive)) {
+        bool fits = false;
+        const qint64 integer = text.toLongLong(&fits);
+        if (fits)
+            return integer;
+    }
+    // Past the doubles' range it is an infinity, as SQLite reads such a literal.
+    return std::strtod(text.toLatin1().constData(), nullptr);
+}
+
+// A value that the SET list assigns to column: a text that reads as a number goes as that number
+// where the cell held one.
+QString assignedValue(const QString &column, const DatabaseValue &value, QList<BoundValue> &bound)
+{
+    const std::optional<BoundValue> number =
+        value.kind() == DatabaseValue::Kind::String ? numberOfText(value.text()) : std::nullopt;
+    if (!number) {
+        bound.append(SQLiteDriver::boundValue(value));
+        return QStringLiteral("?");
+    }
+    bound.append(*number);
+    bound.append(value.text());
+    return QStringLiteral("CASE WHEN ") + holdsNumber.arg(column) + QStringLiteral(" THEN ? ELSE ? END");
+}
+
+// The condition that finds the row whose identifying column holds value: a text that reads as a
+// number finds the row holding that text or that number.
+QString identityCondition(const QString &column, const DatabaseValue &value, QList<BoundValue> &bound)
+{
+    const std::optional<BoundValue> number =
+        value.kind() == DatabaseValue::Kind::String ? numberOfText(value.text()) : std::nullopt;
+    bound.append(SQLiteDriver::boundValue(value));
+    if (!number)
+        return column + QStringLiteral(" = ?");
+    bound.append(*number);
+    return QStringLiteral("(%1 = ? OR (%1 = ? AND %2))").arg(column, holdsNumber.arg(column));
+}
+
+} // namespace
 
 SQLiteDriver::BoundValue SQLiteDriver::boundValue(const DatabaseValue &value)
 {
@@ -82,8 +145,8 @@ void SQLiteDriver::updateDocument(const QString &table, const std::optional<QStr
     QStringList sets;
     QList<BoundValue> bound;
     for (const auto &entry : changes) {
-        sets.append(quoteColumnName(entry.key) + QStringLiteral(" = ?"));
-        bound.append(boundValue(entry.value));
+        const QString column = quoteColumnName(entry.key);
+        sets.append(column + QStringLiteral(" = ") + assignedValue(column, entry.value, bound));
     }
     QString idColumn;
     try {
@@ -91,9 +154,8 @@ void SQLiteDriver::updateDocument(const QString &table, const std::optional<QStr
     } catch (const DatabaseError &failure) {
         throw operationFailed(failure.description());
     }
-    bound.append(boundValue(id.value));
     const QString sql = QStringLiteral("UPDATE ") + quoted + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-        + QStringLiteral(" WHERE ") + idColumn + QStringLiteral(" = ?");
+        + QStringLiteral(" WHERE ") + identityCondition(idColumn, id.value, bound);
     qCDebug(lcSQLite).noquote() << "Updating:" << sql;
     try {
         changeExactlyOneRow(db, sql, bound);
@@ -112,10 +174,11 @@ void SQLiteDriver::deleteDocument(const QString &table, const std::optional<QStr
     } catch (const DatabaseError &failure) {
         throw operationFailed(failure.description());
     }
-    const QString sql = QStringLiteral("DELETE FROM ") + quoted + QStringLiteral(" WHERE ") + idColumn + QStringLiteral(" = ?");
+    QList<BoundValue> bound;
+    const QString sql = QStringLiteral("DELETE FROM ") + quoted + QStringLiteral(" WHERE ") + identityCondition(idColumn, id.value, bound);
     qCDebug(lcSQLite).noquote() << "Deleting:" << sql;
     try {
-        changeExactlyOneRow(db, sql, {boundValue(id.value)});
+        changeExactlyOneRow(db, sql, bound);
     } catch (const DatabaseError &failure) {
         throw operationFailed(failure.description());
     }

@@ -12,13 +12,6 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcSQLite)
 
-// A real as the driver shows it (query_store::realText).
-inline QString sqliteRealText(double value)
-{
-    char text[32];
-    return QString::fromLatin1(text, query_store::realText(value, text));
-}
-
 // The rows of one statement, each value in its storage class.
 struct SQLiteDriver::Rows {
     QStringList columns;
@@ -38,7 +31,7 @@ struct SQLiteDriver::Rows {
         if (const auto *i = std::get_if<qint64>(v))
             return QString::number(*i);
         if (const auto *d = std::get_if<double>(v))
-            return sqliteRealText(*d);
+            return query_store::realTextString(*d);
         if (const auto *s = std::get_if<QString>(v))
             return *s;
         return std::nullopt;

@@ -187,6 +187,14 @@ void DataGridMenu::copyRowsAsInsertStatement()
 {
     const QString table = m_grid.tableName();
     const std::optional<DatabaseType> engine = m_grid.databaseType();
-    copySelection(m_grid.queryResult(), rowsForCopy(),
-                  [&](const auto &s) { return RowExportFormats::insertStatements(s, table, engine); });
+    const std::optional<DatabaseSchemaResult> &schema = m_grid.schema();
+    copySelection(m_grid.queryResult(), rowsForCopy(), [&](RowExportFormats::Selection selection) {
+        // The engine computes a generated column and refuses a row that names a value for it.
+        if (schema)
+            selection.columns.removeIf([&](const QString &column) {
+                const DatabaseSchemaInfo *info = DatabaseSchemaInfo::column(column, schema->columns);
+                return info && info->isGenerated;
+            });
+        return RowExportFormats::insertStatements(selection, table, engine);
+    });
 }

@@ -4,9 +4,12 @@
 #include "drivers/mysql/MySQLGeometryValue.h"
 #include "platform/JSONString.h"
 
+#include "model/QueryResultStore.h"
+
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 
 namespace RowExportFormats {
 
@@ -35,6 +38,52 @@ std::optional<DatabaseValue> valueAt(const QueryResult &result, int row, const Q
     if (!cell || !cell->value() || cell->value()->isNull())
         return std::nullopt;
     return cell->value();
+}
+
+// A number of a SQLite cell as a literal, so it is stored as a number again whatever the column's
+// affinity; the infinities as literals SQLite reads as them.
+QString sqliteNumberLiteral(const DatabaseValue &number)
+{
+    if (number.kind() != DatabaseValue::Kind::Double)
+        return QString::number(number.toInteger());
+    const double real = number.toDouble();
+    if (std::isinf(real))
+        return real < 0 ? QStringLiteral("-9e999") : QStringLiteral("9e999");
+    return query_store::realTextString(real);
+}
+
+// A text holding NUL characters, which SQLite's statements cannot carry inside a literal, as the
+// literals around each joined by char(0).
+QString sqliteTextWithNul(const QString &text)
+{
+    QStringList pieces;
+    for (QString piece : text.split(QChar(0))) {
+        piece.replace(QLatin1Char('\''), QStringLiteral("''"));
+        pieces.append(QLatin1Char('\'') + piece + QLatin1Char('\''));
+    }
+    return pieces.join(QStringLiteral(" || char(0) || "));
+}
+
+// A cell as a literal: SQLite's numbers, which the result shows as text, go as numbers.
+QString cellLiteral(const QueryResult &result, int row, const QString &column, std::optional<DatabaseType> engine)
+{
+    if (engine == DatabaseType::sqlite)
+        if (const std::optional<DatabaseValue> number = result.numberShownAsText(row, column))
+            return sqliteNumberLiteral(*number);
+    const std::optional<DatabaseValue> value = valueAt(result, row, column);
+    // MySQL BIT and spatial cells hold the texts shown for them; a plain text literal would store
+    // those characters as the column's bytes.
+    const QueryColumnInfo *info = result.column(column);
+    if (isMySQL(engine) && info && value && value->kind() == DatabaseValue::Kind::String) {
+        if (mysql::isBitType(info->dataType) && mysql::bitValue(value->text()))
+            return QStringLiteral("b'") + value->text() + QLatin1Char('\'');
+        if (mysql::isSpatialType(info->dataType)) {
+            const mysql::GeometryText geometry = mysql::splitGeometryText(value->text());
+            return QStringLiteral("ST_GeomFromText(") + sqlLiteral(DatabaseValue::makeString(geometry.wkt), engine)
+                   + QStringLiteral(", ") + QString::number(geometry.srid) + QLatin1Char(')');
+        }
+    }
+    return sqlLiteral(value, engine);
 }
 
 QString joinedRows(const Selection &selection, const std::function<QString(int)> &line, const QString &separator)
@@ -179,6 +228,8 @@ QString sqlLiteral(const std::optional<DatabaseValue> &value, std::optional<Data
         return QStringLiteral("X'") + hex + QLatin1Char('\'');
     }
     QString text = value->description();
+    if (engine == DatabaseType::sqlite && text.contains(QChar(0)))
+        return sqliteTextWithNul(text);
     if (isMySQL(engine) && value->kind() == DatabaseValue::Kind::Date)
         text = value->toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (isMySQL(engine))
@@ -186,27 +237,6 @@ QString sqlLiteral(const std::optional<DatabaseValue> &value, std::optional<Data
     text.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
-
-namespace {
-
-// MySQL BIT and spatial cells hold the texts shown for them; a plain text literal would store
-// those characters as the column's bytes.
-QString columnLiteral(const std::optional<DatabaseValue> &value, const QueryColumnInfo *column,
-                      std::optional<DatabaseType> engine)
-{
-    if (isMySQL(engine) && column && value && value->kind() == DatabaseValue::Kind::String) {
-        if (mysql::isBitType(column->dataType) && mysql::bitValue(value->text()))
-            return QStringLiteral("b'") + value->text() + QLatin1Char('\'');
-        if (mysql::isSpatialType(column->dataType)) {
-            const mysql::GeometryText geometry = mysql::splitGeometryText(value->text());
-            return QStringLiteral("ST_GeomFromText(") + sqlLiteral(DatabaseValue::makeString(geometry.wkt), engine)
-                   + QStringLiteral(", ") + QString::number(geometry.srid) + QLatin1Char(')');
-        }
-    }
-    return sqlLiteral(value, engine);
-}
-
-} // namespace
 
 QString insertStatements(const Selection &selection, const QString &tableName, std::optional<DatabaseType> engine)
 {
@@ -218,7 +248,7 @@ QString insertStatements(const Selection &selection, const QString &tableName, s
     return joinedRows(selection, [&](int row) {
         QStringList values;
         for (const QString &column : selection.columns)
-            values.append(columnLiteral(valueAt(*selection.result, row, column), selection.result->column(column), engine));
+            values.append(cellLiteral(*selection.result, row, column, engine));
         return head + values.join(QStringLiteral(", ")) + QStringLiteral(");");
     }, QStringLiteral("\n"));
 }

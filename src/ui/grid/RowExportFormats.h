@@ -30,7 +30,8 @@ QString html(const Selection &selection);
 QString markdown(const Selection &selection);
 QString csv(const Selection &selection, bool withHeader);
 // One statement per row, for the given engine's quoting; none gives the engine-neutral form
-// (double-quoted identifiers, every value a quoted text).
+// (double-quoted identifiers, every value a quoted text). SQLite's numbers, which its cells show
+// as text, go as numbers, so each value keeps its storage class whatever the column's affinity.
 QString insertStatements(const Selection &selection, const QString &tableName, std::optional<DatabaseType> engine);
 QString sqlLiteral(const std::optional<DatabaseValue> &value, std::optional<DatabaseType> engine);
 QString quotedIdentifier(const QString &name, std::optional<DatabaseType> engine);

@@ -1,0 +1,48 @@
+"""SQLite values go back as the values they were: a number in a column declared without a type,
+edited in the grid and committed, is stored as a number again, and so is an infinity of a REAL
+column; a row copied with Copy Rows As > INSERT Statement and run in the SQL editor on a twin of
+the table stores the same values in the same storage classes."""
+
+import flows
+
+ROW = "SELECT typeof(reading), quote(reading), typeof(amount), amount FROM {} WHERE id = {};"
+
+
+def run(j):
+    p = j.person
+    path = j.scratch / "readings.db"
+    j.sqlite(path, "CREATE TABLE readings(id INTEGER PRIMARY KEY, reading, amount REAL);"
+                   "CREATE TABLE readings_copy(id INTEGER PRIMARY KEY, reading, amount REAL);"
+                   "INSERT INTO readings VALUES (1, 42, 9e999), (2, 1.25, 0.5);")
+    flows.open_sqlite_file(j, path, table="readings")
+    grid = flows.open_table(j, "readings", "1.25")
+
+    flows.edit_cell(j, grid, "1.25", "2.75")
+    flows.edit_cell(j, grid, "inf", "-inf")
+    flows.press(j, "Commit")
+    with p.step("the file holds numbers, not their texts"):
+        expected = {1: "integer|42|real|-Inf", 2: "real|2.75|real|0.5"}
+        for row, stored in expected.items():
+            p.wait_until(f"row {row} reads {stored!r}",
+                         lambda: j.sqlite(path, ROW.format("readings", row)).strip() == stored, timeout=10)
+
+    with p.step("copy the first row as an INSERT statement"):
+        p.click(p.find("table cell", "42", within=grid))
+        p.click(p.find("table cell", "42", within=grid), button=3)
+        p.hover(p.menu_item("Copy Rows As", timeout=10))
+        p.key("Right")
+        p.click(p.menu_item("INSERT Statement", timeout=10))
+    editor = flows.open_query_tab(j)
+    with p.step("paste it into the editor and aim it at the twin"):
+        p.focus(editor)
+        p.key("ctrl+v")
+        p.wait_until("the editor holds the copied statement",
+                     lambda: editor.text.startswith('INSERT INTO "readings" '), timeout=5)
+        statement = editor.text.replace('INSERT INTO "readings" ', 'INSERT INTO "readings_copy" ', 1)
+        editor.set_text(statement)
+        p.wait_until("the editor names the twin", lambda: editor.text == statement, timeout=5)
+    flows.run_query(j)
+    with p.step("the twin holds the same values in the same storage classes"):
+        p.wait_until("the copied row arrives",
+                     lambda: j.sqlite(path, ROW.format("readings_copy", 1)).strip() == expected[1],
+                     timeout=10)

@@ -1,0 +1,189 @@
+#include "support/CellText.h"
+#include "support/Failure.h"
+#include "support/InstanceOnEngine.h"
+#include "support/QStringPrinting.h"
+#include "support/SQLiteValueCases.h"
+#include "support/WaitUntil.h"
+
+#include "model/DatabaseTab.h"
+#include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/tabledata/TableDataController.h"
+
+#include <gtest/gtest.h>
+
+// Every SQLite value reads the same on the grid's page, in the editor and in a read-only query,
+// and the grid's edit and Commit writes the shown text back as the same value in the same storage
+// class: the infinities of a REAL column, numbers in columns of no numeric affinity, text holding
+// NUL characters.
+
+namespace {
+
+using SQLEngines::Engine;
+using sqlite_values::cases;
+
+class SQLiteValueRoundTrip : public InstanceOnEngine {
+protected:
+    void SetUp() override
+    {
+        InstanceOnEngine::SetUp();
+        if (setUpStopped())
+            return;
+        sql(sqlite_values::tableDefinition(QStringLiteral("vals")));
+        for (const QString &statement : sqlite_values::insertStatements(QStringLiteral("vals")))
+            sql(statement);
+    }
+
+    QString path() const { return folder.filePath(QStringLiteral("engine.db")); }
+    void sql(const QString &statement)
+    {
+        ASSERT_EQ(failureOf(server->database()->executeRawQuery(statement)), QString()) << statement.toStdString();
+    }
+    QList<QueryResult> query(const QString &statement)
+    {
+        QList<QueryResult> results;
+        EXPECT_EQ(failureOf([&] { results = awaitTask(server->database()->executeRawQuery(statement)); }), QString())
+            << statement.toStdString();
+        return results;
+    }
+    // The table's tab, its page loaded in the order of the first column.
+    TableDataController *openTab(const QString &table, const QString &sortColumn, qint64 rows)
+    {
+        ConnectionInstance *instance = server->instance();
+        instance->openTableTab(table, std::nullopt, std::nullopt, schema);
+        DatabaseTab *tab = instance->selectedTab();
+        EXPECT_NE(tab, nullptr);
+        auto *data = tab ? qobject_cast<TableDataController *>(instance->tableDataController(tab->id())) : nullptr;
+        EXPECT_NE(data, nullptr);
+        if (!data)
+            return nullptr;
+        data->setSortColumn(sortColumn);
+        data->reload(TableDataSource::PageReload{});
+        EXPECT_TRUE(waitUntil([&] { return !data->isLoading() && data->cachedSchema() && page(*data) && page(*data)->rowCount() == rows; }, 20000));
+        return data;
+    }
+    static std::optional<QueryResult> page(const TableDataController &data)
+    {
+        TableListViewState state = data.viewState();
+        return state.kind == TableListViewState::Kind::loaded ? std::move(state.result) : std::nullopt;
+    }
+    void save(TableDataController &data)
+    {
+        awaitTask(data.saveModifications());
+        ASSERT_TRUE(waitUntil([&] { return !data.isLoading(); }, 20000));
+        EXPECT_FALSE(data.showingErrorAlert()) << data.currentError().value_or(QString()).toStdString();
+        EXPECT_EQ(data.pendingChangeCount(), 0);
+    }
+};
+
+// What each case shows: its text, <data:HEX> for bytes, <null> for NULL.
+QString expectedCell(const sqlite_values::Case &value)
+{
+    if (value.storageClass == QLatin1String("blob"))
+        return QStringLiteral("<data:00ff>");
+    if (value.storageClass == QLatin1String("null"))
+        return QStringLiteral("<null>");
+    return value.shown;
+}
+
+TEST_P(SQLiteValueRoundTrip, EveryReadShowsTheStoredValue)
+{
+    TableDataController *data = openTab(QStringLiteral("vals"), QStringLiteral("id"), cases().size());
+    ASSERT_NE(data, nullptr);
+    const QList<QueryResult> editor = query(QStringLiteral("SELECT * FROM vals ORDER BY id"));
+    ASSERT_EQ(editor.size(), 1);
+    QueryResult read;
+    ASSERT_EQ(failureOf([&] { read = awaitTask(server->database()->executeReadOnlyQuery(QStringLiteral("SELECT * FROM vals ORDER BY id"))); }),
+              QString());
+    const std::optional<QueryResult> shownPage = page(*data);
+    ASSERT_TRUE(shownPage);
+    const std::vector<std::pair<const char *, const QueryResult *>> paths{
+        {"the grid's page", &*shownPage}, {"the editor's run", &editor.first()}, {"a read-only query", &read}};
+    for (qsizetype i = 0; i < cases().size(); ++i) {
+        const sqlite_values::Case &value = cases()[i];
+        SCOPED_TRACE(QStringLiteral("%1 = %2").arg(QLatin1String(value.column), QLatin1String(value.literal)).toStdString());
+        const std::optional<sqlite_values::EngineValue> stored = sqlite_values::engineValue(path(), "vals", value.column, i + 1);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->storageClass, value.storageClass) << "the case stores what it says";
+        for (const auto &[name, result] : paths) {
+            const QString shown = cellText(*result, i, QLatin1String(value.column));
+            EXPECT_EQ(shown, expectedCell(value)) << name;
+            if (stored->storageClass != u"blob" && stored->storageClass != u"null") {
+                EXPECT_TRUE(sqlite_values::shownAs(*stored, shown)) << name << ": " << shown.toStdString() << " for " << testing::PrintToString(*stored);
+            }
+        }
+    }
+}
+
+TEST_P(SQLiteValueRoundTrip, EditAndCommitWriteTheShownTextBackAsTheSameValue)
+{
+    // A twin holding another value of the same storage class in every cell the grid edits.
+    sql(sqlite_values::tableDefinition(QStringLiteral("twin")));
+    const QString other = QStringLiteral("CASE typeof(%1) WHEN 'integer' THEN CASE WHEN %1 = 7 THEN 8 ELSE 7 END "
+                                         "WHEN 'real' THEN CASE WHEN %1 = 0.5 THEN 0.25 ELSE 0.5 END "
+                                         "WHEN 'text' THEN 'other' ELSE %1 END");
+    sql(QStringLiteral("INSERT INTO twin SELECT id, %1, %2, %3, %4, %5, %6 FROM vals")
+            .arg(other.arg("r"), other.arg("t"), other.arg("b"), other.arg("u"), other.arg("i"), other.arg("n")));
+    TableDataController *data = openTab(QStringLiteral("twin"), QStringLiteral("id"), cases().size());
+    ASSERT_NE(data, nullptr);
+    const std::optional<QueryResult> shown = page(*data);
+    ASSERT_TRUE(shown);
+    QList<qsizetype> edited;
+    for (qsizetype i = 0; i < cases().size(); ++i) {
+        const sqlite_values::Case &value = cases()[i];
+        // Bytes are not edited as text, and NULL has nothing to write back.
+        if (value.storageClass == QLatin1String("blob") || value.storageClass == QLatin1String("null"))
+            continue;
+        const QString column = QLatin1String(value.column);
+        const QString before = cellText(*shown, i, column);
+        ASSERT_NE(before, value.shown);
+        data->modificationTracker()->trackCellModification(int(i), column, value.shown, before, shown->column(column)->dataType);
+        edited.append(i);
+    }
+    save(*data);
+
+    for (qsizetype i : edited) {
+        const sqlite_values::Case &value = cases()[i];
+        SCOPED_TRACE(QStringLiteral("%1 = %2").arg(QLatin1String(value.column), QLatin1String(value.literal)).toStdString());
+        const QList<QueryResult> same = query(
+            QStringLiteral("SELECT s.%1 IS t.%1 AND typeof(s.%1) = typeof(t.%1) AS v FROM vals s JOIN twin t USING (id) WHERE id = %2")
+                .arg(QLatin1String(value.column))
+                .arg(i + 1));
+        EXPECT_EQ(firstCell(same), "1");
+        const auto stored = sqlite_values::engineValue(path(), "vals", value.column, i + 1);
+        const auto written = sqlite_values::engineValue(path(), "twin", value.column, i + 1);
+        ASSERT_TRUE(stored && written);
+        EXPECT_EQ(*written, *stored);
+    }
+}
+
+// A table of columns without types, whose rows the grid tells apart by the number in the first column.
+TEST_P(SQLiteValueRoundTrip, EditsOfATableWithoutTypesFindTheirRowsByNumbers)
+{
+    sql(QStringLiteral("CREATE TABLE plain (a, b)"));
+    sql(QStringLiteral("INSERT INTO plain VALUES (42, 1.25), (1.5, 'x'), ('7', 'seven')"));
+    TableDataController *data = openTab(QStringLiteral("plain"), QStringLiteral("a"), 3);
+    ASSERT_NE(data, nullptr);
+    const std::optional<QueryResult> shown = page(*data);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(cellText(*shown, 0, "a"), "1.5");
+    ASSERT_EQ(cellText(*shown, 1, "a"), "42");
+    ASSERT_EQ(cellText(*shown, 2, "a"), "7");
+    TableModificationTracker *tracker = data->modificationTracker();
+    tracker->trackCellModification(0, "b", QString("y"), QString("x"), QString());
+    tracker->trackCellModification(1, "b", QString("2.5"), QString("1.25"), QString());
+    tracker->trackCellModification(2, "b", QString("8"), QString("seven"), QString());
+    save(*data);
+    EXPECT_EQ(firstCell(query("SELECT group_concat(quote(a) || ':' || quote(b) || ':' || typeof(b), ' ') AS v FROM "
+                              "(SELECT * FROM plain ORDER BY a)")),
+              "1.5:'y':text 42:2.5:real '7':'8':text")
+        << "a number goes back as a number where the cell held one, a text as text";
+
+    tracker->trackRowDeletion(1);
+    save(*data);
+    EXPECT_EQ(firstCell(query("SELECT group_concat(quote(a), ' ') AS v FROM (SELECT * FROM plain ORDER BY a)")), "1.5 '7'");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, SQLiteValueRoundTrip, testing::Values(Engine::sqlite), SQLEngines::engineName);
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "GridTestSupport.h"
+
+#include "support/CellText.h"
+#include "support/QStringPrinting.h"
+#include "support/SQLEnginesUnderTest.h"
+#include "support/SQLiteValueCases.h"
+
+#include "platform/NotificationCenter.h"
+#include "ui/grid/CustomTableView.h"
+#include "ui/grid/DataGridController.h"
+#include "ui/grid/RowExportFormats.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+// The grid's Copy Rows As > INSERT Statement of a table's page, run on a twin of the table, stores
+// the same rows: SQLite's values each in its storage class, and on every engine the rows of a
+// table with generated columns, which the copy leaves to the engine to compute.
+
+using namespace grid_test;
+using SQLEngines::Engine;
+
+namespace {
+
+DatabaseType databaseTypeOf(Engine engine)
+{
+    switch (engine) {
+    case Engine::postgres: return DatabaseType::postgres;
+    case Engine::mariadb: return DatabaseType::mysql;
+    case Engine::sqlite: return DatabaseType::sqlite;
+    }
+    return DatabaseType::sqlite;
+}
+
+// The statements the grid over this page of table copies for all its rows, each naming twin
+// (a table of the same definition) in place of table.
+QStringList copiedIntoTwin(const QueryResult &page, const DatabaseSchemaResult &schema, const QString &table,
+                           DatabaseType engine, const QString &twin)
+{
+    NotificationCenter notifications;
+    DataGridController::Options options;
+    options.databaseType = engine;
+    DataGridController grid(page, schema, table, QString(), {}, nullptr, options, notifications);
+    grid.setupScrollView();
+    grid.setupTableView();
+    grid.containerView()->resize(800, 400);
+    grid.containerView()->show();
+    settleGrid();
+    grid.tableView()->selectAll();
+    QAction *copyAsInsert = nullptr;
+    for (QAction *action : grid.contextMenu()->actions())
+        if (action->menu() && action->text() == "Copy Rows As")
+            for (QAction *format : action->menu()->actions())
+                if (format->text() == "INSERT Statement")
+                    copyAsInsert = format;
+    EXPECT_NE(copyAsInsert, nullptr);
+    if (!copyAsInsert)
+        return {};
+    QApplication::clipboard()->clear();
+    copyAsInsert->trigger();
+    const QString head = QStringLiteral("INSERT INTO ") + RowExportFormats::quotedIdentifier(table, engine) + QStringLiteral(" (");
+    QStringList statements = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+    for (QString &statement : statements) {
+        EXPECT_TRUE(statement.startsWith(head)) << statement.toStdString();
+        statement.replace(0, head.size() - 2, QStringLiteral("INSERT INTO ") + twin);
+    }
+    return statements;
+}
+
+TEST(CopyAsInsertRoundTrip, SQLiteValuesKeepTheirStorageClass)
+{
+    SQLEngines::SQLiteUnderTest engine;
+    engine.run(sqlite_values::tableDefinition(QStringLiteral("vals")));
+    engine.run(sqlite_values::tableDefinition(QStringLiteral("twin")));
+    for (const QString &statement : sqlite_values::insertStatements(QStringLiteral("vals")))
+        engine.run(statement);
+    const QueryResult page = engine.driver().findDocuments(QStringLiteral("vals"), std::nullopt, {}, 0, 1000, QStringLiteral("id"), true);
+    const DatabaseSchemaResult schema = engine.driver().fetchTableSchema(QStringLiteral("vals"), std::nullopt);
+    ASSERT_EQ(page.rowCount(), sqlite_values::cases().size());
+
+    const QStringList statements = copiedIntoTwin(page, schema, QStringLiteral("vals"), DatabaseType::sqlite, QStringLiteral("\"twin\""));
+    ASSERT_EQ(statements.size(), sqlite_values::cases().size());
+    for (const QString &statement : statements)
+        EXPECT_NO_THROW(engine.run(statement)) << statement.toStdString();
+
+    const QString path = engine.connectionUrl();
+    for (qsizetype i = 0; i < sqlite_values::cases().size(); ++i) {
+        const sqlite_values::Case &value = sqlite_values::cases()[i];
+        SCOPED_TRACE(QStringLiteral("%1 = %2").arg(QLatin1String(value.column), QLatin1String(value.literal)).toStdString());
+        const QList<QueryResult> same = engine.run(
+            QStringLiteral("SELECT s.%1 IS t.%1 AND typeof(s.%1) = typeof(t.%1) AS v FROM vals s JOIN twin t USING (id) WHERE id = %2")
+                .arg(QLatin1String(value.column))
+                .arg(i + 1));
+        EXPECT_EQ(firstCell(same), "1") << statements[i].toStdString();
+        const auto stored = sqlite_values::engineValue(path, "vals", value.column, i + 1);
+        const auto copied = sqlite_values::engineValue(path, "twin", value.column, i + 1);
+        ASSERT_TRUE(stored && copied);
+        EXPECT_EQ(*copied, *stored) << statements[i].toStdString();
+    }
+}
+
+class CopyAsInsertOfGeneratedColumns : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { SQLEngines::startEngine(GetParam(), engine); }
+
+    // id, a, a stored generated column s and, where the engine has them, a virtual one v.
+    QString definition(const QString &table) const
+    {
+        switch (GetParam()) {
+        case Engine::postgres:
+            // PostgreSQL 15 computes generated columns only as they are stored.
+            return QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, a INT, s INT GENERATED ALWAYS AS (a * 2) STORED)")
+                .arg(engine->qualified(table));
+        case Engine::mariadb:
+            return QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, a INT, s INT AS (a * 2) STORED, v INT AS (a + 1) VIRTUAL)")
+                .arg(engine->qualified(table));
+        case Engine::sqlite:
+            return QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, a INT, s INT GENERATED ALWAYS AS (a * 2) STORED, "
+                                  "v INT GENERATED ALWAYS AS (a + 1) VIRTUAL)")
+                .arg(engine->qualified(table));
+        }
+        return {};
+    }
+    QStringList generatedColumns() const
+    {
+        return GetParam() == Engine::postgres ? QStringList{"s"} : QStringList{"s", "v"};
+    }
+
+    std::unique_ptr<SQLEngines::EngineUnderTest> engine;
+};
+
+TEST_P(CopyAsInsertOfGeneratedColumns, TheCopyLeavesThemToTheEngine)
+{
+    engine->run(definition(QStringLiteral("gen")));
+    engine->run(definition(QStringLiteral("gen_twin")));
+    engine->run(QStringLiteral("INSERT INTO %1 (id, a) VALUES (1, 10), (2, NULL)").arg(engine->qualified(QStringLiteral("gen"))));
+    DatabaseDriver &driver = engine->driver();
+    const QueryResult page = driver.findDocuments(QStringLiteral("gen"), engine->schema(), {}, 0, 100, QStringLiteral("id"), true);
+    const DatabaseSchemaResult schema = driver.fetchTableSchema(QStringLiteral("gen"), engine->schema());
+    QStringList generated, columns;
+    for (const DatabaseSchemaInfo &column : schema.columns) {
+        columns.append(column.columnName);
+        if (column.isGenerated)
+            generated.append(column.columnName);
+    }
+    EXPECT_EQ(columns, QStringList({"id", "a"}) + generatedColumns()) << "the schema lists the generated columns too";
+    EXPECT_EQ(generated, generatedColumns()) << "and knows them";
+    ASSERT_EQ(page.rowCount(), 2);
+
+    const QStringList statements =
+        copiedIntoTwin(page, schema, QStringLiteral("gen"), databaseTypeOf(GetParam()), engine->qualified(QStringLiteral("gen_twin")));
+    ASSERT_EQ(statements.size(), 2);
+    for (const QString &statement : statements) {
+        for (const QString &column : generatedColumns())
+            EXPECT_FALSE(statement.contains(RowExportFormats::quotedIdentifier(column, databaseTypeOf(GetParam())))) << statement.toStdString();
+        EXPECT_NO_THROW(engine->run(statement)) << statement.toStdString();
+    }
+    const QString compared = QStringLiteral("SELECT id, a, %1 FROM %2 ORDER BY id").arg(generatedColumns().join(", "));
+    const QList<QueryResult> source = engine->run(compared.arg(engine->qualified(QStringLiteral("gen"))));
+    const QList<QueryResult> twin = engine->run(compared.arg(engine->qualified(QStringLiteral("gen_twin"))));
+    ASSERT_EQ(source.size(), 1);
+    ASSERT_EQ(twin.size(), 1);
+    ASSERT_EQ(twin.first().rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        for (const QString &column : QStringList{"id", "a"} + generatedColumns())
+            EXPECT_EQ(cellText(twin.first(), row, column), cellText(source.first(), row, column)) << row << ' ' << column.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, CopyAsInsertOfGeneratedColumns, testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
+                         SQLEngines::engineName);
+
+} // namespace
