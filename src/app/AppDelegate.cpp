@@ -54,8 +54,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdlib>
-
 Q_LOGGING_CATEGORY(lcApp, "tavo.app", QtInfoMsg)
 
 namespace {
@@ -90,6 +88,11 @@ private:
 constexpr int statusItemWaitMs = 1000;
 
 } // namespace
+
+ModelContainerError::ModelContainerError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
 
 AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_ptr<KeychainBackend> keychainBackend,
                          QObject *parent)
@@ -193,10 +196,7 @@ ObjectStore *AppDelegate::makeModelContainer()
         const QString path = m_storePath.isEmpty() ? ObjectStore::defaultStorePath() : m_storePath;
         return new ObjectStore(path, storeModels());
     } catch (const ObjectStoreError &error) {
-        // Nothing can run without the store.
-        qCritical().noquote() << QStringLiteral("Could not create ModelContainer: ") + error.reason();
-        std::fflush(stderr);
-        std::exit(EXIT_FAILURE);
+        throw ModelContainerError(QStringLiteral("Could not create ModelContainer: ") + error.reason());
     }
 }
 

@@ -29,6 +29,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 class AIClients;
 class AnalyticsService;
@@ -43,6 +44,17 @@ class QueryFormatters;
 class TitlebarTabsWindow;
 class UserDefaults;
 
+// The object store could not be opened. Nothing can run without it: the start-up ends with a
+// failure status, as cleanly as a normal exit, once it has logged the message.
+class ModelContainerError : public std::runtime_error {
+public:
+    explicit ModelContainerError(const QString &message);
+    // "Could not create ModelContainer: " and why.
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
 
 // The application object's delegate: start-up and shutdown, the shared object store, the
 // window-switch keys, and opening files and callback URLs.
@@ -63,13 +75,14 @@ public:
     // A warning over the window, window-modal when there is one; the application's alert presenter.
     static bool presentAlert(QWidget *window, const QString &title, const QString &message);
 
-    // The launch sequence; the status item goes to the given host (the tray when null). It, the
-    // one-time migration flags and the analytics session are not part of the first window: they
-    // follow that window's first paint (within a second).
+    // The launch sequence, which opens the store (throws ModelContainerError when it cannot); the
+    // status item goes to the given host (the tray when null). It, the one-time migration flags and
+    // the analytics session are not part of the first window: they follow that window's first paint
+    // (within a second).
     void applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost = nullptr);
     void applicationWillTerminate();
 
-    // Opened on first use; a store that cannot be opened ends the process.
+    // Opened on first use (the launch opens it); throws ModelContainerError when it cannot be opened.
     ObjectStore *sharedModelContainer();
     // What the windows, controllers and connections of this application share; opens the store.
     ApplicationEnvironment &environment();

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 int runApplication(const QStringList &arguments, const QString &workingDirectory, const QString &socketPath,
                    const std::function<void(AppDelegate &)> &afterLaunch, std::unique_ptr<StoreOpening> store,
                    std::unique_ptr<InstanceCheck> instanceCheck)
@@ -47,9 +49,14 @@ int runApplication(const QStringList &arguments, const QString &workingDirectory
             urls.append(QUrl(argument, QUrl::StrictMode));
         delegate.handleOpenedURLs(urls);
     });
-    {
+    try {
         StartupStep launchStep("launch");
         delegate.applicationDidFinishLaunching();
+    } catch (const ModelContainerError &error) {
+        // Returning, not exiting where it failed: what the start-up began (the delegate, the
+        // threads main started) ends on the way out as after "Quit Tavo".
+        qCritical().noquote() << error.message();
+        return EXIT_FAILURE;
     }
     if (afterLaunch)
         afterLaunch(delegate);

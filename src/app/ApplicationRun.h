@@ -13,7 +13,7 @@ class AppDelegate;
 
 // One start of the program once its QApplication exists: hands the files and URLs it was given
 // to the running copy, or runs the shell until it ends by "Quit Tavo", by its last window closing
-// or by a termination signal. Returns the exit status.
+// or by a termination signal. Returns the exit status: a failure when the store cannot be opened.
 // socketPath: the forwarding socket, empty for the default one. afterLaunch runs once the shell
 // has started, before the event loop (tests use it to reach the running program's services).
 // store: the default store, already being opened; without one the shell opens it when needed.

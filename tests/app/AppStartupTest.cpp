@@ -11,6 +11,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "services/ApplicationEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -147,23 +148,23 @@ TEST_F(Startup, SandboxedProcessesSkipTheMigration)
     EXPECT_FALSE(defaults->contains(QString::fromLatin1(SandboxStoreMigrator::storeFlag)));
 }
 
-void openBrokenStore(const QString &path)
+// The start-up ends on it (its exit is tested with the store's other faults).
+TEST_F(Startup, AStoreThatCannotBeOpenedStopsTheLaunchBeforeAnyWindow)
 {
-    UserDefaults defaults(path + QStringLiteral(".json"));
-    AppDelegate delegate(defaults, path, std::make_shared<InMemoryKeychainBackend>());
-    delegate.sharedModelContainer();
-}
-
-TEST(StartupDeathTest, AStoreThatCannotBeOpenedEndsTheProcess)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("default.store"));
+    const QString path = dir.filePath(QStringLiteral("doc.tavo/default.store"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    EXPECT_EXIT(openBrokenStore(path), testing::ExitedWithCode(1), "Could not create ModelContainer: ");
+    try {
+        launchToTheFirstWindow();
+        ADD_FAILURE() << "the launch went on without its store";
+    } catch (const ModelContainerError &error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Could not create ModelContainer: ")))
+            << error.message().toStdString();
+    }
+    EXPECT_TRUE(delegate->interfaceState().windows.windows().isEmpty());
 }
 
 } // namespace

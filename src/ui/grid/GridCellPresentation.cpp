@@ -195,7 +195,8 @@ std::optional<GridCellPresentation::DisplayCell> GridCellPresentation::displayCe
         cell.placeholder = QStringLiteral("(NULL)");
     else if (text.isEmpty() && (info->value().has_value() || pending))
         cell.placeholder = QStringLiteral("(EMPTY)");
-    else if (isColumnReadOnly(column) && !info->value())
+    else if (rowType == RowModificationType::insert && isColumnReadOnly(column) && !info->value())
+        // The server fills it as the new row goes in; a NULL the server sent is a NULL.
         cell.placeholder = QStringLiteral("(Auto-generated)");
     else
         cell.placeholder = QStringLiteral("(NULL)");

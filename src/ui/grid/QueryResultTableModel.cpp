@@ -1,6 +1,8 @@
 #include "ui/grid/QueryResultTableModel.h"
 
 #include "ui/grid/DataGridController.h"
+#include "ui/grid/EnumCellView.h"
+#include "ui/grid/TableDisplayCellView.h"
 
 QueryResultTableModel::QueryResultTableModel(DataGridController *coordinator)
     : QAbstractTableModel(coordinator), m_coordinator(coordinator)
@@ -21,9 +23,26 @@ int QueryResultTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant QueryResultTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_coordinator->totalCount())
+    if (!index.isValid() || index.row() >= m_coordinator->totalCount())
         return {};
-    return m_coordinator->displayPreview(index.row(), m_coordinator->columnIdentifiers().value(index.column()));
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_coordinator->displayPreview(index.row(), m_coordinator->columnIdentifiers().value(index.column()));
+    case Qt::AccessibleTextRole:
+        return drawnText(index.row(), index.column());
+    default:
+        return {};
+    }
+}
+
+QString QueryResultTableModel::drawnText(int row, int column) const
+{
+    if (m_coordinator->isEnumColumn(m_coordinator->columnIdentifiers().value(column))) {
+        EnumCellView cell;
+        return m_coordinator->configureEnumCell(row, column, cell) ? cell.selectedTitle() : QString();
+    }
+    TableDisplayCellView cell;
+    return m_coordinator->configureDisplayCell(row, column, cell) ? cell.displayText() : QString();
 }
 
 QVariant QueryResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -103,6 +103,13 @@ public:
                                             : QVariant(state(index.row(), column).text);
         case SchemaGridRole::Placeholder:
             return state(index.row(), column).placeholder;
+        case Qt::AccessibleTextRole: {
+            // What the cell draws: its text, else its placeholder.
+            if (isCheckboxColumn(column))
+                return {};
+            const SchemaCellState &cell = state(index.row(), column);
+            return cell.text.isEmpty() ? cell.placeholder : cell.text;
+        }
         case SchemaGridRole::IsModified:
             return state(index.row(), column).isModified;
         case SchemaGridRole::IsNew:

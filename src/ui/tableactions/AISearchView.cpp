@@ -79,6 +79,7 @@ AISearchView::AISearchView(ConnectionInstance *instance, QString tableName, QWid
 
     m_prompt = new QLineEdit(this);
     m_prompt->setObjectName(QStringLiteral("AISearchPrompt"));
+    m_prompt->setAccessibleName(tr("AI search"));
     m_prompt->setFrame(false);
     m_prompt->setPlaceholderText(tr("Ask what to find (e.g. id: 2)..."));
     m_prompt->setTextMargins(8, 0, 0, 0);

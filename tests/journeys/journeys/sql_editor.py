@@ -1,5 +1,5 @@
 """The SQL editor: a query typed and run with Ctrl+Return shows its rows and the status line counts
-them; a failing statement shows the server's message and the status line says the run failed; the
+them; a NULL in a result reads "(NULL)" to a screen reader; a failing statement shows the server's message and the status line says the run failed; the
 sidebar's query history names both runs by their statements, the failed one said to have failed;
 Ctrl+L opens the AI command prompt on a named field; while a long query runs the window keeps
 answering."""
@@ -39,6 +39,12 @@ def run(j):
         assert not p.find_all("table cell", "apple", within=grid), "a row the WHERE clause excludes is shown"
     with p.step("the status line counts the rows"):
         p.find("label", predicate=lambda node: node.name.startswith("2 rows returned in "))
+
+    flows.type_query(j, editor, "SELECT NULL::int AS x")
+    flows.run_query(j)
+    with p.step("the NULL the server sent is a cell a screen reader hears as (NULL)"):
+        grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", "(NULL)", within=node)), timeout=20)
+        assert not p.find_all("table cell", "(Auto-generated)", within=grid), "the NULL reads as a generated value"
 
     with p.step("a screen reader sets the editor's text and reads its caret"):
         failing = "SELECT * FROM no_such_table"

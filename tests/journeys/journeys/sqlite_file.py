@@ -3,7 +3,8 @@ bar tells the counted rows), one cell edited and committed, the saved value stay
 the page is read again and the keys staying on the grid; the file then holds exactly that change.
 Then a cell edited and another row deleted with Backspace: the bar, grown by Restore Deleted,
 Discard and Commit, keeps its Filter inside the window, and so it does once the commit took those
-buttons away; each time a click on Filter opens the filter row. The file then holds both changes."""
+buttons away; each time a click on Filter opens the filter row. The file then holds both changes.
+The bar's AI Search opens a prompt a screen reader names, and Escape closes it again."""
 
 import time
 
@@ -59,6 +60,15 @@ def run(j):
     with p.step("the file holds the edit and the deletion"):
         final = expected.replace("1|apple|3\n", "").replace("3|plum|7", "3|fig|7")
         p.wait_until(f"the file reads {final!r}", lambda: j.sqlite(path, ROWS) == final, timeout=5)
+
+    with p.step("the bar's AI Search opens a prompt a screen reader names, focused"):
+        p.click(p.find("push button", "AI Search"))
+        prompt = p.find("text", "AI search")
+        p.wait_until("the prompt focused", lambda: prompt.focused, timeout=5)
+    with p.step("Escape closes the prompt and brings the bar back"):
+        p.key("Escape")
+        p.absent("text", "AI search", timeout=5)
+        p.find("push button", "AI Search")
 
 
 def open_filter_row(j, when):

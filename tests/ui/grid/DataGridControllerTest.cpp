@@ -15,6 +15,7 @@
 #include "ui/grid/GridPendingEdits.h"
 #include "ui/grid/TableDisplayCellView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -62,6 +63,15 @@ struct Grid {
 };
 
 class DataGridControllerTest : public testing::Test {};
+
+// What a screen reader hears for the grid's cell in that place.
+QString spokenGridCell(const Grid &grid, int row, int column)
+{
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid.table());
+    QAccessibleTableInterface *cells = table ? table->tableInterface() : nullptr;
+    QAccessibleInterface *cell = cells ? cells->cellAt(row, column) : nullptr;
+    return cell ? cell->text(QAccessible::Name) : QStringLiteral("<no cell>");
+}
 
 TEST_F(DataGridControllerTest, UpdatesKeepOrRebuildColumnsAndKeepTheSelectionInsideTheData)
 {
@@ -198,8 +208,18 @@ TEST_F(DataGridControllerTest, CellsShowPlaceholdersPreviewsAndStates)
                                {integer(6), DatabaseValue::makeArray(DatabaseValueArray{DatabaseValue::makeInt(1)})},
                                {integer(7), DatabaseValue::makeObject(DatabaseValueObject{{"a", DatabaseValue::makeInt(1)}})},
                                {integer(8), DatabaseValue::makeData(QByteArray("\x01\x02\x03", 3))},
-                               {integer(9), DatabaseValue::makeDouble(1.0)}});
-    Grid grid(rows, schema);
+                               {integer(9), DatabaseValue::makeDouble(1.0)},
+                               {std::nullopt, text("typed")}});
+    // The last row is a new one, not yet inserted.
+    TableModificationTracker tracker;
+    QList<std::optional<DatabaseRecordID>> ids;
+    for (int row = 0; row < 9; ++row)
+        ids.append(DatabaseRecordID::forRow(row, rows));
+    tracker.setPage(ids);
+    tracker.trackRowInsert(9, {{"value", QStringLiteral("typed")}});
+    DataGridController::Options options;
+    options.modificationTracker = &tracker;
+    Grid grid(rows, schema, options);
     struct Case {
         int row;
         int column;
@@ -207,7 +227,9 @@ TEST_F(DataGridControllerTest, CellsShowPlaceholdersPreviewsAndStates)
         QString shown;
     };
     const QList<Case> cases{
-        {0, 0, false, "(Auto-generated)"}, // no value in a read-only column
+        {0, 0, false, "(NULL)"}, // a NULL the server sent, in a read-only column
+        {9, 0, false, "(Auto-generated)"}, // the server fills it as the new row goes in
+        {9, 1, true, "typed"},
         {0, 1, false, "(NULL)"},
         {1, 1, false, "(EMPTY)"},
         {2, 1, false, "(EMPTY)"},
@@ -223,6 +245,7 @@ TEST_F(DataGridControllerTest, CellsShowPlaceholdersPreviewsAndStates)
         ASSERT_TRUE(grid.coordinator->configureDisplayCell(c.row, c.column, cell)) << c.row;
         EXPECT_EQ(cell.hasValue, c.hasValue) << c.row;
         EXPECT_EQ(cell.displayText(), c.shown) << c.row;
+        EXPECT_EQ(spokenGridCell(grid, c.row, c.column), c.shown) << c.row << ": a cell is named as it is drawn";
     }
     EXPECT_GT(grid.coordinator->displayPreviewCacheSize(), 0);
 }

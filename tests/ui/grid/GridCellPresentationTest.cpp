@@ -66,8 +66,10 @@ TEST(GridCellPresentation, DisplayCellsShowPendingTextsPlaceholdersAndRowStates)
                                      {integer(5), text("changed")},
                                      {integer(6), text("nulled")},
                                      {integer(7), text("emptied")},
-                                     {integer(8), text("gone")}});
+                                     {integer(8), text("gone")},
+                                     {std::nullopt, std::nullopt}});
     Edits edits(rows);
+    edits.tracker.trackRowInsert(8, {});
     edits.tracker.trackCellModification(4, "value", QStringLiteral("new"), QStringLiteral("changed"), "text");
     edits.tracker.trackCellModification(5, "value", std::nullopt, QStringLiteral("nulled"), "text");
     edits.tracker.trackCellModification(6, "value", QStringLiteral(""), QStringLiteral("emptied"), "text");
@@ -83,7 +85,9 @@ TEST(GridCellPresentation, DisplayCellsShowPendingTextsPlaceholdersAndRowStates)
         QString value;
     };
     const Case cases[] = {
-        {0, "id", std::nullopt, "(Auto-generated)", false, false, ""}, // no value in a read-only column
+        {0, "id", std::nullopt, "(NULL)", false, false, ""}, // a NULL the server sent, in a read-only column
+        {8, "id", std::nullopt, "(Auto-generated)", true, false, ""}, // the server fills it as the new row goes in
+        {8, "value", std::nullopt, "(NULL)", true, false, ""},
         {0, "value", std::nullopt, "(NULL)", false, false, ""},
         {1, "value", std::nullopt, "(EMPTY)", false, false, ""},
         {2, "value", std::nullopt, "(EMPTY)", false, false, "NULL"},
@@ -104,7 +108,7 @@ TEST(GridCellPresentation, DisplayCellsShowPendingTextsPlaceholdersAndRowStates)
         EXPECT_EQ(cells.displayValue(c.row, c.column), c.value);
     }
     EXPECT_FALSE(cells.displayCell(0, "missing")) << "a column the result lacks shows nothing";
-    EXPECT_FALSE(cells.displayCell(8, "value")) << "a row past the result shows nothing";
+    EXPECT_FALSE(cells.displayCell(9, "value")) << "a row past the result shows nothing";
 
     // An edit's text shows once the remembered preview is dropped.
     EXPECT_EQ(cells.displayPreview(3, "value"), "kept");

@@ -7,6 +7,7 @@
 #include "ui/grid/EnumCellView.h"
 #include "ui/grid/DataGridController.h"
 #include "ui/grid/GridPendingEdits.h"
+#include "ui/grid/QueryResultTableModel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -247,6 +248,9 @@ TEST_F(GridEditingTest, BinaryCellsAndEnumChoices)
     ASSERT_TRUE(coordinator->configureEnumCell(1, 2, cell));
     EXPECT_EQ(cell.entries(), (QStringList{"(NULL)", "happy", "sad"}));
     EXPECT_EQ(cell.selectedTitle(), "(NULL)");
+    EXPECT_EQ(coordinator->model()->index(1, 2).data(Qt::AccessibleTextRole).toString(), "(NULL)")
+        << "a screen reader hears the entry the cell shows";
+    EXPECT_EQ(coordinator->model()->index(0, 2).data(Qt::AccessibleTextRole).toString(), "happy");
     EXPECT_EQ(EnumCellView::valueForTitle("(NULL)"), std::nullopt) << "(NULL) is SQL NULL, not the empty text";
     cell.isNullable = false;
     cell.selectValue(QStringLiteral("angry"));

@@ -16,6 +16,7 @@
 #include "ui/sqleditor/SQLResultGrid.h"
 #include "ui/sqleditor/SQLResultViews.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -56,6 +57,15 @@ protected:
     {
         auto *grid = view->resultContent()->findChild<SQLResultGrid *>();
         return grid ? grid->tableView()->model()->index(row, column).data().toString() : QStringLiteral("<no grid>");
+    }
+    // What a screen reader hears for the shown result's cell.
+    QString spokenCell(int row, int column) const
+    {
+        auto *grid = view->resultContent()->findChild<SQLResultGrid *>();
+        QAccessibleInterface *table = grid ? QAccessible::queryAccessibleInterface(grid->tableView()) : nullptr;
+        QAccessibleTableInterface *cells = table ? table->tableInterface() : nullptr;
+        QAccessibleInterface *cell = cells ? cells->cellAt(row, column) : nullptr;
+        return cell ? cell->text(QAccessible::Name) : QStringLiteral("<no cell>");
     }
     // Completion at the end of the text, the proposal with this label accepted with Tab: the
     // editor's text afterwards.
@@ -143,6 +153,19 @@ TEST_F(EditorOnServer, PostgreSQLResultsErrorsAndThePickedSchema)
 
 // The tab the agent opens runs read-only: a statement that reads like a query but writes through a
 // function is refused by the server and the table keeps its rows. The user's own run writes.
+// Every column of a query's result is read-only; a NULL in it is still a NULL, and each placeholder
+// is spoken as it is drawn.
+TEST_F(EditorOnServer, ANullInAResultReadsNullAndIsNamed)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    open(DatabaseType::postgres, serverUrl(DatabaseType::postgres, pg), pg.password);
+    run(QStringLiteral("SELECT NULL::int AS x, '' AS empty, 7 AS seven"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded) << view->viewState().message.toStdString();
+    EXPECT_EQ(spokenCell(0, 0), QStringLiteral("(NULL)"));
+    EXPECT_EQ(spokenCell(0, 1), QStringLiteral("(EMPTY)"));
+    EXPECT_EQ(spokenCell(0, 2), QStringLiteral("7"));
+}
+
 TEST_F(EditorOnServer, TheAgentsQueryTabCannotWrite)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");

@@ -14,6 +14,7 @@
 #include "ui/tableactions/AISearchView.h"
 #include "ui/tableactions/FloatingActionBar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -198,6 +199,21 @@ TEST_F(AISearch, NotConfiguredSaysSoAndSendsNothing)
     QApplication::processEvents();
     EXPECT_EQ(aws.count("Model"), 0);
     EXPECT_EQ(aws.count("GetId"), 0);
+}
+
+TEST_F(AISearch, AScreenReaderNamesEveryField)
+{
+    const struct {
+        QLineEdit *field;
+        QString name;
+    } cases[] = {{view->promptField(), "AI search"}, {view->queryField(), "Generated query"}};
+    for (const auto &c : cases) {
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(c.field);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->role(), QAccessible::EditableText);
+        EXPECT_EQ(reader->text(QAccessible::Name), c.name);
+    }
+    EXPECT_EQ(view->findChildren<QLineEdit *>().size(), qsizetype(std::size(cases))) << "a field of the bar left out here";
 }
 
 TEST_F(AISearch, TheBarSwitchesIntoAndOutOfAISearch)
