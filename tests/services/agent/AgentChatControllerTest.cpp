@@ -472,7 +472,10 @@ TEST_F(AgentConversation, StopEndsTheWorkWhereverTheTurnIs)
             EXPECT_EQ(contents, (QStringList{"q", thinkingElement("hmm", 1) + "Partial"}));
             break;
         case Where::duringTool:
-            EXPECT_EQ(contents, (QStringList{"q", "Changing\n" + toolCallElement("run_write_query", "DELETE FROM t WHERE id = 1")
+            // The stopped write's answer is kept for the model; the call not started has none.
+            EXPECT_EQ(contents, (QStringList{"q", "Changing\n"
+                                                      + toolCallElement("run_write_query", "DELETE FROM t WHERE id = 1",
+                                                                        QStringLiteral("declined"))
                                                       + toolCallElement("list_tables", "Listing all tables")}));
             EXPECT_TRUE(engine->events.contains("stopped:run_write_query"));
             EXPECT_FALSE(engine->events.contains("start:list_tables")) << "no further tool starts";
