@@ -124,7 +124,7 @@ QCoro::Task<void> run(AgentTurnHost *host, std::shared_ptr<AgentEngine> engine, 
                 QList<AgentToolResult> writes;
                 for (qsizetype i = 0; i < results.size(); ++i)
                     if (calls[i].call.name == agent_tools::runWriteQueryTool().name)
-                        writes.append({calls[i].call.id, calls[i].call.name, results[i]});
+                        writes.append({calls[i].call.id, results[i]});
                 if (guard && !writes.isEmpty())
                     host->recordStoppedWrites(stop, writes);
                 break;

@@ -17,10 +17,9 @@ class AgentEngine;
 class AgentStreamingParts;
 class QObject;
 
-// A tool call of a round and what its tool answered.
+// What a tool answered to a call of the round, by the call's id.
 struct AgentToolResult {
     QString callId;
-    QString toolName;
     QString result;
 };
 
