@@ -93,7 +93,9 @@ void AgentChatController::stopStreaming()
 void AgentChatController::recordStoppedWrites(const std::shared_ptr<AgentStop> &stop,
                                               const QList<AgentToolResult> &writes)
 {
-    if (!m_stoppedTurn || m_stoppedTurn->stop != stop)
+    // The stored turn is changed only while it is shown: not after a retry removed it, nor in
+    // another chat.
+    if (!m_stoppedTurn || m_stoppedTurn->stop != stop || !messages().contains(m_stoppedTurn->message))
         return;
     StoppedTurn &turn = *m_stoppedTurn;
     QHash<QString, QString> results;
@@ -112,9 +114,7 @@ void AgentChatController::recordStoppedWrites(const std::shared_ptr<AgentStop> &
     const qsizetype before = counted();
     m_records.replaceContent(turn.message, agent_markup::serializeStreamingParts(turn.parts, turn.reasoningStart,
                                                                                  turn.stoppedAt, results));
-    // The count holds the shown chat's messages only.
-    if (messages().contains(turn.message))
-        m_compaction.addCharacters(counted() - before);
+    m_compaction.addCharacters(counted() - before);
 }
 
 void AgentChatController::releaseStreamingTask()

@@ -175,13 +175,13 @@ std::shared_ptr<AgentMessage> AgentChatRecords::storeMessage(const std::shared_p
 
 void AgentChatRecords::replaceContent(const std::shared_ptr<AgentMessage> &message, const QString &content)
 {
-    if (message->content() == content)
+    // A message removed meanwhile is not written back.
+    if (!m_messages.contains(message) || message->content() == content)
         return;
     message->setContent(content);
     m_writer.markChanged(message);
     writeRecords();
-    if (m_messages.contains(message))
-        emit messageContentChanged(message->id());
+    emit messageContentChanged(message->id());
 }
 
 void AgentChatRecords::setFeedback(const std::optional<AgentMessageFeedback> &feedback, const QUuid &messageId)

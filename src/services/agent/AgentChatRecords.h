@@ -57,7 +57,7 @@ public:
     std::shared_ptr<AgentMessage> storeMessage(const std::shared_ptr<AgentChat> &chat, AgentMessageRole role,
                                                const QString &content);
     void setFeedback(const std::optional<AgentMessageFeedback> &feedback, const QUuid &messageId);
-    // Saves the stored message with new content; told while it is listed.
+    // Saves a message of the current list with new content; any other message stays as it is.
     void replaceContent(const std::shared_ptr<AgentMessage> &message, const QString &content);
 
 signals:
