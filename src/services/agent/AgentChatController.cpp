@@ -5,6 +5,7 @@
 #include "platform/Graphemes.h"
 #include "services/agent/AgentNotebookChanges.h"
 #include "services/agent/AgentStoredMarkup.h"
+#include "services/agent/AgentToolCallDisplay.h"
 #include "services/ai/AIClients.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ AgentChatController::~AgentChatController()
 void AgentChatController::forwardSignals()
 {
     connect(&m_records, &AgentChatRecords::messagesChanged, this, &AgentChatController::messagesChanged);
+    connect(&m_records, &AgentChatRecords::messageContentChanged, this, &AgentChatController::messageContentChanged);
     connect(&m_records, &AgentChatRecords::chatsChanged, this, &AgentChatController::chatsChanged);
     connect(&m_records, &AgentChatRecords::currentChatChanged, this, &AgentChatController::currentChatChanged);
     connect(&m_records, &AgentChatRecords::saveFailureChanged, this, &AgentChatController::saveFailureChanged);
@@ -74,13 +76,45 @@ bool AgentChatController::sendMessage(const QString &text)
 void AgentChatController::stopStreaming()
 {
     const std::shared_ptr<AgentChat> turnChat = m_streamingChat;
+    const std::shared_ptr<AgentStop> stop = m_streamingStop;
     releaseStreamingTask();
-    const QString streamed = streamedTextSoFar();
+    StoppedTurn stopped{stop, nullptr, m_parts.parts(), m_parts.reasoningStartTime(), now()};
+    const QString streamed = agent_markup::serializeStreamingParts(stopped.parts, stopped.reasoningStart, stopped.stoppedAt);
     const std::shared_ptr<AgentChat> chat = turnChat ? turnChat : currentChat();
     if (!streamed.isEmpty() && chat)
-        storeMessage(chat, AgentMessageRole::assistant, streamed);
+        stopped.message = storeMessage(chat, AgentMessageRole::assistant, streamed);
+    m_stoppedTurn.reset();
+    if (stop && stopped.message)
+        m_stoppedTurn = std::move(stopped);
     m_parts.setParts({});
     setStreaming(false);
+}
+
+void AgentChatController::recordStoppedWrites(const std::shared_ptr<AgentStop> &stop,
+                                              const QList<AgentToolResult> &writes)
+{
+    // The stored turn is changed only while it is shown: not after a retry removed it, nor in
+    // another chat.
+    if (!m_stoppedTurn || m_stoppedTurn->stop != stop || !messages().contains(m_stoppedTurn->message))
+        return;
+    StoppedTurn &turn = *m_stoppedTurn;
+    QHash<QString, QString> results;
+    for (const AgentToolResult &write : writes) {
+        results.insert(write.callId, write.result);
+        for (StreamingPart &part : turn.parts)
+            if (const StreamingPart::ToolCall *call = part.asToolCall(); call && call->id == write.callId) {
+                StreamingPart::ToolCall ended = *call;
+                ended.displayText = stoppedToolCallLabel(call->displayText, write.result);
+                part = StreamingPart::toolCall(std::move(ended));
+            }
+    }
+    const auto counted = [&turn] {
+        return graphemeCount(agent_markup::plainText(AgentMessageRole::assistant, turn.message->content()));
+    };
+    const qsizetype before = counted();
+    m_records.replaceContent(turn.message, agent_markup::serializeStreamingParts(turn.parts, turn.reasoningStart,
+                                                                                 turn.stoppedAt, results));
+    m_compaction.addCharacters(counted() - before);
 }
 
 void AgentChatController::releaseStreamingTask()
@@ -155,11 +189,13 @@ void AgentChatController::setError(const std::optional<QString> &error)
     emit errorChanged();
 }
 
-void AgentChatController::storeMessage(const std::shared_ptr<AgentChat> &chat, AgentMessageRole role,
-                                       const QString &content)
+std::shared_ptr<AgentMessage> AgentChatController::storeMessage(const std::shared_ptr<AgentChat> &chat,
+                                                               AgentMessageRole role, const QString &content)
 {
-    if (m_records.storeMessage(chat, role, content))
+    std::shared_ptr<AgentMessage> message = m_records.storeMessage(chat, role, content);
+    if (message)
         m_compaction.addCharacters(graphemeCount(agent_markup::plainText(role, content)));
+    return message;
 }
 
 // The chat store -------------------------------------------------------------------------
@@ -234,7 +270,7 @@ QList<BedrockGLMChatMessage> AgentChatController::buildModelHistory() const
             entry.role = BedrockGLMChatMessage::Role::user;
             entry.content = message->content();
         } else {
-            const QString content = agent_markup::stripStoredMarkup(message->content());
+            const QString content = agent_markup::modelText(message->content());
             if (content.isEmpty())
                 continue;
             entry.role = BedrockGLMChatMessage::Role::assistant;

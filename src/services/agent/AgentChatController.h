@@ -121,6 +121,8 @@ public:
 
 signals:
     void messagesChanged();
+    // A shown message's content changed where it stands (a stopped write's outcome came in).
+    void messageContentChanged(const QUuid &messageId);
     void chatsChanged();
     void currentChatChanged();
     void isStreamingChanged();
@@ -152,6 +154,7 @@ private:
     QCoro::Task<bool> summarizeBeforeTurn() override;
     void applyQueuedNotebookChanges(const AgentEngine &engine) override;
     void finishTurn(const std::shared_ptr<AgentChat> &chat, const QString &answer) override;
+    void recordStoppedWrites(const std::shared_ptr<AgentStop> &stop, const QList<AgentToolResult> &writes) override;
 
     QDateTime now() const { return m_clock(); }
     void forwardSignals();
@@ -160,8 +163,9 @@ private:
     void releaseStreamingTask();
     void setStreaming(bool streaming);
     void setError(const std::optional<QString> &error);
-    // Saves the message under the chat; it joins messages only while the chat is current.
-    void storeMessage(const std::shared_ptr<AgentChat> &chat, AgentMessageRole role, const QString &content);
+    // Saves the message under the chat; it joins messages, and is returned, only while the chat is current.
+    std::shared_ptr<AgentMessage> storeMessage(const std::shared_ptr<AgentChat> &chat, AgentMessageRole role,
+                                               const QString &content);
 
     AgentChatScope m_scope;
     std::shared_ptr<AgentEngine> m_engine;
@@ -175,5 +179,14 @@ private:
     AgentConnections m_selectedConnections;
     std::shared_ptr<AgentStop> m_streamingStop; // the running task's stop; none when idle
     std::shared_ptr<AgentChat> m_streamingChat; // the chat the running task answers
+    // The turn the last stop stored, as it was then: its writes' outcomes still come in.
+    struct StoppedTurn {
+        std::shared_ptr<AgentStop> stop;
+        std::shared_ptr<AgentMessage> message;
+        QList<StreamingPart> parts;
+        std::optional<QDateTime> reasoningStart;
+        QDateTime stoppedAt;
+    };
+    std::optional<StoppedTurn> m_stoppedTurn;
     QUuid m_streamingTaskID;
 };

@@ -173,6 +173,17 @@ std::shared_ptr<AgentMessage> AgentChatRecords::storeMessage(const std::shared_p
     return message;
 }
 
+void AgentChatRecords::replaceContent(const std::shared_ptr<AgentMessage> &message, const QString &content)
+{
+    // A message removed meanwhile is not written back.
+    if (!m_messages.contains(message) || message->content() == content)
+        return;
+    message->setContent(content);
+    m_writer.markChanged(message);
+    writeRecords();
+    emit messageContentChanged(message->id());
+}
+
 void AgentChatRecords::setFeedback(const std::optional<AgentMessageFeedback> &feedback, const QUuid &messageId)
 {
     for (const auto &message : std::as_const(m_messages)) {

@@ -57,9 +57,13 @@ public:
     std::shared_ptr<AgentMessage> storeMessage(const std::shared_ptr<AgentChat> &chat, AgentMessageRole role,
                                                const QString &content);
     void setFeedback(const std::optional<AgentMessageFeedback> &feedback, const QUuid &messageId);
+    // Saves a message of the current list with new content; any other message stays as it is.
+    void replaceContent(const std::shared_ptr<AgentMessage> &message, const QString &content);
 
 signals:
     void messagesChanged();
+    // A listed message's content changed in place.
+    void messageContentChanged(const QUuid &messageId);
     void chatsChanged();
     void currentChatChanged();
     void saveFailureChanged();

@@ -16,8 +16,6 @@ using namespace agent_tool;
 
 namespace {
 
-const QString declinedText = QStringLiteral(
-    "The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.");
 const QString openQueryTabRefusal = QStringLiteral(
     "Error: open_query_tab only accepts a single read-only SELECT statement \u2014 no data-modifying keywords anywhere, "
     "no multiple statements. Use run_write_query for data modifications. This statement was refused: %1.");

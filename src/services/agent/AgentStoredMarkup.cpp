@@ -79,11 +79,13 @@ QString oneLine(const QString &text)
     return line;
 }
 
-QString toolCallElement(const QString &toolName, const QString &displayText)
+QString toolCallElement(const QString &toolName, const QString &displayText, const std::optional<QString> &result)
 {
     // The chat reads an element from one line; a label from the model's text may hold breaks.
-    return QStringLiteral("<tool_call name=\"") + escaped(oneLine(toolName), true) + QStringLiteral("\">")
-        + escaped(oneLine(displayText)) + QStringLiteral("</tool_call>\n");
+    QString element = QStringLiteral("<tool_call name=\"") + escaped(oneLine(toolName), true) + u'"';
+    if (result)
+        element += QStringLiteral(" result=\"") + escaped(oneLine(*result), true) + u'"';
+    return element + u'>' + escaped(oneLine(displayText)) + QStringLiteral("</tool_call>\n");
 }
 
 QString serializeStreamingPart(const StreamingPart &part, const std::optional<QDateTime> &reasoningStart,
@@ -98,14 +100,18 @@ QString serializeStreamingPart(const StreamingPart &part, const std::optional<QD
 }
 
 QString serializeStreamingParts(const QList<StreamingPart> &parts, const std::optional<QDateTime> &reasoningStart,
-                                const QDateTime &now)
+                                const QDateTime &now, const QHash<QString, QString> &results)
 {
     QString text;
     for (const StreamingPart &part : parts) {
         // An element is read only where it starts a line.
         if (!part.asText() && !text.isEmpty() && !text.endsWith(u'\n'))
             text += u'\n';
-        text += serializeStreamingPart(part, reasoningStart, now);
+        const auto *call = part.asToolCall();
+        if (call && results.contains(call->id))
+            text += toolCallElement(call->name, call->displayText, results.value(call->id));
+        else
+            text += serializeStreamingPart(part, reasoningStart, now);
     }
     return text;
 }
@@ -120,11 +126,28 @@ QString stripStoredMarkup(const QString &text)
     return result;
 }
 
+QString modelText(const QString &text)
+{
+    static const QRegularExpression resultPattern(
+        QStringLiteral("<tool_call name=\"([^\"]*)\" result=\"([^\"]*)\">[^<]*</tool_call>\\n*"));
+    QString result;
+    qsizetype from = 0;
+    for (auto it = resultPattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += QStringView(text).mid(from, match.capturedStart() - from);
+        result += QStringLiteral("Result of ") + decoded(match.captured(1)) + QStringLiteral(": ")
+            + decoded(match.captured(2)) + u'\n';
+        from = match.capturedEnd();
+    }
+    result += QStringView(text).mid(from);
+    return stripStoredMarkup(result);
+}
+
 QString plainText(AgentMessageRole role, const QString &content)
 {
     if (role == AgentMessageRole::user)
         return content.trimmed();
-    return stripStoredMarkup(content).trimmed();
+    return modelText(content).trimmed();
 }
 
 } // namespace agent_markup

@@ -2,6 +2,7 @@
 
 #include "platform/Graphemes.h"
 #include "services/agent/AgentToolRoster.h"
+#include "services/agent/AgentToolSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,6 +39,15 @@ ToolCallDisplayInfo toolCallDisplayInfo(const QString &toolName, const QString &
     const AgentToolRow *tool = agent_tool_roster::row(toolName);
     const QString label = tool && tool->label ? tool->label(arguments) : capitalizedWords(toolName);
     return {label, toolSymbolName(toolName)};
+}
+
+QString stoppedToolCallLabel(const QString &label, const QString &result)
+{
+    if (result == agent_tool::stoppedText || result == agent_tool::declinedText)
+        return QStringLiteral("The query was stopped before any of its statements ran");
+    static const QRegularExpression stoppedMidway(QStringLiteral("The query was stopped after \\d+ of \\d+ statements"));
+    const QRegularExpressionMatch match = stoppedMidway.match(result);
+    return match.hasMatch() ? match.captured() : label;
 }
 
 QString toolSymbolName(const QString &toolNameOrGroupKey)

@@ -18,5 +18,9 @@ QString toolSymbolName(const QString &toolNameOrGroupKey);
 QString toolGroupKey(const QString &toolName);
 // The heading of a group of calls, by its key or one of its tools' names.
 QString toolGroupTitle(const QString &toolNameOrGroupKey);
+// How a call the Stop ended reads once its tool has answered: a write says how many of its
+// statements ran, in the driver's words, or that none did (the Stop came first, or ended the wait
+// for approval); any other answer keeps the label.
+QString stoppedToolCallLabel(const QString &label, const QString &result);
 // A statement on one line, at most 60 characters; empty for blank text.
 QString queryPreview(const QString &statement);

@@ -30,6 +30,8 @@ inline const QString noConnectionText = QStringLiteral("Error: No connection ava
 inline const QString noConnectionAskText =
     QStringLiteral("Error: No connection available. Ask the user to select a connection.");
 inline const QString stoppedText = QStringLiteral("Error: The user stopped the response before this tool finished.");
+inline const QString declinedText = QStringLiteral(
+    "The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.");
 inline const QString badBlockIdText = QStringLiteral("Error: block_id is required and must be a valid UUID");
 
 // One call of a tool: the model's input and what the turn has at hand.

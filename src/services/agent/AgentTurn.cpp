@@ -5,6 +5,7 @@
 #include "services/agent/AgentStoredMarkup.h"
 #include "services/agent/AgentStreamingParts.h"
 #include "services/agent/AgentToolCallDisplay.h"
+#include "services/agent/AgentToolDefinitions.h"
 #include "services/ai/AIErrors.h"
 
 #include <QObject>
@@ -116,9 +117,16 @@ QCoro::Task<void> run(AgentTurnHost *host, std::shared_ptr<AgentEngine> engine, 
                 auto executing = engine->executeAgentTool(call.call.name, call.call.input, connections, blocks, stop);
                 results.append(co_await std::move(executing));
             }
-            // A stopped round's queued notebook changes are dropped, not applied.
+            // A stopped round's queued notebook changes are dropped, not applied; what its writes
+            // did stays on the server, and the stored turn says so.
             if (stop->isStopped()) {
                 engine->clearPendingChanges();
+                QList<AgentToolResult> writes;
+                for (qsizetype i = 0; i < results.size(); ++i)
+                    if (calls[i].call.name == agent_tools::runWriteQueryTool().name)
+                        writes.append({calls[i].call.id, results[i]});
+                if (guard && !writes.isEmpty())
+                    host->recordStoppedWrites(stop, writes);
                 break;
             }
             if (!guard)

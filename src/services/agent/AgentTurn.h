@@ -17,6 +17,12 @@ class AgentEngine;
 class AgentStreamingParts;
 class QObject;
 
+// What a tool answered to a call of the round, by the call's id.
+struct AgentToolResult {
+    QString callId;
+    QString result;
+};
+
 // What a turn uses of its conversation: the parts it shows, the history and selection it answers
 // from, the notebook its tools change, and where its answer goes. The conversation controller is
 // the host; a turn holds it weakly through turnHostObject() and ends once it is gone.
@@ -45,6 +51,9 @@ public:
     virtual void applyQueuedNotebookChanges(const AgentEngine &engine) = 0;
     // The turn's answer, stored under its chat; the host stops streaming.
     virtual void finishTurn(const std::shared_ptr<AgentChat> &chat, const QString &answer) = 0;
+    // What the writes of the round the stop ended answered, once they have: told after the stop
+    // stored the turn, which should now keep them.
+    virtual void recordStoppedWrites(const std::shared_ptr<AgentStop> &stop, const QList<AgentToolResult> &writes) = 0;
 };
 
 // The tool-call loop of one turn: model rounds, each tool the model asks for run to its end in

@@ -78,6 +78,10 @@ void AgentMessageListController::observe()
         return;
     const auto messages = [this] { m_messagesPass.schedule(); };
     connect(chat, &AgentChatController::messagesChanged, this, messages);
+    connect(chat, &AgentChatController::messageContentChanged, this, [this] {
+        m_rowsOutdated = true;
+        m_messagesPass.schedule();
+    });
     connect(chat, &AgentChatController::isStreamingChanged, this, messages);
     connect(chat, &AgentChatController::streamingPartsChanged, this,
             [this] { m_streamingPass.schedule(); });
@@ -105,10 +109,10 @@ void AgentMessageListController::renderMessages()
 
     // Many rows at once (a chat shown, a rebuild) are made out of sight and laid out together,
     // not each one as it arrives.
-    const bool bulk = ids.size() - m_renderedMessageIds.size() > 1 || !canAppend(ids);
+    const bool bulk = ids.size() - m_renderedMessageIds.size() > 1 || !canAppend(ids) || m_rowsOutdated;
     if (bulk)
         m_document->hide();
-    if (!canAppend(ids)) {
+    if (!canAppend(ids) || std::exchange(m_rowsOutdated, false)) {
         rebuild(messages);
     } else if (m_renderedMessageIds.isEmpty() && !m_streamingRow) {
         showNewestFirst(messages, true);

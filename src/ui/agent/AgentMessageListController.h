@@ -95,6 +95,8 @@ private:
     AgentErrorBanner *m_errorBanner = nullptr;
     // Every message shown, those still waiting for a row included.
     QList<QUuid> m_renderedMessageIds;
+    // A shown message's content changed: its rows are made again.
+    bool m_rowsOutdated = false;
     QList<std::shared_ptr<AgentMessage>> m_olderMessages;
     CoalescedCall m_olderRowsPass{[this] { makeOlderRows(); }};
     AgentMessageRowView *m_lastAssistantRow = nullptr; // one of m_rows

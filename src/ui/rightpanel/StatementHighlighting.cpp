@@ -96,21 +96,29 @@ QFont statementFont()
 QList<QTextLayout::FormatRange> highlightStatement(const QString &text, bool dark)
 {
     const Theme &theme = dark ? Theme::standardDark() : Theme::standardLight();
-    const QFont font = statementFont();
+    // One format per token, shared by its ranges: a long script repeats five formats many times.
+    const auto formatOf = [font = statementFont()](const QColor &colour) {
+        QTextCharFormat format;
+        format.setFont(font);
+        format.setForeground(colour);
+        return format;
+    };
+    const QTextCharFormat plain = formatOf(theme.textColour()), keyword = formatOf(theme.keywordColour()),
+                          number = formatOf(theme.numberColour()), string = formatOf(theme.stringColour()),
+                          comment = formatOf(theme.commentColour());
+    const QList<TokenRange> ranges = tokenRanges(text);
     QList<QTextLayout::FormatRange> formats;
-    for (const TokenRange &range : tokenRanges(text)) {
-        QTextLayout::FormatRange format;
-        format.start = range.start;
-        format.length = range.length;
-        format.format.setFont(font);
+    formats.reserve(ranges.size());
+    for (const TokenRange &range : ranges) {
+        const QTextCharFormat *format = &plain;
         switch (range.token) {
-        case Token::text: format.format.setForeground(theme.textColour()); break;
-        case Token::keyword: format.format.setForeground(theme.keywordColour()); break;
-        case Token::number: format.format.setForeground(theme.numberColour()); break;
-        case Token::string: format.format.setForeground(theme.stringColour()); break;
-        case Token::comment: format.format.setForeground(theme.commentColour()); break;
+        case Token::text: break;
+        case Token::keyword: format = &keyword; break;
+        case Token::number: format = &number; break;
+        case Token::string: format = &string; break;
+        case Token::comment: format = &comment; break;
         }
-        formats.append(format);
+        formats.append({range.start, range.length, *format});
     }
     return formats;
 }

@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -147,13 +148,16 @@ void WriteApprovalCardView::updateColors()
         ->setPixmap(SymbolImage::pixmap(QStringLiteral("hand.raised"), 10, secondary, devicePixelRatioF()));
     ViewStyle::setTextColor(findChild<QLabel *>(QStringLiteral("approvalTitle")), secondary);
     ViewStyle::setTextColor(m_questionLabel, SystemColors::color(SystemColor::label, dark));
-    m_queryLabel->setPlainText(m_query);
-    QTextCursor cursor(m_queryLabel->document());
-    for (const QTextLayout::FormatRange &range : StatementHighlighting::highlightStatement(m_query, dark)) {
-        cursor.setPosition(range.start);
-        cursor.setPosition(range.start + range.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(range.format);
-    }
+    // The statement is written anew, each range with its format, in one edit: the document is laid
+    // out once at its end, not again for every range, and nothing of it is kept for undo.
+    QTextDocument *document = m_queryLabel->document();
+    document->setUndoRedoEnabled(false);
+    document->clear();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (const QTextLayout::FormatRange &range : StatementHighlighting::highlightStatement(m_query, dark))
+        cursor.insertText(m_query.mid(range.start, range.length), range.format);
+    cursor.endEditBlock();
     update();
     m_queryBlock->update();
 }

@@ -472,7 +472,10 @@ TEST_F(AgentConversation, StopEndsTheWorkWhereverTheTurnIs)
             EXPECT_EQ(contents, (QStringList{"q", thinkingElement("hmm", 1) + "Partial"}));
             break;
         case Where::duringTool:
-            EXPECT_EQ(contents, (QStringList{"q", "Changing\n" + toolCallElement("run_write_query", "DELETE FROM t WHERE id = 1")
+            // The stopped write's answer is kept for the model; the call not started has none.
+            EXPECT_EQ(contents, (QStringList{"q", "Changing\n"
+                                                      + toolCallElement("run_write_query", "DELETE FROM t WHERE id = 1",
+                                                                        QStringLiteral("declined"))
                                                       + toolCallElement("list_tables", "Listing all tables")}));
             EXPECT_TRUE(engine->events.contains("stopped:run_write_query"));
             EXPECT_FALSE(engine->events.contains("start:list_tables")) << "no further tool starts";
@@ -522,6 +525,33 @@ TEST_F(AgentConversation, AStoppedTurnThatFinishesLateChangesNothingOfTheNewerTu
                            "Listing\n" + toolCallElement("list_tables", "Listing all tables")
                                + toolCallElement("list_tables", "Listing all tables"),
                            "second", "Second answer"}));
+}
+
+// A stopped write's answer that comes in after its stored turn was retried away is not written
+// back: the store keeps the newer answer only.
+TEST_F(AgentConversation, AStoppedWritesLateAnswerWritesNoRetriedTurnBack)
+{
+    const QString stoppedAfterOne = QStringLiteral("Error executing statement: The query was stopped after 1 of 2 statements");
+    auto slow = std::make_shared<ScriptGate>();
+    engine->tools["run_write_query"] = {stoppedAfterOne, slow, nullptr, true};
+    engine->rounds.push_back(
+        ScriptedAgentEngine::answer("Writing", {call("w", "run_write_query", {{"query", "INSERT INTO t VALUES (1)"}})}));
+    ASSERT_TRUE(controller->sendMessage("first"));
+    ASSERT_TRUE(waitUntil([&] { return engine->events.contains("start:run_write_query"); }));
+    controller->stopStreaming();
+    ASSERT_EQ(controller->messages().size(), 2);
+
+    engine->rounds.push_back(ScriptedAgentEngine::answer("Again"));
+    controller->retry(controller->messages()[1]->id());
+    ASSERT_TRUE(waitUntil([&] { return controller->messages().size() == 2 && !controller->isStreaming(); }));
+    slow->open();
+    ASSERT_TRUE(waitUntil([&] { return engine->events.contains("stopped:run_write_query"); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled());
+    const std::shared_ptr<AgentChat> chat = controller->currentChat();
+    EXPECT_EQ(storedContents(chat), (QStringList{"first", "Again"}));
+    reopen();
+    EXPECT_EQ(storedContents(chat), (QStringList{"first", "Again"}));
 }
 
 TEST_F(AgentConversation, ATurnsAnswerGoesToTheChatItBeganIn)

@@ -96,6 +96,45 @@ TEST(AgentStoredMarkup, PlainTextTrimsAndDropsElements)
     EXPECT_EQ(plainText(AgentMessageRole::assistant, thinkingElement("r", 1) + "  Done.  \n"), "Done.");
 }
 
+// A stopped write keeps its answer in its element: the chat shows only the label, and the model
+// reads the answer as it was, whatever it holds, where the call stood.
+TEST(AgentStoredMarkup, AToolResultKeptInItsElementIsWhatTheModelReads)
+{
+    const QString result = "Error executing statement: \"a\" < 'b' & c > d\nsecond line";
+    const QList<StreamingPart> parts{
+        StreamingPart::text("Writing."),
+        StreamingPart::toolCall({"w1", "run_write_query", "The query was stopped after 2 of 9 statements", std::nullopt, false, 1}),
+        StreamingPart::toolCall({"l1", "list_tables", "Listing all tables", std::nullopt, true, 1}),
+    };
+    const QString stored = serializeStreamingParts(parts, start, start, {{"w1", result}});
+    EXPECT_EQ(stored, "Writing.\n" + toolCallElement("run_write_query", "The query was stopped after 2 of 9 statements", result)
+                          + toolCallElement("list_tables", "Listing all tables"));
+    EXPECT_EQ(modelText(stored), "Writing.\nResult of run_write_query: Error executing statement: \"a\" < 'b' & c > d second line\n");
+    EXPECT_EQ(stripStoredMarkup(stored), "Writing.\n");
+    EXPECT_EQ(plainText(AgentMessageRole::assistant, stored),
+              "Writing.\nResult of run_write_query: Error executing statement: \"a\" < 'b' & c > d second line");
+    EXPECT_EQ(modelText("Done.\n" + toolCallElement("list_tables", "Listing all tables")), "Done.\n");
+}
+
+TEST(ToolCallDisplay, AStoppedWriteSaysHowManyOfItsStatementsRan)
+{
+    const QString label = "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)";
+    const struct {
+        QString result;
+        QString shown;
+    } cases[] = {
+        {"Error executing statement: The query was stopped after 1 of 2 statements", "The query was stopped after 1 of 2 statements"},
+        {"Error executing statement: The query was stopped after 0 of 2 statements", "The query was stopped after 0 of 2 statements"},
+        {"Error: The user stopped the response before this tool finished.", "The query was stopped before any of its statements ran"},
+        {"The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.",
+         "The query was stopped before any of its statements ran"},
+        {"Statement executed successfully.\n2 row(s) affected.", label},
+        {"Error executing statement: duplicate key value", label},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(stoppedToolCallLabel(label, c.result), c.shown) << c.result.toStdString();
+}
+
 TEST(AgentStoredMarkup, StreamingPartsSerializeInTheirStoredForms)
 {
     const QDateTime now = start.addMSecs(4500);

@@ -1,5 +1,6 @@
 #include "services/agent/AgentChatController.h"
 #include "services/agent/AgentEngineFactory.h"
+#include "services/agent/AgentStoredMarkup.h"
 #include "services/agent/BedrockAgentEngine.h"
 
 #include "model/Connection.h"
@@ -40,7 +41,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        AgentChatScope scope = scopeOver(app.store.get());
+        scope = scopeOver(app.store.get());
         scope.tableContextProvider = [] {
             TableAgentContext context;
             context.tableName = QStringLiteral("t");
@@ -76,7 +77,14 @@ protected:
         return pids;
     }
 
+    qint64 countOf(const QString &table)
+    {
+        return firstCellText(under->run(QStringLiteral("SELECT count(*) AS n FROM ") + under->qualified(table)), 0, "n")
+            .toLongLong();
+    }
+
     TestApplicationEnvironment app;
+    AgentChatScope scope;
     std::unique_ptr<AgentChatController> controller;
 };
 
@@ -125,6 +133,55 @@ TEST_F(AgentTurnOnServers, StopCancelsTheStatementOnTheServerAndNothingRunsAfter
     ASSERT_TRUE(settled());
     ASSERT_EQ(aws.modelRequests().size(), 3);
     EXPECT_TRUE(QString::fromUtf8(aws.modelRequests()[2].body).contains(QStringLiteral("1 row(s) returned.")));
+}
+
+// The chat's Stop during an approved write of 6,000 one-row INSERTs, once some rows are in: the
+// stored turn says how many statements ran, in the driver's words, also once read back from the
+// store, and the model's next request carries the write's answer.
+TEST_F(AgentTurnOnServers, AStoppedWriteIsStoredWithHowManyOfItsStatementsRanAndTheNextTurnHearsIt)
+{
+    controller->engine().setWriteApprovalHandler(
+        [](WriteApprovalRequest, std::shared_ptr<AgentStop>) -> QCoro::Task<bool> { co_return true; });
+    const QString w = under->qualified("w");
+    under->run("CREATE TABLE " + w + " (n int)");
+    QStringList writes;
+    for (int n = 1; n <= 6000; ++n)
+        writes.append(QStringLiteral("INSERT INTO %1 (n) VALUES (%2)").arg(w).arg(n));
+    const nlohmann::json input = {{"query", writes.join(";\n").toStdString()}, {"schema_name", under->schema()->toStdString()}};
+    aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockToolRoundStreamBody(
+        QStringLiteral("Inserting"), QStringLiteral("sig"), QStringLiteral("w1"), QStringLiteral("run_write_query"),
+        {QString::fromStdString(input.dump())})));
+
+    ASSERT_TRUE(controller->sendMessage(QStringLiteral("Insert 6000 rows")));
+    ASSERT_TRUE(waitUntil([&] { return countOf("w") >= 30; }, 20000)) << "the write reached the server";
+    controller->stopStreaming();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(controller->messages().size(), 2);
+    // The write is heard to its end after the Stop stored the turn.
+    ASSERT_TRUE(waitUntil([&] { return controller->messages().last()->content().contains(" result="); }, 20000))
+        << controller->messages().last()->content().toStdString();
+    const qint64 written = countOf("w");
+    ASSERT_LT(written, 6000) << "the write ended before the Stop";
+    const QString driverWords = QStringLiteral("The query was stopped after %1 of 6000 statements").arg(written);
+    const QString stored = agent_markup::toolCallElement("run_write_query", driverWords,
+                                                         QStringLiteral("Error executing statement: ") + driverWords);
+    EXPECT_TRUE(controller->messages().last()->content().endsWith(stored)) << controller->messages().last()->content().toStdString();
+
+    AgentChatController reopened(scope, [this] { return makeAgentEngine(app.environment); });
+    reopened.loadChats();
+    reopened.setCurrentChat(controller->currentChat());
+    reopened.loadMessages(controller->currentChat());
+    ASSERT_EQ(reopened.messages().size(), 2);
+    EXPECT_TRUE(reopened.messages().last()->content().endsWith(stored)) << "the store keeps the write's answer";
+
+    aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"Noted."})));
+    ASSERT_TRUE(controller->sendMessage(QStringLiteral("What happened?")));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(aws.modelRequests().size(), 2);
+    const QString next = QString::fromUtf8(aws.modelRequests().last().body);
+    EXPECT_TRUE(next.contains(QStringLiteral("Result of run_write_query: Error executing statement: ") + driverWords))
+        << next.toStdString();
+    EXPECT_EQ(countOf("w"), written) << "nothing was written after the Stop";
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "ui/agent/AgentInputTextView.h"
 #include "ui/agent/AgentSendButton.h"
 #include "ui/agent/PlainPasteTextView.h"
+#include "ui/agent/markdown/ToolCallGroupView.h"
 #include "ui/rightpanel/ApprovalOptionRowView.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/rightpanel/RowDetailSidebarViewController.h"
@@ -600,6 +601,15 @@ protected:
     }
     qint64 rowCount() { return under->run(QStringLiteral("SELECT id FROM %1").arg(under->qualified("t"))).first().rowCount(); }
     bool settled(AgentChatController &chat) { return turnEnded(chat, 20000); }
+    // The tool calls' rows in the chat, as they read.
+    QStringList pillTexts()
+    {
+        QStringList texts;
+        for (const ToolCallPill *pill : panel->messageListController()->view()->findChildren<ToolCallPill *>())
+            if (pill->isVisibleTo(panel))
+                texts.append(pill->text());
+        return texts;
+    }
 
     TestApplicationEnvironment app;
     ConnectionInstance *instance = nullptr;
@@ -687,10 +697,19 @@ TEST_F(TableChatTurn, EveryWayOfAbandoningTheWaitDeclinesOnce)
             ASSERT_TRUE(settled(chat));
             if (c.turnGoesOn) {
                 ASSERT_EQ(aws.modelRequests().size(), requestsBefore + 2) << "the turn answers after the decline";
+                // Counted beside the turn's first request: the chat's earlier turns may have heard one.
+                const QString declined = QStringLiteral("The user declined to run this statement.");
+                const QString first = QString::fromUtf8(aws.modelRequests()[requestsBefore].body);
                 const QString next = QString::fromUtf8(aws.modelRequests().last().body);
-                EXPECT_EQ(next.count(QStringLiteral("The user declined to run this statement.")), 1);
+                EXPECT_EQ(next.count(declined) - first.count(declined), 1);
             } else {
                 EXPECT_EQ(aws.modelRequests().size(), requestsBefore + 1) << "no round after the turn ended";
+            }
+            if (path == "end of turn") {
+                // The write the Stop ended before it ran reads so where it stands.
+                EXPECT_TRUE(waitUntil([&] {
+                    return pillTexts().contains(QStringLiteral("The query was stopped before any of its statements ran"));
+                })) << pillTexts().join(" | ").toStdString();
             }
         }
         // What the decline set going winds down before the rows are counted.
@@ -701,6 +720,36 @@ TEST_F(TableChatTurn, EveryWayOfAbandoningTheWaitDeclinesOnce)
             EXPECT_EQ(decisions, QList<bool>{false}) << "declined exactly once";
         }
     }
+}
+
+// Stopped midway, an approved write of 3,000 one-row INSERTs reads in the chat as the driver
+// words it: how many of its statements ran, as many as the rows the server holds.
+TEST_F(TableChatTurn, AStoppedWritesRowSaysHowManyOfItsStatementsRan)
+{
+    AgentChatController &chat = panel->chatController();
+    const QString w = under->qualified("w");
+    under->run("CREATE TABLE " + w + " (n int)");
+    QStringList writes;
+    for (int n = 1; n <= 3000; ++n)
+        writes.append(QStringLiteral("INSERT INTO %1 (n) VALUES (%2)").arg(w).arg(n));
+    const nlohmann::json input = {{"query", writes.join(";\n").toStdString()}};
+    aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockToolRoundStreamBody(
+        QStringLiteral("Inserting"), QStringLiteral("sig"), QStringLiteral("w1"), QStringLiteral("run_write_query"),
+        {QString::fromStdString(input.dump())})));
+    const auto written = [&] {
+        return under->run("SELECT n FROM " + w).first().rowCount();
+    };
+    ASSERT_TRUE(chat.sendMessage(QStringLiteral("Insert 3000 rows")));
+    ASSERT_TRUE(waitUntil([&] { return panel->approvalCard() != nullptr; }, 20000)) << "the card never showed";
+    panel->resolveApproval(true);
+    ASSERT_TRUE(waitUntil([&] { return written() >= 30; }, 20000)) << "the write reached the server";
+    panel->chatInputView()->onStop();
+    ASSERT_TRUE(settled(chat));
+    ASSERT_TRUE(waitUntil([&] { return pillTexts().size() == 1 && pillTexts().first().startsWith("The query was stopped"); }, 20000))
+        << pillTexts().join(" | ").toStdString();
+    const qint64 rows = written();
+    EXPECT_LT(rows, 3000) << "the write ended before the Stop";
+    EXPECT_EQ(pillTexts(), QStringList{QStringLiteral("The query was stopped after %1 of 3000 statements").arg(rows)});
 }
 
 } // namespace

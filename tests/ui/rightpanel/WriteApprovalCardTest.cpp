@@ -3,10 +3,12 @@
 #include "support/WaitUntil.h"
 
 #include "platform/NotificationCenter.h"
+#include "ui/editor/Theme.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/rightpanel/ApprovalOptionRowView.h"
 #include "ui/rightpanel/SidebarValueTextView.h"
+#include "ui/rightpanel/StatementHighlighting.h"
 #include "ui/rightpanel/WriteApprovalCardView.h"
 
 #include <QLabel>
@@ -15,6 +17,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +188,62 @@ TEST(WriteApprovalCard, ReadsAsAGroupOfTwoRadioButtons)
     }
     EXPECT_EQ(decisions, (QList<bool>{false, true}));
     expectSelected(0, "after a screen reader's presses");
+}
+
+// The colour and font of every character of a document, and of every block's end.
+QList<std::pair<QColor, QFont>> characterLooks(const QTextDocument &document)
+{
+    QList<std::pair<QColor, QFont>> looks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            for (int i = 0; i < fragment.fragment().length(); ++i)
+                looks.append({format.foreground().color(), format.font()});
+        }
+    return looks;
+}
+
+// The statement coloured range by range, each range's format set on the text already shown.
+QList<std::pair<QColor, QFont>> looksRangeByRange(const QString &statement, bool dark)
+{
+    QTextDocument document;
+    document.setPlainText(statement);
+    QTextCursor cursor(&document);
+    for (const QTextLayout::FormatRange &range : StatementHighlighting::highlightStatement(statement, dark)) {
+        cursor.setPosition(range.start);
+        cursor.setPosition(range.start + range.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(range.format);
+    }
+    return characterLooks(document);
+}
+
+// Built in one pass, the statement reads and looks as it did coloured range by range: when the
+// card is made and after each change of appearance.
+TEST(WriteApprovalCard, TheStatementKeepsItsColoursAndFont)
+{
+    const QString statement = "INSERT INTO t (id, note) VALUES (1, 'it''s -- fine');\n"
+                              "UPDATE orders SET qty = 3.5 WHERE id = 42; -- one row\n"
+                              "DELETE FROM \"Order\" WHERE code = 'x\ny' OR key2 IS NULL;";
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
+    appearance.setMode(AppearanceMode::light);
+    WriteApprovalCardView card(statement, "Prod", notifications);
+    card.resize(340, 400);
+    card.show();
+    for (bool dark : {false, true, false}) {
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const QTextDocument &shown = *card.queryLabel()->document();
+        EXPECT_EQ(shown.toPlainText(), statement);
+        const QList<std::pair<QColor, QFont>> looks = characterLooks(shown);
+        const QList<std::pair<QColor, QFont>> expected = looksRangeByRange(statement, dark);
+        ASSERT_EQ(looks.size(), expected.size()) << (dark ? "dark" : "light");
+        for (qsizetype i = 0; i < looks.size(); ++i) {
+            EXPECT_EQ(looks[i].first, expected[i].first) << (dark ? "dark" : "light") << " at " << i;
+            EXPECT_EQ(looks[i].second, expected[i].second) << (dark ? "dark" : "light") << " at " << i;
+        }
+        // The appearance changes the colours, not only the theme's name.
+        EXPECT_EQ(looks.first().first, (dark ? Theme::standardDark() : Theme::standardLight()).keywordColour());
+    }
 }
 
 TEST(WriteApprovalCard, SaysWhereTheStatementRuns)

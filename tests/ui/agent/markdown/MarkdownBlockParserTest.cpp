@@ -203,6 +203,7 @@ TEST(MarkdownBlockParser, AStoredTurnReadsBackAsItsParts)
         const char *name;
         QList<StreamingPart> parts;
         QList<MarkdownBlock> blocks;
+        QHash<QString, QString> results = {}; // the kept answers, by call id
     } cases[] = {
         {"a tool call right after text", {StreamingPart::text("Let me look."), call("run_query", "SELECT 1")},
          {paragraph("Let me look."), tools({{"run_query", "SELECT 1"}})}},
@@ -213,9 +214,13 @@ TEST(MarkdownBlockParser, AStoredTurnReadsBackAsItsParts)
          {tools({{"odd name", "SELECT * FROM t WHERE a < 3"}}), paragraph("done")}},
         {"a literal entity in a label stays as written", {call("run_query", "&#10; is no line break")},
          {tools({{"run_query", "&#10; is no line break"}})}},
+        // The answer holds what could end the element or an attribute early.
+        {"a stopped write's kept answer is not shown", {call("run_write_query", "Stopped"), StreamingPart::text("after")},
+         {tools({{"run_write_query", "Stopped"}}), paragraph("after")},
+         {{QStringLiteral("id"), QStringLiteral("a \" name=\"x\"> </tool_call> <b")}}},
     };
     for (const auto &c : cases) {
-        const QString stored = agent_markup::serializeStreamingParts(c.parts, start, now);
+        const QString stored = agent_markup::serializeStreamingParts(c.parts, start, now, c.results);
         const QList<MarkdownBlock> parsed = parseMarkdownBlocks(stored);
         EXPECT_EQ(parsed, c.blocks) << c.name << "\n stored: " << stored.toStdString() << "\n got:  " << describe(parsed)
                                     << "\n want: " << describe(c.blocks);

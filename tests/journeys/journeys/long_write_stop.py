@@ -1,0 +1,103 @@
+"""The table chat's agent proposes a write of 2,000 one-row INSERTs. The approval card shows within
+half a second of the model's answer, and the window answers a screen reader throughout. The person
+runs it, clicks Stop once some rows are in, and the chat then says in the write's row how many of
+its statements ran, as many as the rows the server holds. The agent's model is the journey's own
+scripted one."""
+
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+import flows  # noqa: E402
+from person import SLOWDOWN  # noqa: E402
+
+# Works in databases of its own on the test servers (the harness makes them).
+SERVER_DATABASES = True
+
+TABLE = "journey_long_write"
+STATEMENTS = 2000
+# Each row takes the server 10 ms (a trigger sleeps), so the write outlasts the person's Stop.
+SETUP = (f"DROP TABLE IF EXISTS {TABLE};"
+         f"CREATE TABLE {TABLE}(n integer PRIMARY KEY);"
+         "CREATE OR REPLACE FUNCTION journey_slow_row() RETURNS trigger LANGUAGE plpgsql AS "
+         "$$ BEGIN PERFORM pg_sleep(0.01); RETURN NEW; END $$;"
+         f"CREATE TRIGGER journey_slow BEFORE INSERT ON {TABLE} FOR EACH ROW EXECUTE FUNCTION journey_slow_row();"
+         f"INSERT INTO {TABLE} VALUES (0);")
+SCRIPT = ";\n".join(f"INSERT INTO {TABLE} (n) VALUES ({n})" for n in range(1, STATEMENTS + 1))
+# The card's bound from the model's answer, and the longest a screen reader's question may wait.
+CARD_WITHIN = 0.5
+ANSWERS_WITHIN = 0.5
+
+
+class CardShown:
+    """When the approval card's question came on screen, as a screen reader hears it."""
+
+    def __init__(self):
+        self.at = None
+        self._listener = Atspi.EventListener.new(self._showing)
+        self._listener.register("object:state-changed:showing")
+
+    def _showing(self, event):
+        if event.detail1 == 1 and event.source is not None and self.at is None:
+            try:
+                if event.source.get_role_name() == "notification" and "Run this statement on" in event.source.get_name():
+                    self.at = time.monotonic()
+            except Exception:  # noqa: BLE001 - a node gone meanwhile is no card
+                pass
+
+
+def rows(j):
+    return int(j.psql(f"SELECT count(*) FROM {TABLE} WHERE n > 0;").strip())
+
+
+def run(j):
+    p = j.person
+    j.psql(SETUP)
+    model = j.model()
+    model.calls_tool("run_write_query", {"query": SCRIPT})
+    shown = CardShown()
+    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"))
+    flows.open_table(j, TABLE, "0")
+    flows.press(j, "Toggle Row Details")
+    with p.step(f"ask for {STATEMENTS} rows: the card shows in time, and the window answers while it comes"):
+        composer = p.find("text", "Message", predicate=lambda node: node.has_state("editable"), timeout=10)
+        p.focus(composer)
+        p.type(f"Insert rows 1 to {STATEMENTS}")
+        p.click(p.find("push button", "Send"))
+        answered_at = None
+        slowest = 0.0
+        deadline = time.monotonic() + 30 * SLOWDOWN
+        while shown.at is None:
+            assert time.monotonic() < deadline, "the approval card never showed"
+            if answered_at is None and model.requests() >= 1:
+                answered_at = time.monotonic()
+            asked = time.monotonic()
+            assert composer.text is not None
+            slowest = max(slowest, time.monotonic() - asked)
+            p.hear_events()
+        assert answered_at is not None, "the card showed before the model was asked"
+        took = shown.at - answered_at
+        j.log(f"  the card showed {took:.2f} s after the model's answer; the slowest answer to a screen reader "
+              f"took {slowest:.2f} s")
+        assert took < CARD_WITHIN * SLOWDOWN, f"the card took {took:.2f} s to show"
+        assert slowest < ANSWERS_WITHIN * SLOWDOWN, f"the window took {slowest:.2f} s to answer a screen reader"
+        card = p.find(contains="Run this statement on", predicate=lambda node: node.role == "panel", timeout=5)
+        assert rows(j) == 0, "the statements ran before they were approved"
+    with p.step("run it, and Stop once some rows are in"):
+        p.click(p.find("radio button", "Run (Recommended)", within=card))
+        p.wait_until("the first rows on the server", lambda: rows(j) >= 20, timeout=20)
+        p.click(p.find("push button", "Stop"))
+        p.find("push button", "Send", timeout=10)
+    with p.step("the chat says how many of the statements ran, as many as the server holds"):
+        said = p.find(contains="The query was stopped after", timeout=20)
+        written = rows(j)
+        j.log(f"  the chat says {said.name!r}; the server holds {written} rows")
+        assert said.name == f"The query was stopped after {written} of {STATEMENTS} statements", \
+            f"the chat says {said.name!r} and the server holds {written} rows"
+        assert 0 < written < STATEMENTS, f"{written} rows: the Stop came too late to tell"
+        time.sleep(0.5)
+        assert rows(j) == written, "rows were written after the chat said the write stopped"
+        assert model.requests() == 1, f"the model was asked {model.requests()} times after the Stop"
