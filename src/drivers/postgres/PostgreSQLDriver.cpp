@@ -8,6 +8,7 @@
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
 #include "drivers/postgres/PostgresCellDecoding.h"
 #include "drivers/postgres/PostgresResultCells.h"
+#include "drivers/postgres/PostgresResultFormat.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "drivers/sql/ReadSavepoint.h"
 #include "drivers/sql/ReadStatementRule.h"
@@ -43,11 +44,11 @@ class LeasedRunner : public PgStatementRunner {
 public:
     LeasedRunner(PgConnection &connection, qint64 &counter) : m_connection(connection), m_counter(counter) { }
     using PgStatementRunner::run;
-    PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows) override
+    PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows, PgResultFormat format) override
     {
         ++m_counter;
         qCDebug(lcPostgres) << "statement:" << sql;
-        return m_connection.exec(sql, params, std::nullopt, onRows);
+        return m_connection.exec(sql, params, std::nullopt, onRows, format);
     }
     PgConnection &connection() override { return m_connection; }
 
@@ -451,7 +452,8 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
         }
         QList<PgParam> params;
         const QString where = whereConditions(filter, params);
-        const auto primaryKey = primaryKeyColumn(table, schema.value_or(publicSchema));
+        const TablePageReading reading = tablePageReading(table, schema.value_or(publicSchema));
+        const std::optional<QString> &primaryKey = reading.primaryKey;
         QString order;
         std::optional<QString> sortColumn;
         if (sortBy && !sortBy->isEmpty()) {
@@ -471,7 +473,12 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
             statement += QLatin1Char(' ') + order;
         statement += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
         return streamRows(limit, [&](const PgRowHandler &onRows) {
-            withConnection([&](PgStatementRunner &runner) { runner.run(statement, params, onRows); });
+            withConnection([&](PgStatementRunner &runner) {
+                const PgResultFormat format =
+                    reading.format ? *reading.format
+                                   : postgres::describedResultFormat(runner.connection(), statement, params, std::nullopt);
+                runner.run(statement, params, onRows, format);
+            });
         });
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
@@ -609,12 +616,13 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
                 try {
                     if (limits.maxRows && opensAsQuery(statement)) {
                         runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
-                        result = connection.exec(QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
-                                                     + QStringLiteral(" FROM tavo_read"),
-                                                 {}, wait, onRows);
+                        const QString fetch = QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
+                                              + QStringLiteral(" FROM tavo_read");
+                        result = connection.exec(fetch, {}, wait, onRows, postgres::describedResultFormat(connection, fetch, {}, wait));
                     } else {
                         // The extended protocol the runner speaks takes exactly one statement.
-                        result = connection.exec(statement, {}, wait, onRows);
+                        result = connection.exec(statement, {}, wait, onRows,
+                                                 postgres::describedResultFormat(connection, statement, {}, wait));
                     }
                 } catch (const DatabaseError &) {
                     // The wait's time-out: the server did not end the statement at the read's limit.
@@ -676,7 +684,8 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
             try {
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
-                    results.append(collectRows(runner.run(statement, {})));
+                    const PgResultFormat format = postgres::describedResultFormat(connection, statement, {}, std::nullopt);
+                    results.append(collectRows(runner.run(statement, {}, {}, format)));
                 });
             } catch (...) {
                 try {

@@ -98,8 +98,6 @@ public:
     // path and pool (tests check that the schema cache answers).
     qint64 statementCount() const { return m_statementCount; }
 
-    // First primary-key column of the table in double quotes, or none; never fails.
-    std::optional<QString> primaryKeyColumn(const QString &table, const QString &schema);
 
 private:
     DatabaseWrapper connectPool(const PgConnectParams &params, const std::optional<QString> &connectionString);
@@ -144,6 +142,12 @@ private:
     static QueryResult collectRows(const PgResult &result, EmptyResult empty = EmptyResult::noColumns);
     // The rows run hands to its handler, decoded as they arrive; expectedRows: the most it can bring.
     static QueryResult streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run);
+    // What a page of the table needs of the catalog, read in one statement; never fails.
+    struct TablePageReading {
+        std::optional<QString> primaryKey; // its first primary-key column in double quotes
+        std::optional<PgResultFormat> format; // the form of its rows; none when the table is not found
+    };
+    TablePageReading tablePageReading(const QString &table, const QString &schema);
     QString describeTableForPrompt(const QString &table, const std::optional<QString> &schema);
 
     // The schema of names given without one.
