@@ -296,10 +296,12 @@ bool moneyForm(std::string_view text, QByteArray &out)
         else if (c == '-' || c == '(')
             negative = true;
     }
+    if (negative)
+        digits.insert(digits.begin(), '-');
     const std::optional<qint64> amount = integerOf<qint64>(digits);
     if (!amount)
         return false;
-    putInt64(out, negative ? -*amount : *amount);
+    putInt64(out, *amount);
     return true;
 }
 

@@ -17,10 +17,10 @@ namespace {
 
 using namespace SQLEngines;
 
-enum class ReadPath { gridFilter, filterCount, personRead, agentRead };
+enum class ReadInBlock { gridFilter, filterCount, personRead, agentRead };
 enum class BlockEnd { commit, rollback };
 
-using BlockCase = std::tuple<Engine, ReadPath, BlockEnd>;
+using BlockCase = std::tuple<Engine, ReadInBlock, BlockEnd>;
 
 std::string caseName(const ::testing::TestParamInfo<BlockCase> &info)
 {
@@ -51,7 +51,7 @@ protected:
     }
 
     Engine engineParam() const { return std::get<0>(GetParam()); }
-    ReadPath path() const { return std::get<1>(GetParam()); }
+    ReadInBlock path() const { return std::get<1>(GetParam()); }
     QString items() const { return engine->qualified(QStringLiteral("items")); }
 
     // What the read gives: the ids of its rows joined by commas, or the count of the filter.
@@ -61,13 +61,13 @@ protected:
         const DatabaseValueMap filter{{QStringLiteral("rawQuery"), DatabaseValue::makeString(statement)}};
         QueryResult rows;
         switch (path()) {
-        case ReadPath::gridFilter:
+        case ReadInBlock::gridFilter:
             rows = driver.findDocuments(QStringLiteral("items"), engine->schema(), filter, 0, 100, std::nullopt, true);
             break;
-        case ReadPath::filterCount:
+        case ReadInBlock::filterCount:
             return QString::number(driver.countDocuments(QStringLiteral("items"), engine->schema(), filter));
-        case ReadPath::personRead: rows = driver.executeReadOnlyQuery(statement, engine->schema()); break;
-        case ReadPath::agentRead:
+        case ReadInBlock::personRead: rows = driver.executeReadOnlyQuery(statement, engine->schema()); break;
+        case ReadInBlock::agentRead:
             rows = driver.executeReadOnlyQuery(
                 statement, engine->schema(),
                 {.maxRows = 100, .timeLimit = std::chrono::seconds(30), .author = ReadOnlyQueryAuthor::agent});
@@ -78,7 +78,7 @@ protected:
             ids.append(cellText(rows, row, QStringLiteral("id")));
         return ids.join(u',');
     }
-    bool refusedInTheBlock() const { return engineParam() == Engine::mariadb && path() == ReadPath::agentRead; }
+    bool refusedInTheBlock() const { return engineParam() == Engine::mariadb && path() == ReadInBlock::agentRead; }
 
     // The rows above 50 as another session sees them.
     QString othersSee()
@@ -105,7 +105,7 @@ TEST_P(ReadInsideUsersBlock, TheUsersEndDecidesWhatTheBlockKeeps)
         EXPECT_EQ(failureOf([&] { read(seen); }), openBlockRefusal);
     } else {
         // The read sees what the user's session sees.
-        EXPECT_EQ(read(seen), path() == ReadPath::filterCount ? "1" : "51");
+        EXPECT_EQ(read(seen), path() == ReadInBlock::filterCount ? "1" : "51");
     }
     EXPECT_EQ(othersSee(), "0");
 
@@ -121,8 +121,8 @@ TEST_P(ReadInsideUsersBlock, TheUsersEndDecidesWhatTheBlockKeeps)
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndPaths, ReadInsideUsersBlock,
                          ::testing::Combine(::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
-                                            ::testing::Values(ReadPath::gridFilter, ReadPath::filterCount,
-                                                              ReadPath::personRead, ReadPath::agentRead),
+                                            ::testing::Values(ReadInBlock::gridFilter, ReadInBlock::filterCount,
+                                                              ReadInBlock::personRead, ReadInBlock::agentRead),
                                             ::testing::Values(BlockEnd::commit, BlockEnd::rollback)),
                          caseName);
 
@@ -183,8 +183,8 @@ TEST_P(WritingReadInsideUsersBlock, LeavesASequenceWhereItStands)
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndPaths, WritingReadInsideUsersBlock,
                          ::testing::Combine(::testing::Values(Engine::postgres, Engine::mariadb),
-                                            ::testing::Values(ReadPath::gridFilter, ReadPath::filterCount,
-                                                              ReadPath::personRead, ReadPath::agentRead),
+                                            ::testing::Values(ReadInBlock::gridFilter, ReadInBlock::filterCount,
+                                                              ReadInBlock::personRead, ReadInBlock::agentRead),
                                             ::testing::Values(BlockEnd::commit)),
                          caseName);
 
