@@ -1,6 +1,7 @@
 #include "support/CellText.h"
 #include "support/ExtraPostgresDatabase.h"
 #include "support/Failure.h"
+#include "support/PostgresShownColumns.h"
 #include "support/QStringPrinting.h"
 #include "support/ServerConnections.h"
 #include "support/ServerInstance.h"
@@ -16,26 +17,10 @@
 
 #include <memory>
 
-// PostgreSQL values of types the driver reads only as text (the extensions' types, bit, pg_lsn, the
-// text search types, arrays of a domain), and the values of its own forms beside them in such a
-// result, save back through the grid's edit as the values they were.
+// PostgreSQL values of types the driver reads only as text, and the values of its own forms beside
+// them in such a result, save back through the grid's edit as the values they were.
 
 namespace {
-
-// Each column of the table, and the value its first row holds.
-const struct ShownColumn {
-    const char *name;
-    const char *type;
-    const char *value;
-} shownColumns[] = {
-    {"e", "ean13", "'9780262033848'"}, {"i", "isbn", "'978-0-262-03384-8'"}, {"s", "seg", "'1.5 .. 2.5'"},
-    {"h", "hstore", "'\"a\"=>\"1\", \"b c\"=>NULL'"}, {"l", "ltree", "'top.science'"}, {"q", "lquery", "'*.science.*'"},
-    {"c", "cube", "'(1, 2),(3, 4)'"}, {"b", "bit(4)", "'1010'"}, {"vb", "varbit", "'10110'"}, {"vb0", "varbit", "''"},
-    {"lsn", "pg_lsn", "'16/B374D848'"}, {"tv", "tsvector", "'a fat cat''s:1A'"}, {"tv0", "tsvector", "''"},
-    {"tq", "tsquery", "'fat & (rat | cat)'"}, {"ds", "small[]", "'{42,NULL,-7}'"},
-    {"n", "numeric", "1.50"}, {"m", "money", "'1234.56'"}, {"at", "timestamptz", "'2024-02-29 23:59:59+05:30'"},
-    {"d", "date", "'2024-02-29'"}, {"f", "bool", "true"}, {"na", "numeric[]", "'{1.50,NULL}'"}, {"j", "jsonb", "'{\"k\": [1]}'"},
-};
 
 class PostgresShownTextSave : public ::testing::Test {
 protected:
@@ -47,16 +32,7 @@ protected:
         in.database = database->name();
         server = std::make_unique<ServerInstance>(app, serverConnection(app.keychain, DatabaseType::postgres, in));
         ASSERT_EQ(server->connect(), QString());
-        sql(QStringLiteral("CREATE EXTENSION isn; CREATE EXTENSION seg; CREATE EXTENSION hstore; CREATE EXTENSION ltree;"
-                           "CREATE EXTENSION cube; CREATE DOMAIN small AS int"));
-        QStringList columns, values;
-        for (const ShownColumn &column : shownColumns) {
-            columns << QStringLiteral("%1 %2").arg(QString::fromLatin1(column.name), QString::fromLatin1(column.type));
-            values << QString::fromUtf8(column.value);
-        }
-        for (const char *table : {"source", "twin"})
-            sql(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, %2)").arg(QLatin1String(table), columns.join(", ")));
-        sql(QStringLiteral("INSERT INTO source VALUES (1, %1)").arg(values.join(", ")));
+        sql(shownColumnsSetUp());
         sql(QStringLiteral("INSERT INTO twin (id) VALUES (1)"));
     }
     void TearDown() override
@@ -118,14 +94,7 @@ TEST_F(PostgresShownTextSave, EachShownTextSavesAsTheValueItShows)
     EXPECT_FALSE(twin->showingErrorAlert()) << twin->currentError().value_or(QString()).toStdString();
     EXPECT_EQ(twin->pendingChangeCount(), 0);
 
-    QStringList same;
-    for (const ShownColumn &column : shownColumns)
-        // lquery has no equality: its texts are compared.
-        same << QString::fromLatin1(QByteArrayView(column.type) == "lquery" ? "(s.%1::text IS NOT DISTINCT FROM t.%1::text)::text AS %1"
-                                                                            : "(s.%1 IS NOT DISTINCT FROM t.%1)::text AS %1")
-                    .arg(QString::fromLatin1(column.name));
-    const QList<QueryResult> compared =
-        awaitTask(server->database()->executeRawQuery(QStringLiteral("SELECT %1 FROM source s, twin t").arg(same.join(", "))));
+    const QList<QueryResult> compared = awaitTask(server->database()->executeRawQuery(shownColumnsCompared()));
     ASSERT_EQ(compared.size(), 1);
     for (qsizetype i = 0; i < texts.size(); ++i)
         EXPECT_EQ(cellText(compared.first(), 0, QString::fromLatin1(shownColumns[i].name)), "true")
