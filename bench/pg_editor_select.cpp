@@ -1,0 +1,102 @@
+// Times the editor's one-row SELECT on the test PostgreSQL server: the statement the editor runs
+// through the driver (executeRawQuery), and in the same run a plain libpq loop of the same
+// statement in binary format, one statement a step, in alternating rounds. Prints each side's
+// median time per statement, the median of the per-round ratios beside the ratio of the best
+// rounds (target: at most 2.5; the driver asks the server to describe the statement before it
+// runs it, one more round trip than the plain loop makes).
+// Needs the server of scripts/test-servers (TAVO_TEST_PG_* in the environment).
+// TAVO_BENCH_ROUNDS sets the number of rounds (9), TAVO_BENCH_STEPS the statements a round (300).
+
+#include "BenchServers.h"
+#include "Spread.h"
+#include "drivers/postgres/PostgreSQLDriver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int envCount(const char *name, int fallback)
+{
+    const QByteArray value = qgetenv(name);
+    return value.isEmpty() ? fallback : value.toInt();
+}
+
+QString statementFor(const QString &table, int step)
+{
+    return QStringLiteral("SELECT * FROM %1 WHERE id = %2").arg(table).arg(1 + step % 1000);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = envCount("TAVO_BENCH_ROUNDS", 9), steps = envCount("TAVO_BENCH_STEPS", 300);
+    if (!benchServerIsSet("pg_editor_select", "TAVO_TEST_PG"))
+        return 1;
+    const QString url = postgresServerUrl();
+    const QString table = benchObjectName(QStringLiteral("bench_"));
+    PostgreSQLDriver driver;
+    driver.connect(url);
+    driver.executeRawQuery(QStringLiteral("CREATE TABLE %1 (id int4 PRIMARY KEY, label text, amount numeric(12,2), at timestamptz);"
+                                          "INSERT INTO %1 SELECT g, 'label ' || g, g * 1.25, now() - g * interval '1 second'"
+                                          " FROM generate_series(1, 1000) g")
+                               .arg(table),
+                           std::nullopt);
+    PGconn *plain = PQconnectdb(url.toUtf8().constData());
+    if (PQstatus(plain) != CONNECTION_OK) {
+        std::fprintf(stderr, "plain connect failed: %s", PQerrorMessage(plain));
+        return 1;
+    }
+    RoundTimings editor, loop;
+    std::vector<double> ratios;
+    QElapsedTimer clock;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<double> editorTimes, loopTimes;
+        for (int step = 0; step < steps; ++step) {
+            const QString statement = statementFor(table, step);
+            clock.start();
+            const QList<QueryResult> results = driver.executeRawQuery(statement, std::nullopt);
+            editorTimes.push_back(double(clock.nsecsElapsed()) / 1000.0);
+            if (results.size() != 1 || results.first().rowCount() != 1)
+                std::fprintf(stderr, "pg_editor_select: expected one row\n");
+            benchmark::DoNotOptimize(results);
+        }
+        for (int step = 0; step < steps; ++step) {
+            const QByteArray statement = statementFor(table, step).toUtf8();
+            clock.start();
+            PGresult *result = PQexecParams(plain, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+            long long touched = 0;
+            for (int c = 0; c < PQnfields(result); ++c)
+                touched += PQgetlength(result, 0, c);
+            benchmark::DoNotOptimize(touched);
+            PQclear(result);
+            loopTimes.push_back(double(clock.nsecsElapsed()) / 1000.0);
+        }
+        ratios.push_back(spreadOf(editorTimes).median / spreadOf(loopTimes).median);
+        editor.addRound(editorTimes);
+        loop.addRound(loopTimes);
+    }
+    PQfinish(plain);
+    driver.executeRawQuery(QStringLiteral("DROP TABLE %1").arg(table), std::nullopt);
+
+    const Spread ratio = spreadOf(ratios);
+    const double bestRatio = editor.rounds().min / loop.rounds().min;
+    std::printf("pg_editor_select: %d rounds of %d one-row SELECTs\n", rounds, steps);
+    std::printf("                              best us  median us        spread us\n");
+    std::printf("  editor's run (driver)     %8.1f   %8.1f   %6.1f - %6.1f\n", editor.rounds().min, editor.rounds().median,
+                editor.rounds().min, editor.rounds().max);
+    std::printf("  plain libpq loop          %8.1f   %8.1f   %6.1f - %6.1f\n", loop.rounds().min, loop.rounds().median,
+                loop.rounds().min, loop.rounds().max);
+    const bool pass = ratio.median <= 2.5;
+    std::printf("  median of the per-round ratios: %.2f (each round: %.2f - %.2f); ratio of the best rounds: %.2f; target: at most 2.5  %s\n",
+                ratio.median, ratio.min, ratio.max, bestRatio, pass ? "PASS" : "FAIL");
+    return pass ? 0 : 1;
+}
