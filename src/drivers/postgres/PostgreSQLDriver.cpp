@@ -684,7 +684,9 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
             try {
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
-                    const PgResultFormat format = postgres::describedResultFormat(connection, statement, {}, std::nullopt);
+                    const PgResultFormat format = postgres::mayReturnRows(statement)
+                                                      ? postgres::describedResultFormat(connection, statement, {}, std::nullopt)
+                                                      : PgResultFormat::binary;
                     results.append(collectRows(runner.run(statement, {}, {}, format)));
                 });
             } catch (...) {

@@ -240,6 +240,32 @@ TEST_F(PostgresTextResults, ChoosingTheFormRunsNothingAndKeepsTheOpenBlock)
     EXPECT_EQ(count(), "3") << "the block kept its rows, each written once";
     run(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(count(), "1");
+
+    // Every way a statement that answers with rows can begin is described first; a script's
+    // statements without rows beside them run as before.
+    const QString acl = QStringLiteral("{=r/tavo}");
+    const struct {
+        const char *script;
+        qsizetype resultWithRows;
+    } scripts[] = {
+        {"-- a note\n/* outer /* inner */ */ SELECT acl FROM %1", 0},
+        {"(SELECT acl FROM %1)", 0},
+        {"WITH a AS (SELECT acl FROM %1) SELECT * FROM a", 0},
+        {"TABLE %1", 0},
+        {"VALUES ('{=r/tavo}'::aclitem[]) -- beside %1", 0},
+        {"UPDATE %1 SET b = b RETURNING acl", 0},
+        {"PREPARE pick AS SELECT acl FROM %1; EXECUTE pick; DEALLOCATE pick", 1},
+        {"SET work_mem = '8MB'; CREATE TEMP TABLE t_acl AS SELECT acl FROM %1; SELECT acl FROM t_acl; DROP TABLE t_acl", 2},
+    };
+    for (const auto &script : scripts) {
+        SCOPED_TRACE(script.script);
+        const QList<QueryResult> results = run(QString::fromUtf8(script.script).arg(table));
+        ASSERT_GT(results.size(), script.resultWithRows);
+        const QueryResult &rows = results.at(script.resultWithRows);
+        const QString column = rows.storedColumnIndex(QStringLiteral("acl")) >= 0 || rows.columns().isEmpty() ? QStringLiteral("acl")
+                                                                                                       : rows.columns().first().name;
+        EXPECT_EQ(cellText(rows, 0, column), acl);
+    }
     run(QStringLiteral("DROP TABLE %1").arg(table));
 }
 
