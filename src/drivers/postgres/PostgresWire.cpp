@@ -712,12 +712,13 @@ std::vector<quint32> PgConnection::describeResultTypes(const QString &sql, const
         throw failure;
     }
     const Clock::time_point start = Clock::now();
+    const std::optional<Clock::time_point> deadline = limit ? std::optional(start + *limit) : std::nullopt;
     while (PQisBusy(m_connection)) {
-        if (!waitSocket(PQsocket(m_connection), false, limit ? std::optional(start + *limit) : std::nullopt)) {
+        if (!waitSocket(PQsocket(m_connection), false, deadline)) {
             cancelRunning();
             std::optional<PostgresWireError> ignored;
             std::vector<quint32> unused;
-            if (m_connection && !finishPipeline(ignored, unused)) {
+            if (m_connection && !finishPipeline(Clock::now() + std::chrono::seconds(5), ignored, unused)) {
                 PQfinish(m_connection);
                 m_connection = nullptr;
             }
@@ -726,9 +727,10 @@ std::vector<quint32> PgConnection::describeResultTypes(const QString &sql, const
         if (!PQconsumeInput(m_connection))
             break;
     }
+    // The rest of the answer follows the parse at once.
     std::optional<PostgresWireError> failure;
     std::vector<quint32> columnTypes;
-    if (!finishPipeline(failure, columnTypes)) {
+    if (!finishPipeline(deadline, failure, columnTypes)) {
         const PostgresWireError lost = failure.value_or(statementFailure(m_connection, nullptr));
         PQfinish(m_connection);
         m_connection = nullptr;
@@ -739,13 +741,14 @@ std::vector<quint32> PgConnection::describeResultTypes(const QString &sql, const
     return columnTypes;
 }
 
-bool PgConnection::finishPipeline(std::optional<PostgresWireError> &failure, std::vector<quint32> &types)
+bool PgConnection::finishPipeline(std::optional<Clock::time_point> deadline, std::optional<PostgresWireError> &failure,
+                                  std::vector<quint32> &types)
 {
     // A null result ends each query of the pipeline; two in a row mean nothing more comes.
     int nullsInARow = 0;
     for (;;) {
         while (PQisBusy(m_connection)) {
-            if (!waitSocket(PQsocket(m_connection), false, Clock::now() + std::chrono::seconds(5)) || !PQconsumeInput(m_connection))
+            if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
                 return false;
         }
         PGresult *result = PQgetResult(m_connection);

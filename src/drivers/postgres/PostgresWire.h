@@ -236,8 +236,10 @@ public:
 private:
     PgConnection(pg_conn *connection, std::shared_ptr<const void> keepAlive);
     void cancelRunning();
-    // Reads a pipeline's answers up to its sync and leaves pipeline mode; false when it cannot.
-    bool finishPipeline(std::optional<PostgresWireError> &failure, std::vector<quint32> &types);
+    // Reads a pipeline's answers up to its sync, by the deadline if any, and leaves pipeline mode;
+    // false when it cannot.
+    bool finishPipeline(std::optional<std::chrono::steady_clock::time_point> deadline, std::optional<PostgresWireError> &failure,
+                        std::vector<quint32> &types);
     void setSearchPath(const QString &path, std::chrono::seconds limit);
     pg_conn *m_connection;
     std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads

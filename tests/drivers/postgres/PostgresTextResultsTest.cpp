@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 // A result the driver reads in text (one holding a column it has no binary reading of) gives each
 // value the cell its binary form gives; tables of the catalog and of the shipped extensions open on
@@ -267,6 +269,39 @@ TEST_F(PostgresTextResults, ChoosingTheFormRunsNothingAndKeepsTheOpenBlock)
         EXPECT_EQ(cellText(rows, 0, column), acl);
     }
     run(QStringLiteral("DROP TABLE %1").arg(table));
+}
+
+// A statement whose description waits (its table locked by another session) ends at the Stop, and
+// its connection runs the next statement.
+TEST_F(PostgresTextResults, AStopEndsAStatementWaitingForItsDescription)
+{
+    PostgreSQLDriver holder, driver;
+    holder.connect(url(address->database));
+    driver.connect(url(address->database));
+    const QString table = QStringLiteral("locked_") + QString::number(QRandomGenerator::global()->generate(), 16);
+    holder.executeRawQuery(QStringLiteral("CREATE TABLE %1 (acl aclitem[])").arg(table), std::nullopt);
+    holder.executeRawQuery(QStringLiteral("BEGIN; LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table), std::nullopt);
+    std::atomic<bool> done = false;
+    std::optional<QString> failure;
+    std::thread call([&] {
+        driver.callStarts();
+        failure = failureOf([&] { driver.executeRawQuery(QStringLiteral("SELECT acl FROM %1").arg(table), std::nullopt); });
+        driver.callEnds();
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(done) << "the statement waits for the lock";
+    driver.cancelRunningStatement();
+    for (int i = 0; i < 200 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool endedByTheStop = done;
+    holder.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt);
+    call.join();
+    EXPECT_TRUE(endedByTheStop);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(*failure, QString());
+    EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT 41 + 1 AS v"), std::nullopt)), "42");
+    holder.executeRawQuery(QStringLiteral("DROP TABLE %1").arg(table), std::nullopt);
 }
 
 } // namespace
