@@ -126,6 +126,7 @@ void PostgreSQLDriver::disconnect()
     m_pool.reset();
     m_directConnection.reset();
     m_schemaCache.clear();
+    m_binaryStatements.clear();
     m_isConnected = false;
 }
 
@@ -284,6 +285,9 @@ struct PgColumnDecoding {
     std::vector<quint32> types;
     std::vector<int> formats;
     std::vector<PgCellTypes> cellTypes;
+    // Binary cells of a type read only as text, which a result chosen before a column's type
+    // changed can hold: left out rather than shown as bytes.
+    std::vector<bool> leftOut;
 };
 
 // A result with the columns of a libpq result, no rows yet.
@@ -296,6 +300,7 @@ QueryResult startRows(const PgResult &result, PgColumnDecoding &decoding)
         decoding.names.append(name);
         decoding.types.push_back(result.columnType(c));
         decoding.formats.push_back(result.columnFormat(c));
+        decoding.leftOut.push_back(decoding.formats.back() == 1 && !postgres::readsBinaryForm(decoding.types.back()));
         columnInfos.append(QueryColumnInfo{name, postgresTypeDisplayName(decoding.types.back()),
                                            decoding.formats.back() == 1 ? QStringLiteral("binary") : QStringLiteral("text"), c});
     }
@@ -311,6 +316,8 @@ void decodeRow(const PgResult &result, int r, const PgColumnDecoding &decoding, 
 {
     const int columns = int(decoding.types.size());
     for (int c = 0; c < columns; ++c) {
+        if (decoding.leftOut[size_t(c)])
+            continue;
         cell.data = result.isNull(r, c) ? nullptr : result.value(r, c);
         cell.length = result.length(r, c);
         cell.typeOid = decoding.types[size_t(c)];
@@ -661,6 +668,40 @@ QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const s
     }
 }
 
+PgResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement,
+                                             const std::optional<QString> &schema)
+{
+    if (!postgres::mayReturnRows(statement)) {
+        // DDL, SET and the like may change what any statement answers with.
+        m_binaryStatements.clear();
+        return runner.run(statement, {}, {}, PgResultFormat::binary);
+    }
+    PgConnection &connection = runner.connection();
+    const QString key = schema.value_or(QString()) + QChar(0) + statement;
+    // Inside a transaction block the statement is always described: a refused binary request
+    // would end the block.
+    const bool outsideBlock = connection.isOutsideTransaction();
+    if (outsideBlock && m_binaryStatements.contains(key)) {
+        try {
+            PgResult result = runner.run(statement, {}, {}, PgResultFormat::binary);
+            std::vector<quint32> types;
+            for (int c = 0; c < result.columnCount(); ++c)
+                types.push_back(result.columnType(c));
+            if (postgres::resultFormatFor(types) != PgResultFormat::binary)
+                m_binaryStatements.remove(key);
+            return result;
+        } catch (const PostgresWireError &error) {
+            if (!postgres::isBinaryFormRefusal(error))
+                throw;
+            m_binaryStatements.remove(key);
+        }
+    }
+    const PgResultFormat format = postgres::describedResultFormat(connection, statement, {}, std::nullopt);
+    if (format == PgResultFormat::binary)
+        m_binaryStatements.add(key);
+    return runner.run(statement, {}, {}, format);
+}
+
 QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &schema)
 {
     const QStringList statements = splitStatements(query);
@@ -684,10 +725,7 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
             try {
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
-                    const PgResultFormat format = postgres::mayReturnRows(statement)
-                                                      ? postgres::describedResultFormat(connection, statement, {}, std::nullopt)
-                                                      : PgResultFormat::binary;
-                    results.append(collectRows(runner.run(statement, {}, {}, format)));
+                    results.append(collectRows(runUsersStatement(runner, statement, schema)));
                 });
             } catch (...) {
                 try {

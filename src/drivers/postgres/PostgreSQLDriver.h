@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/postgres/PostgreSQLSchemaCache.h"
+#include "drivers/postgres/PostgresResultFormat.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "model/DatabaseDriver.h"
 #include "model/RowFilter.h"
@@ -136,6 +137,9 @@ private:
     // Runs a row write; it changes exactly one row or nothing.
     void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params);
 
+    // Runs one statement of the user's text (executeRawQuery), its result in binary where every
+    // column reads in binary, else in text; schema: the one its names resolve in first.
+    PgResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema);
     // What a result without rows gives: a statement's raw result has no columns then, a read keeps
     // the columns it would have shown.
     enum class EmptyResult { noColumns, keepColumns };
@@ -166,6 +170,7 @@ private:
     std::optional<QString> m_connectionUri;
     std::shared_ptr<const PgConnectParams> m_clientConfiguration;
     PostgreSQLSchemaCache m_schemaCache;
+    PgBinaryStatements m_binaryStatements;
     std::chrono::seconds m_timeLimit{15};
     qint64 m_statementCount = 0;
 };

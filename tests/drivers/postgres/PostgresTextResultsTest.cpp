@@ -271,6 +271,45 @@ TEST_F(PostgresTextResults, ChoosingTheFormRunsNothingAndKeepsTheOpenBlock)
     run(QStringLiteral("DROP TABLE %1").arg(table));
 }
 
+// A statement run again trusts its earlier description outside a transaction block only; when
+// another session changed a column's type since, it still opens (the refused binary request ran
+// nothing), never shows bytes, and never ends the user's block.
+TEST_F(PostgresTextResults, AStatementRunAgainAfterAnotherSessionChangedItsColumnsStillOpens)
+{
+    PostgreSQLDriver other, driver;
+    other.connect(url(address->database));
+    driver.connect(url(address->database));
+    const QString table = QStringLiteral("changed_") + QString::number(QRandomGenerator::global()->generate(), 16);
+    other.executeRawQuery(QStringLiteral("CREATE TABLE %1 (n serial, c text); INSERT INTO %1 (c) VALUES ('x'); CREATE TABLE %1_kept (k int)")
+                              .arg(table),
+                          std::nullopt);
+    const QString select = QStringLiteral("SELECT c FROM %1").arg(table);
+    const auto shown = [&] { return cellText(driver.executeRawQuery(select, std::nullopt).first(), 0, "c"); };
+    const auto kept = [&] { return firstCell(other.executeRawQuery(QStringLiteral("SELECT count(*)::int AS v FROM %1_kept").arg(table), std::nullopt)); };
+    EXPECT_EQ(shown(), "x");
+    EXPECT_EQ(shown(), "x");
+
+    other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER c TYPE aclitem[] USING '{=r/tavo}'").arg(table), std::nullopt);
+    EXPECT_EQ(shown(), "{=r/tavo}") << "the refused binary request, then the text";
+    EXPECT_EQ(shown(), "{=r/tavo}");
+
+    other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER c TYPE text USING 'y'").arg(table), std::nullopt);
+    EXPECT_EQ(shown(), "y");
+    other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER c TYPE tsvector USING 'cat'").arg(table), std::nullopt);
+    EXPECT_EQ(shown(), "<missing>") << "left out once, never shown as its bytes";
+    EXPECT_EQ(shown(), "'cat'");
+
+    other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER c TYPE text USING 'z'").arg(table), std::nullopt);
+    EXPECT_EQ(shown(), "z");
+    // The block's work stands on another table, so the change need not wait for the block.
+    driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO %1_kept VALUES (1)").arg(table), std::nullopt);
+    other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER c TYPE aclitem[] USING '{=r/tavo}'").arg(table), std::nullopt);
+    EXPECT_EQ(shown(), "{=r/tavo}") << "described inside the block";
+    driver.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt);
+    EXPECT_EQ(kept(), "1") << "the block's row was kept";
+    other.executeRawQuery(QStringLiteral("DROP TABLE %1, %1_kept").arg(table), std::nullopt);
+}
+
 // A statement whose description waits (its table locked by another session) ends at the Stop, and
 // its connection runs the next statement.
 TEST_F(PostgresTextResults, AStopEndsAStatementWaitingForItsDescription)
