@@ -6,6 +6,7 @@
 #include "drivers/postgres/PostgreSQLLogging.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
 #include "drivers/postgres/PostgresResultCells.h"
+#include "drivers/postgres/PostgresResultFormat.h"
 #include "drivers/postgres/PostgresWire.h"
 
 #include <QRegularExpression>
@@ -222,21 +223,32 @@ QString PostgreSQLDriver::dropFunction(const QString &oid)
     });
 }
 
-std::optional<QString> PostgreSQLDriver::primaryKeyColumn(const QString &table, const QString &schema)
+PostgreSQLDriver::TablePageReading PostgreSQLDriver::tablePageReading(const QString &table, const QString &schema)
 {
+    // A domain's column comes in its base type's form, as the server describes it.
     try {
         const PgResult result = runQuery(QStringLiteral(
-            "SELECT a.attname::text FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
-            "JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "SELECT (SELECT a.attname::text FROM pg_index i "
             "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
-            "WHERE c.relname = $1 AND n.nspname = $2 AND i.indisprimary ORDER BY a.attnum LIMIT 1"),
+            "WHERE i.indrelid = c.oid AND i.indisprimary ORDER BY a.attnum LIMIT 1), "
+            "(SELECT string_agg((CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END)::text, ',') "
+            "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+            "WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) "
+            "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND n.nspname = $2"),
             {PgParam::text(table), PgParam::text(schema)});
         if (result.rowCount() == 0)
-            return std::nullopt;
-        return quotedName(textAt(result, 0, 0));
+            return {};
+        TablePageReading reading;
+        if (const std::optional<QString> key = optionalTextAt(result, 0, 0))
+            reading.primaryKey = quotedName(*key);
+        std::vector<quint32> types;
+        for (const QString &type : textAt(result, 0, 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            types.push_back(type.toUInt());
+        reading.format = postgres::resultFormatFor(types);
+        return reading;
     } catch (const std::exception &error) {
-        qCDebug(lcPostgres) << "primary key lookup failed:" << error.what();
-        return std::nullopt;
+        qCDebug(lcPostgres) << "page catalog lookup failed:" << error.what();
+        return {};
     }
 }
 
@@ -409,4 +421,5 @@ void PostgreSQLDriver::invalidateSchemaCache(const QString &table, const std::op
 void PostgreSQLDriver::invalidateSchemaCacheIn(const QString &table, const QString &schema)
 {
     m_schemaCache.remove(schema, table);
+    m_binaryStatements.clear();
 }

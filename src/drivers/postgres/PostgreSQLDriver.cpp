@@ -8,6 +8,7 @@
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
 #include "drivers/postgres/PostgresCellDecoding.h"
 #include "drivers/postgres/PostgresResultCells.h"
+#include "drivers/postgres/PostgresResultFormat.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "drivers/sql/ReadSavepoint.h"
 #include "drivers/sql/ReadStatementRule.h"
@@ -43,11 +44,11 @@ class LeasedRunner : public PgStatementRunner {
 public:
     LeasedRunner(PgConnection &connection, qint64 &counter) : m_connection(connection), m_counter(counter) { }
     using PgStatementRunner::run;
-    PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows) override
+    PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows, PgResultFormat format) override
     {
         ++m_counter;
         qCDebug(lcPostgres) << "statement:" << sql;
-        return m_connection.exec(sql, params, std::nullopt, onRows);
+        return m_connection.exec(sql, params, std::nullopt, onRows, format);
     }
     PgConnection &connection() override { return m_connection; }
 
@@ -125,6 +126,7 @@ void PostgreSQLDriver::disconnect()
     m_pool.reset();
     m_directConnection.reset();
     m_schemaCache.clear();
+    m_binaryStatements.clear();
     m_isConnected = false;
 }
 
@@ -283,6 +285,9 @@ struct PgColumnDecoding {
     std::vector<quint32> types;
     std::vector<int> formats;
     std::vector<PgCellTypes> cellTypes;
+    // Binary cells of a type read only as text, which a result chosen before a column's type
+    // changed can hold: left out rather than shown as bytes.
+    std::vector<bool> leftOut;
 };
 
 // A result with the columns of a libpq result, no rows yet.
@@ -295,6 +300,7 @@ QueryResult startRows(const PgResult &result, PgColumnDecoding &decoding)
         decoding.names.append(name);
         decoding.types.push_back(result.columnType(c));
         decoding.formats.push_back(result.columnFormat(c));
+        decoding.leftOut.push_back(decoding.formats.back() == 1 && !postgres::readsBinaryForm(decoding.types.back()));
         columnInfos.append(QueryColumnInfo{name, postgresTypeDisplayName(decoding.types.back()),
                                            decoding.formats.back() == 1 ? QStringLiteral("binary") : QStringLiteral("text"), c});
     }
@@ -310,6 +316,8 @@ void decodeRow(const PgResult &result, int r, const PgColumnDecoding &decoding, 
 {
     const int columns = int(decoding.types.size());
     for (int c = 0; c < columns; ++c) {
+        if (decoding.leftOut[size_t(c)])
+            continue;
         cell.data = result.isNull(r, c) ? nullptr : result.value(r, c);
         cell.length = result.length(r, c);
         cell.typeOid = decoding.types[size_t(c)];
@@ -451,7 +459,8 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
         }
         QList<PgParam> params;
         const QString where = whereConditions(filter, params);
-        const auto primaryKey = primaryKeyColumn(table, schema.value_or(publicSchema));
+        const TablePageReading reading = tablePageReading(table, schema.value_or(publicSchema));
+        const std::optional<QString> &primaryKey = reading.primaryKey;
         QString order;
         std::optional<QString> sortColumn;
         if (sortBy && !sortBy->isEmpty()) {
@@ -471,7 +480,12 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
             statement += QLatin1Char(' ') + order;
         statement += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
         return streamRows(limit, [&](const PgRowHandler &onRows) {
-            withConnection([&](PgStatementRunner &runner) { runner.run(statement, params, onRows); });
+            withConnection([&](PgStatementRunner &runner) {
+                const PgResultFormat format =
+                    reading.format ? *reading.format
+                                   : postgres::describedResultFormat(runner.connection(), statement, params, std::nullopt);
+                runner.run(statement, params, onRows, format);
+            });
         });
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
@@ -609,12 +623,13 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
                 try {
                     if (limits.maxRows && opensAsQuery(statement)) {
                         runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
-                        result = connection.exec(QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
-                                                     + QStringLiteral(" FROM tavo_read"),
-                                                 {}, wait, onRows);
+                        const QString fetch = QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
+                                              + QStringLiteral(" FROM tavo_read");
+                        result = connection.exec(fetch, {}, wait, onRows, postgres::describedResultFormat(connection, fetch, {}, wait));
                     } else {
                         // The extended protocol the runner speaks takes exactly one statement.
-                        result = connection.exec(statement, {}, wait, onRows);
+                        result = connection.exec(statement, {}, wait, onRows,
+                                                 postgres::describedResultFormat(connection, statement, {}, wait));
                     }
                 } catch (const DatabaseError &) {
                     // The wait's time-out: the server did not end the statement at the read's limit.
@@ -653,6 +668,40 @@ QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const s
     }
 }
 
+PgResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement,
+                                             const std::optional<QString> &schema)
+{
+    if (!postgres::mayReturnRows(statement)) {
+        // DDL, SET and the like may change what any statement answers with.
+        m_binaryStatements.clear();
+        return runner.run(statement, {}, {}, PgResultFormat::binary);
+    }
+    PgConnection &connection = runner.connection();
+    const QString key = schema.value_or(QString()) + QChar(0) + statement;
+    // Inside a transaction block the statement is always described: a refused binary request
+    // would end the block.
+    const bool outsideBlock = connection.isOutsideTransaction();
+    if (outsideBlock && m_binaryStatements.contains(key)) {
+        try {
+            PgResult result = runner.run(statement, {}, {}, PgResultFormat::binary);
+            std::vector<quint32> types;
+            for (int c = 0; c < result.columnCount(); ++c)
+                types.push_back(result.columnType(c));
+            if (postgres::resultFormatFor(types) != PgResultFormat::binary)
+                m_binaryStatements.remove(key);
+            return result;
+        } catch (const PostgresWireError &error) {
+            if (!postgres::isBinaryFormRefusal(error))
+                throw;
+            m_binaryStatements.remove(key);
+        }
+    }
+    const PgResultFormat format = postgres::describedResultFormat(connection, statement, {}, std::nullopt);
+    if (format == PgResultFormat::binary)
+        m_binaryStatements.add(key);
+    return runner.run(statement, {}, {}, format);
+}
+
 QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &schema)
 {
     const QStringList statements = splitStatements(query);
@@ -676,7 +725,7 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
             try {
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
-                    results.append(collectRows(runner.run(statement, {})));
+                    results.append(collectRows(runUsersStatement(runner, statement, schema)));
                 });
             } catch (...) {
                 try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/postgres/PostgreSQLSchemaCache.h"
+#include "drivers/postgres/PostgresResultFormat.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "model/DatabaseDriver.h"
 #include "model/RowFilter.h"
@@ -98,8 +99,6 @@ public:
     // path and pool (tests check that the schema cache answers).
     qint64 statementCount() const { return m_statementCount; }
 
-    // First primary-key column of the table in double quotes, or none; never fails.
-    std::optional<QString> primaryKeyColumn(const QString &table, const QString &schema);
 
 private:
     DatabaseWrapper connectPool(const PgConnectParams &params, const std::optional<QString> &connectionString);
@@ -138,12 +137,21 @@ private:
     // Runs a row write; it changes exactly one row or nothing.
     void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params);
 
+    // Runs one statement of the user's text (executeRawQuery), its result in binary where every
+    // column reads in binary, else in text; schema: the one its names resolve in first.
+    PgResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema);
     // What a result without rows gives: a statement's raw result has no columns then, a read keeps
     // the columns it would have shown.
     enum class EmptyResult { noColumns, keepColumns };
     static QueryResult collectRows(const PgResult &result, EmptyResult empty = EmptyResult::noColumns);
     // The rows run hands to its handler, decoded as they arrive; expectedRows: the most it can bring.
     static QueryResult streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run);
+    // What a page of the table needs of the catalog, read in one statement; never fails.
+    struct TablePageReading {
+        std::optional<QString> primaryKey; // its first primary-key column in double quotes
+        std::optional<PgResultFormat> format; // the form of its rows; none when the table is not found
+    };
+    TablePageReading tablePageReading(const QString &table, const QString &schema);
     QString describeTableForPrompt(const QString &table, const std::optional<QString> &schema);
 
     // The schema of names given without one.
@@ -162,6 +170,7 @@ private:
     std::optional<QString> m_connectionUri;
     std::shared_ptr<const PgConnectParams> m_clientConfiguration;
     PostgreSQLSchemaCache m_schemaCache;
+    PgBinaryStatements m_binaryStatements;
     std::chrono::seconds m_timeLimit{15};
     qint64 m_statementCount = 0;
 };

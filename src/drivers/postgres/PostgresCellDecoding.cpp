@@ -1,6 +1,7 @@
 #include "drivers/postgres/PostgresCellDecoding.h"
 
 #include "drivers/postgres/PostgresNumberText.h"
+#include "drivers/postgres/PostgresTextFormatValues.h"
 
 #include <QUuid>
 
@@ -101,6 +102,8 @@ void decodeCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizety
         writer.writeNoValue(row, column, types.nil);
         return;
     }
+    if (cell.format != 1 && postgres::decodeTextFormatCell(cell, writer, row, column, types))
+        return;
     const CellTarget to{writer, row, column, types.value};
     switch (cell.typeOid) {
     case 16: {

@@ -47,6 +47,13 @@ TAVO_LAZY_FUNCTION(clientLibrary(), int, PQsendQueryParams,
                    (PGconn * conn, const char *command, int nParams, const Oid *paramTypes,
                     const char *const *paramValues, const int *paramLengths, const int *paramFormats, int resultFormat),
                    (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, PQsendPrepare,
+                   (PGconn * conn, const char *stmtName, const char *query, int nParams, const Oid *paramTypes),
+                   (conn, stmtName, query, nParams, paramTypes))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, PQsendDescribePrepared, (PGconn * conn, const char *stmt), (conn, stmt))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, PQenterPipelineMode, (PGconn * conn), (conn))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, PQexitPipelineMode, (PGconn * conn), (conn))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, PQpipelineSync, (PGconn * conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, PQsetSingleRowMode, (PGconn * conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), PGresult *, PQgetResult, (PGconn * conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), ExecStatusType, PQresultStatus, (const PGresult *res), (res))

@@ -348,9 +348,10 @@ std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &c
     default: break;
     }
 
-    // Outside the text types an empty text is no value.
+    // Outside the text types an empty text is no value; an empty bit string and an empty text
+    // search vector are values the server writes as empty text.
     if (text.isEmpty())
-        return std::nullopt;
+        return type == 1562 || type == 3614 ? std::optional(PgParam::typedText(type, text)) : std::nullopt;
 
     switch (type) {
     case 16: {

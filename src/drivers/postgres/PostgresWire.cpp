@@ -118,7 +118,42 @@ QString postgres::postgresTypeDisplayName(quint32 oid)
 
 bool postgres::isBuiltInArrayType(quint32 oid)
 {
-    return std::any_of(std::begin(builtInArrays), std::end(builtInArrays), [oid](const auto &entry) { return entry.first == oid; });
+    return builtInArrayElementType(oid).has_value();
+}
+
+std::optional<quint32> postgres::builtInArrayElementType(quint32 oid)
+{
+    for (const auto &[array, element] : builtInArrays) {
+        if (array == oid)
+            return element;
+    }
+    return std::nullopt;
+}
+
+std::optional<quint32> postgres::builtInRangeBoundType(quint32 oid)
+{
+    switch (oid) {
+    case 3904: return 23;
+    case 3926: return 20;
+    case 3906: return 1700;
+    case 3908: return 1114;
+    case 3910: return 1184;
+    case 3912: return 1082;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<quint32> postgres::builtInMultirangeRangeType(quint32 oid)
+{
+    switch (oid) {
+    case 4451: return 3904;
+    case 4536: return 3926;
+    case 4532: return 3906;
+    case 4533: return 3908;
+    case 4534: return 3910;
+    case 4535: return 3912;
+    default: return std::nullopt;
+    }
 }
 
 PostgresWireError::PostgresWireError(Kind kind, QString clientMessage, std::optional<ServerFields> fields)
@@ -534,7 +569,7 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
 }
 
 PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
-                            const PgRowHandler &onRows)
+                            const PgRowHandler &onRows, PgResultFormat format)
 {
     using Kind = PostgresWireError::Kind;
     if (!m_connection)
@@ -553,7 +588,7 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
         formats[size_t(i)] = param.binary ? 1 : 0;
     }
     if (!PQsendQueryParams(m_connection, text.constData(), count, types.data(), values.data(), lengths.data(),
-                           formats.data(), 1))
+                           formats.data(), int(format)))
         throw statementFailure(m_connection, nullptr);
     // Rows then come a few at a time, so the whole answer is never held at once.
 #ifdef LIBPQ_HAS_CHUNK_MODE
@@ -654,6 +689,90 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
     if (PQstatus(m_connection) == CONNECTION_BAD)
         throw statementFailure(m_connection, nullptr);
     return last;
+}
+
+std::vector<quint32> PgConnection::describeResultTypes(const QString &sql, const QList<PgParam> &params,
+                                                     std::optional<std::chrono::seconds> limit)
+{
+    using Kind = PostgresWireError::Kind;
+    if (!m_connection)
+        throw PostgresWireError(Kind::clientClosedConnection, QStringLiteral("no connection to the server"));
+    const QByteArray text = sql.toUtf8();
+    std::vector<Oid> types;
+    for (const PgParam &param : params)
+        types.push_back(param.typeOid);
+    // Parse and Describe travel together, in one round trip: a pipeline of the two and its sync.
+    if (!PQenterPipelineMode(m_connection))
+        throw statementFailure(m_connection, nullptr);
+    if (!PQsendPrepare(m_connection, "", text.constData(), int(types.size()), types.data())
+        || !PQsendDescribePrepared(m_connection, "") || !PQpipelineSync(m_connection)) {
+        const PostgresWireError failure = statementFailure(m_connection, nullptr);
+        PQfinish(m_connection);
+        m_connection = nullptr;
+        throw failure;
+    }
+    const Clock::time_point start = Clock::now();
+    const std::optional<Clock::time_point> deadline = limit ? std::optional(start + *limit) : std::nullopt;
+    while (PQisBusy(m_connection)) {
+        if (!waitSocket(PQsocket(m_connection), false, deadline)) {
+            cancelRunning();
+            std::optional<PostgresWireError> ignored;
+            std::vector<quint32> unused;
+            if (m_connection && !finishPipeline(Clock::now() + std::chrono::seconds(5), ignored, unused)) {
+                PQfinish(m_connection);
+                m_connection = nullptr;
+            }
+            throw timeoutError(*limit);
+        }
+        if (!PQconsumeInput(m_connection))
+            break;
+    }
+    // The rest of the answer follows the parse at once.
+    std::optional<PostgresWireError> failure;
+    std::vector<quint32> columnTypes;
+    if (!finishPipeline(deadline, failure, columnTypes)) {
+        const PostgresWireError lost = failure.value_or(statementFailure(m_connection, nullptr));
+        PQfinish(m_connection);
+        m_connection = nullptr;
+        throw lost;
+    }
+    if (failure)
+        throw *failure;
+    return columnTypes;
+}
+
+bool PgConnection::finishPipeline(std::optional<Clock::time_point> deadline, std::optional<PostgresWireError> &failure,
+                                  std::vector<quint32> &types)
+{
+    // A null result ends each query of the pipeline; two in a row mean nothing more comes.
+    int nullsInARow = 0;
+    for (;;) {
+        while (PQisBusy(m_connection)) {
+            if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
+                return false;
+        }
+        PGresult *result = PQgetResult(m_connection);
+        if (!result) {
+            if (++nullsInARow > 1 || PQstatus(m_connection) == CONNECTION_BAD)
+                return false;
+            continue;
+        }
+        nullsInARow = 0;
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(result);
+            return PQexitPipelineMode(m_connection);
+        }
+        if ((status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) && !failure)
+            failure = statementFailure(m_connection, result);
+        if (status == PGRES_COMMAND_OK) {
+            // The prepare's answer has no columns; the description's names the result's.
+            types.clear();
+            for (int c = 0; c < PQnfields(result); ++c)
+                types.push_back(PQftype(result, c));
+        }
+        PQclear(result);
+    }
 }
 
 PgPool::PgPool(std::shared_ptr<const PgConnectParams> params, int maxConnections, std::chrono::seconds limit)

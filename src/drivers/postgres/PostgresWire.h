@@ -73,7 +73,16 @@ namespace postgres {
 QString postgresTypeDisplayName(quint32 oid);
 // One of PostgreSQL's own array types (int4[], text[], ...), not one a database created.
 bool isBuiltInArrayType(quint32 oid);
+// The element type of one of PostgreSQL's own array types; none for any other type.
+std::optional<quint32> builtInArrayElementType(quint32 oid);
+// The bound type of one of PostgreSQL's own range types (int4range: int4); none for any other.
+std::optional<quint32> builtInRangeBoundType(quint32 oid);
+// The range type of one of PostgreSQL's own multirange types; none for any other.
+std::optional<quint32> builtInMultirangeRangeType(quint32 oid);
 } // namespace postgres
+
+// The form the server writes a result's values in: libpq asks one for all its columns.
+enum class PgResultFormat { text = 0, binary = 1 };
 
 // One statement parameter: typed binary, or text with the type left to the server (OID 0).
 struct PgParam {
@@ -138,7 +147,7 @@ struct PgConnectParams {
     std::optional<QByteArray> get(const QByteArray &keyword) const;
 };
 
-// A result of libpq (binary format for every column); movable, owns the PGresult.
+// A result of libpq; movable, owns the PGresult.
 class PgResult {
 public:
     PgResult() = default;
@@ -199,7 +208,12 @@ public:
     // When onRows throws, the statement is cancelled and its answer read to the end, so the
     // connection can run the next one.
     PgResult exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
-                  const PgRowHandler &onRows);
+                  const PgRowHandler &onRows, PgResultFormat format = PgResultFormat::binary);
+    // The type OIDs of the columns the statement's result would have (none for a statement without
+    // rows), as the server describes it after parsing it; nothing runs. Fails as the statement
+    // would where it does not parse.
+    std::vector<quint32> describeResultTypes(const QString &sql, const QList<PgParam> &params,
+                                             std::optional<std::chrono::seconds> limit);
     bool isUsable() const;
     // Inside a transaction block, aborted or not.
     bool inTransaction() const;
@@ -222,6 +236,10 @@ public:
 private:
     PgConnection(pg_conn *connection, std::shared_ptr<const void> keepAlive);
     void cancelRunning();
+    // Reads a pipeline's answers up to its sync, by the deadline if any, and leaves pipeline mode;
+    // false when it cannot.
+    bool finishPipeline(std::optional<std::chrono::steady_clock::time_point> deadline, std::optional<PostgresWireError> &failure,
+                        std::vector<quint32> &types);
     void setSearchPath(const QString &path, std::chrono::seconds limit);
     pg_conn *m_connection;
     std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads
@@ -276,7 +294,11 @@ class PgStatementRunner {
 public:
     virtual ~PgStatementRunner() = default;
     PgResult run(const QString &sql, const QList<PgParam> &params = {}) { return run(sql, params, PgRowHandler()); }
+    PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows)
+    {
+        return run(sql, params, onRows, PgResultFormat::binary);
+    }
     // With onRows, hands it the rows as they arrive (PgConnection::exec).
-    virtual PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows) = 0;
+    virtual PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows, PgResultFormat format) = 0;
     virtual PgConnection &connection() = 0;
 };

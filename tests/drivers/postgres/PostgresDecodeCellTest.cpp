@@ -165,7 +165,8 @@ TEST(PostgresDecodeCell, EdgeCases)
         {"-42", 23, 0, "-42", "int4", "text"},
         {"", 25, 0, "", "TEXT", "text"},
         {"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11", 2950, 0, "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "uuid", "text"},
-        {"$1.00", 790, 0, "$1.00", "money", "text"},
+        {"$1.00", 790, 0, "1", "money", "text"},
+        {"-$1,234.50", 790, 0, "-1234.5", "money", "text"},
         {QByteArray::fromHex("0000000000003039"), 790, 1, "123.45", "money", "binary"},
         {QByteArray::fromHex("fffffffffffffffb"), 790, 1, "-0.05", "money", "binary"},
         {QByteArray::fromHex("0000000000000064"), 790, 1, "1", "money", "binary"},
@@ -184,7 +185,10 @@ TEST(PostgresDecodeCell, EdgeCases)
         {"NaN", 1700, 0, "NaN", "numeric", "text"},
         {"Infinity", 1700, 0, "Infinity", "numeric", "text"},
         {"-Infinity", 1700, 0, "-Infinity", "numeric", "text"},
-        {"-12.50", 1700, 0, "-12.50", "numeric", "text"},
+        // text-format cells read as their binary form would
+        {"-12.50", 1700, 0, "-12.5", "numeric", "text"},
+        {"{1,2}", 1007, 0, "{1,2}", "INTEGER[]", "text"},
+        {"{1.50,NULL}", 1231, 0, "{1.5,NULL}", "NUMERIC[]", "text"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -209,7 +213,6 @@ TEST(PostgresDecodeCell, EdgeCases)
         {QByteArray::fromHex("02"), 3802, 1},      // jsonb version 2
         {QByteArray::fromHex("0102"), 16, 1},      // bool of two bytes
         {"x", 16, 0},                              // bool text other than t or f
-        {"{1,2}", 1007, 0},                        // arrays only in binary form
         {QByteArray::fromHex("0000"), 23, 1},      // int4 of two bytes
         {QByteArray::fromHex("00000000"), 1083, 1}, // time needs 8 bytes
         {"not-a-uuid", 2950, 0},

@@ -191,11 +191,10 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         " '2024-01-15 10:30:00.123456'::timestamp AS ts, '2024-01-15 10:30:00+00'::timestamptz AS tstz,"
         " '2024-01-15'::date AS d, '12:34:56.789012'::time AS tm, 'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11'::uuid AS u,"
         " '{\"a\": 1}'::json AS j, '{\"a\": 1}'::jsonb AS jb, '\\x616263'::bytea AS by, 123.4500::numeric AS n,"
-        " 12345678901234567890.123456789::numeric AS big, 123.45::money AS m, 'happy'::\"%1\".mood AS e,"
+        " 12345678901234567890.123456789::numeric AS big, 123.45::money AS m,"
         " '1 day 02:03:04'::interval AS iv, 16::oid AS o, '192.168.0.1/24'::inet AS ip, NULL::int4 AS nothing,"
         " ARRAY[1, NULL]::int4[] AS withnull, ARRAY[[1,2],[3,4]]::int4[] AS twod, 'empty'::int4range AS emptyrange,"
-        " 'NaN'::numeric AS nnan, 'Infinity'::numeric AS ninf, '-Infinity'::numeric AS nminf")
-                                     .arg(schema))
+        " 'NaN'::numeric AS nnan, 'Infinity'::numeric AS ninf, '-Infinity'::numeric AS nminf"))
                                    .first();
     ASSERT_EQ(result.totalCount, 1);
     const struct {
@@ -232,7 +231,6 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         {"n", "123.45", DatabaseValue::Kind::String, "numeric"},
         {"big", "12345678901234567890.123456789", DatabaseValue::Kind::String, "numeric"},
         {"m", "123.45", DatabaseValue::Kind::String, "money"},
-        {"e", "happy", DatabaseValue::Kind::String, nullptr},
         {"iv", "1 day 02:03:04", DatabaseValue::Kind::String, "INTERVAL"},
         {"o", "16", DatabaseValue::Kind::String, "OID"},
         {"ip", "192.168.0.1/24", DatabaseValue::Kind::String, "INET"},
@@ -250,10 +248,7 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         ASSERT_TRUE(cell->value());
         EXPECT_EQ(cell->value()->description(), QString::fromUtf8(c.text));
         EXPECT_EQ(cell->value()->kind(), c.kind);
-        if (c.dataType)
-            EXPECT_EQ(cell->dataType(), QString::fromLatin1(c.dataType));
-        else
-            EXPECT_TRUE(cell->dataType().startsWith("UNKNOWN ")) << cell->dataType().toStdString();
+        EXPECT_EQ(cell->dataType(), QString::fromLatin1(c.dataType));
         EXPECT_EQ(cell->format(), "binary");
     }
     const std::optional<QueryRowInfo> nothing = result.cell(0, "nothing");
@@ -261,9 +256,17 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
     EXPECT_FALSE(nothing->value());
     EXPECT_EQ(nothing->dataType(), "nil");
     EXPECT_EQ(nothing->format(), std::nullopt);
-    EXPECT_EQ(result.columns().size(), 39);
+    EXPECT_EQ(result.columns().size(), 38);
     EXPECT_EQ(result.columns().at(2).dataType, "INTEGER");
     EXPECT_EQ(result.columns().at(2).format, "binary");
+
+    // A type the database made has no binary reading here: its result comes as the server's text.
+    const QueryResult created = run(QStringLiteral("SELECT 'happy'::\"%1\".mood AS e").arg(schema)).first();
+    const std::optional<QueryRowInfo> mood = created.cell(0, "e");
+    ASSERT_TRUE(mood && mood->value());
+    EXPECT_EQ(mood->value()->description(), "happy");
+    EXPECT_TRUE(mood->dataType().startsWith("UNKNOWN ")) << mood->dataType().toStdString();
+    EXPECT_EQ(mood->format(), "text");
 
     const ScopedTimeZone kolkata("Asia/Kolkata");
     EXPECT_EQ(cellText(run("SELECT '2024-01-15 10:30:00+00'::timestamptz AS t").first(), 0, "t"), "2024-01-15 16:00:00+0530");
@@ -351,38 +354,46 @@ TEST_F(PostgresServer, ReadsArraysAsTheServerWritesThem)
         {"macaddr8", "'08:00:2b:01:02:03:04:05'"},
         {"macaddr[]", "'{08:00:2b:01:02:03,NULL}'"},
     };
-    QStringList columns, values, texts;
-    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
-        const QString type = QString::fromUtf8(cases[i].type);
-        const bool created = type.startsWith("mood") || type.startsWith("label") || type.startsWith("pair");
-        const QString sqlType = created ? QStringLiteral("\"%1\".%2").arg(schema, type) : type;
-        columns << QStringLiteral("c%1 %2").arg(i).arg(sqlType);
-        values << QStringLiteral("(%1)::%2").arg(QString::fromUtf8(cases[i].value), sqlType);
-        texts << QStringLiteral("c%1::text AS c%1").arg(i);
-    }
-    run(QStringLiteral("CREATE TABLE %1 (%2)").arg(q("arrays"), columns.join(", ")));
-    run(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(q("arrays"), values.join(", ")));
-    const QueryResult serverTexts = run(QStringLiteral("SELECT %1 FROM %2").arg(texts.join(", "), q("arrays"))).first();
-
-    const QString everything = QStringLiteral("SELECT * FROM %1").arg(q("arrays"));
-    const ReadOnlyQueryLimits agent{.maxRows = 100, .timeLimit = std::chrono::seconds(30), .author = ReadOnlyQueryAuthor::agent};
-    const std::pair<const char *, QueryResult> reads[] = {
-        {"grid page", driver.findDocuments("arrays", schema, {}, 0, 10, std::nullopt, true)},
-        {"editor's run", run(everything).first()},
-        {"person's read", driver.executeReadOnlyQuery(everything, schema)},
-        {"agent's read", driver.executeReadOnlyQuery(everything, schema, agent)},
-    };
-    for (const auto &[path, result] : reads) {
-        ASSERT_EQ(result.rowCount(), 1) << path;
+    // The built-in types' table reads in binary; the created types' one, which the driver reads
+    // only as text, in text.
+    for (const bool created : {false, true}) {
+        const QString table = created ? QStringLiteral("created") : QStringLiteral("arrays");
+        QStringList columns, values, texts;
+        std::vector<qsizetype> shown;
         for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
-            SCOPED_TRACE(std::string(path) + ": " + cases[i].type + " " + cases[i].value);
-            const QString column = QStringLiteral("c%1").arg(i);
-            const QString expected = cases[i].shown ? QString::fromUtf8(cases[i].shown) : cellText(serverTexts, 0, column);
-            EXPECT_EQ(cellText(result, 0, column), expected);
-            const std::optional<QueryRowInfo> cell = result.cell(0, column);
-            if (cell && cell->value()) {
-                EXPECT_EQ(cell->value()->kind(), DatabaseValue::Kind::String);
-                EXPECT_EQ(cell->format(), "binary");
+            const QString type = QString::fromUtf8(cases[i].type);
+            if (created != (type.startsWith("mood") || type.startsWith("label") || type.startsWith("pair")))
+                continue;
+            const QString sqlType = created ? QStringLiteral("\"%1\".%2").arg(schema, type) : type;
+            columns << QStringLiteral("c%1 %2").arg(i).arg(sqlType);
+            values << QStringLiteral("(%1)::%2").arg(QString::fromUtf8(cases[i].value), sqlType);
+            texts << QStringLiteral("c%1::text AS c%1").arg(i);
+            shown.push_back(i);
+        }
+        run(QStringLiteral("CREATE TABLE %1 (%2)").arg(q(table), columns.join(", ")));
+        run(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(q(table), values.join(", ")));
+        const QueryResult serverTexts = run(QStringLiteral("SELECT %1 FROM %2").arg(texts.join(", "), q(table))).first();
+
+        const QString everything = QStringLiteral("SELECT * FROM %1").arg(q(table));
+        const ReadOnlyQueryLimits agent{.maxRows = 100, .timeLimit = std::chrono::seconds(30), .author = ReadOnlyQueryAuthor::agent};
+        const std::pair<const char *, QueryResult> reads[] = {
+            {"grid page", driver.findDocuments(table, schema, {}, 0, 10, std::nullopt, true)},
+            {"editor's run", run(everything).first()},
+            {"person's read", driver.executeReadOnlyQuery(everything, schema)},
+            {"agent's read", driver.executeReadOnlyQuery(everything, schema, agent)},
+        };
+        for (const auto &[path, result] : reads) {
+            ASSERT_EQ(result.rowCount(), 1) << path;
+            for (const qsizetype i : shown) {
+                SCOPED_TRACE(std::string(path) + ": " + cases[i].type + " " + cases[i].value);
+                const QString column = QStringLiteral("c%1").arg(i);
+                const QString expected = cases[i].shown ? QString::fromUtf8(cases[i].shown) : cellText(serverTexts, 0, column);
+                EXPECT_EQ(cellText(result, 0, column), expected);
+                const std::optional<QueryRowInfo> cell = result.cell(0, column);
+                if (cell && cell->value()) {
+                    EXPECT_EQ(cell->value()->kind(), DatabaseValue::Kind::String);
+                    EXPECT_EQ(cell->format(), created ? "text" : "binary");
+                }
             }
         }
     }

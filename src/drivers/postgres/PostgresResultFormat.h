@@ -1,0 +1,51 @@
+#pragma once
+
+#include "drivers/postgres/PostgresWire.h"
+
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+namespace postgres {
+
+// Whether this driver reads the type's binary form as the server's text or as its own cell form.
+// Types without a binary form (aclitem), types whose binary form it does not read (bit, pg_lsn,
+// tsvector) and every type a database created (an extension's, an enum, a domain's array) are
+// read in text; so are the reg* types, whose binary form is a number where the text is a name.
+bool readsBinaryForm(quint32 typeOid);
+
+// Binary where every column reads in binary, else text: libpq asks one form for a whole result,
+// and a type without a binary form fails the statement.
+PgResultFormat resultFormatFor(const std::vector<quint32> &columnTypes);
+
+// False for a statement that never answers with rows (DDL, transaction control, SET and the like),
+// known by its first keyword: such a statement needs no description.
+bool mayReturnRows(const QString &statement);
+
+// The form of the statement's result, from the server's description of it: one round trip that
+// runs nothing, so the statement itself runs once, in a form that cannot fail it.
+PgResultFormat describedResultFormat(PgConnection &connection, const QString &sql, const QList<PgParam> &params,
+                                     std::optional<std::chrono::seconds> limit);
+
+// Whether the failure is the server's refusal of a binary result for a type without a binary form;
+// it comes before the statement runs.
+bool isBinaryFormRefusal(const PostgresWireError &error);
+
+} // namespace postgres
+
+// The statements the server described as answering only with columns read in binary, so that one
+// run again skips its description. Only a statement run outside a transaction block may trust it:
+// where another session changed a column's type since, the server refuses the binary request before
+// running the statement, which outside a block ends nothing.
+class PgBinaryStatements {
+public:
+    bool contains(const QString &key) const { return m_keys.contains(key); }
+    void add(const QString &key);
+    void remove(const QString &key) { m_keys.remove(key); }
+    void clear() { m_keys.clear(); }
+
+private:
+    static constexpr qsizetype maxSize = 256;
+    QSet<QString> m_keys;
+};
