@@ -1,9 +1,9 @@
 // Times the editor's one-row SELECT on the test PostgreSQL server through the driver
-// (executeRawQuery): one statement run again and again, and a new statement each time, which the
-// driver has the server describe first (one more round trip); and in the same run a plain libpq
-// loop of the statement in binary format, one statement a step, in alternating rounds. Prints each
-// side's median time per statement and the median of the per-round ratios beside the ratio of the
-// best rounds (target for the statement run again: at most 1.5 of the plain loop).
+// (executeRawQuery), which has the server describe each statement first (one more round trip, so
+// that a result holding a type without a binary form comes in text), and in the same run a plain
+// libpq loop of the same statements in binary format, in alternating rounds. Prints each side's
+// median time per statement and the median of the per-round ratios beside the ratio of the best
+// rounds (target: at most 2.5 of the plain loop, the one round trip more and no more).
 // Needs the server of scripts/test-servers (TAVO_TEST_PG_* in the environment).
 // TAVO_BENCH_ROUNDS sets the number of rounds (9), TAVO_BENCH_STEPS the statements a round (300).
 
@@ -55,9 +55,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "plain connect failed: %s", PQerrorMessage(plain));
         return 1;
     }
-    // The editor's run of one statement again and again, and of a new statement each time.
-    RoundTimings again, fresh, loop;
-    std::vector<double> ratios, freshRatios;
+    RoundTimings editor, loop;
+    std::vector<double> ratios;
     QElapsedTimer clock;
     const auto editorRun = [&](const QString &statement, std::vector<double> &times) {
         clock.start();
@@ -68,13 +67,11 @@ int main(int argc, char **argv)
         benchmark::DoNotOptimize(results);
     };
     for (int round = 0; round < rounds; ++round) {
-        std::vector<double> againTimes, freshTimes, loopTimes;
+        std::vector<double> editorTimes, loopTimes;
         for (int step = 0; step < steps; ++step)
-            editorRun(statementFor(table, 0), againTimes);
-        for (int step = 0; step < steps; ++step)
-            editorRun(statementFor(table, round * steps + step), freshTimes);
+            editorRun(statementFor(table, round * steps + step), editorTimes);
         for (int step = 0; step < steps; ++step) {
-            const QByteArray statement = statementFor(table, 0).toUtf8();
+            const QByteArray statement = statementFor(table, round * steps + step).toUtf8();
             clock.start();
             PGresult *result = PQexecParams(plain, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
             long long touched = 0;
@@ -84,31 +81,25 @@ int main(int argc, char **argv)
             PQclear(result);
             loopTimes.push_back(double(clock.nsecsElapsed()) / 1000.0);
         }
-        ratios.push_back(spreadOf(againTimes).median / spreadOf(loopTimes).median);
-        freshRatios.push_back(spreadOf(freshTimes).median / spreadOf(loopTimes).median);
-        again.addRound(againTimes);
-        fresh.addRound(freshTimes);
+        ratios.push_back(spreadOf(editorTimes).median / spreadOf(loopTimes).median);
+        editor.addRound(editorTimes);
         loop.addRound(loopTimes);
     }
     PQfinish(plain);
     driver.executeRawQuery(QStringLiteral("DROP TABLE %1").arg(table), std::nullopt);
 
-    const Spread ratio = spreadOf(ratios), freshRatio = spreadOf(freshRatios);
-    std::printf("pg_editor_select: %d rounds of %d one-row SELECTs a kind\n", rounds, steps);
+    const Spread ratio = spreadOf(ratios);
+    std::printf("pg_editor_select: %d rounds of %d one-row SELECTs a side\n", rounds, steps);
     std::printf("                                   best us  median us        spread us\n");
     const auto line = [](const char *name, const RoundTimings &timings) {
         std::printf("  %-30s %8.1f   %8.1f   %6.1f - %6.1f\n", name, timings.rounds().min, timings.rounds().median, timings.rounds().min,
                     timings.rounds().max);
     };
-    line("editor's run, same statement", again);
-    line("editor's run, new statement", fresh);
+    line("editor's run", editor);
     line("plain libpq loop", loop);
-    const bool pass = ratio.median <= 1.5;
-    std::printf("  same statement: median of the per-round ratios: %.2f (each round: %.2f - %.2f); ratio of the best rounds: %.2f;"
-                " target: at most 1.5  %s\n",
-                ratio.median, ratio.min, ratio.max, again.rounds().min / loop.rounds().min, pass ? "PASS" : "FAIL");
-    std::printf("  new statement (described first): median of the per-round ratios: %.2f (each round: %.2f - %.2f); ratio of the best"
-                " rounds: %.2f\n",
-                freshRatio.median, freshRatio.min, freshRatio.max, fresh.rounds().min / loop.rounds().min);
+    const bool pass = ratio.median <= 2.5;
+    std::printf("  median of the per-round ratios: %.2f (each round: %.2f - %.2f); ratio of the best rounds: %.2f;"
+                " target: at most 2.5  %s\n",
+                ratio.median, ratio.min, ratio.max, editor.rounds().min / loop.rounds().min, pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

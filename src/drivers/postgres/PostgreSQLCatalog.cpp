@@ -421,5 +421,4 @@ void PostgreSQLDriver::invalidateSchemaCache(const QString &table, const std::op
 void PostgreSQLDriver::invalidateSchemaCacheIn(const QString &table, const QString &schema)
 {
     m_schemaCache.remove(schema, table);
-    m_binaryStatements.clear();
 }

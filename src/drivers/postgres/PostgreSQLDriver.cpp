@@ -126,7 +126,6 @@ void PostgreSQLDriver::disconnect()
     m_pool.reset();
     m_directConnection.reset();
     m_schemaCache.clear();
-    m_binaryStatements.clear();
     m_isConnected = false;
 }
 
@@ -668,38 +667,14 @@ QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const s
     }
 }
 
-PgResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement,
-                                             const std::optional<QString> &schema)
+PgResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement)
 {
-    if (!postgres::mayReturnRows(statement)) {
-        // DDL, SET and the like may change what any statement answers with.
-        m_binaryStatements.clear();
+    if (!postgres::mayReturnRows(statement))
         return runner.run(statement, {}, {}, PgResultFormat::binary);
-    }
-    PgConnection &connection = runner.connection();
-    const QString key = schema.value_or(QString()) + QChar(0) + statement;
-    // Inside a transaction block the statement is always described: a refused binary request
-    // would end the block.
-    const bool outsideBlock = connection.isOutsideTransaction();
-    if (outsideBlock && m_binaryStatements.contains(key)) {
-        try {
-            PgResult result = runner.run(statement, {}, {}, PgResultFormat::binary);
-            std::vector<quint32> types;
-            for (int c = 0; c < result.columnCount(); ++c)
-                types.push_back(result.columnType(c));
-            if (postgres::resultFormatFor(types) != PgResultFormat::binary)
-                m_binaryStatements.remove(key);
-            return result;
-        } catch (const PostgresWireError &error) {
-            if (!postgres::isBinaryFormRefusal(error))
-                throw;
-            m_binaryStatements.remove(key);
-        }
-    }
-    const PgResultFormat format = postgres::describedResultFormat(connection, statement, {}, std::nullopt);
-    if (format == PgResultFormat::binary)
-        m_binaryStatements.add(key);
-    return runner.run(statement, {}, {}, format);
+    // Described every time: the server refuses a binary column only as it sends the first row, after
+    // the statement ran, so a format guessed from an earlier run could not be put right without
+    // running the statement again.
+    return runner.run(statement, {}, {}, postgres::describedResultFormat(runner.connection(), statement, {}, std::nullopt));
 }
 
 QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &schema)
@@ -725,7 +700,7 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
             try {
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
-                    results.append(collectRows(runUsersStatement(runner, statement, schema)));
+                    results.append(collectRows(runUsersStatement(runner, statement)));
                 });
             } catch (...) {
                 try {

@@ -139,7 +139,7 @@ private:
 
     // Runs one statement of the user's text (executeRawQuery), its result in binary where every
     // column reads in binary, else in text; schema: the one its names resolve in first.
-    PgResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema);
+    PgResult runUsersStatement(PgStatementRunner &runner, const QString &statement);
     // What a result without rows gives: a statement's raw result has no columns then, a read keeps
     // the columns it would have shown.
     enum class EmptyResult { noColumns, keepColumns };
@@ -170,7 +170,6 @@ private:
     std::optional<QString> m_connectionUri;
     std::shared_ptr<const PgConnectParams> m_clientConfiguration;
     PostgreSQLSchemaCache m_schemaCache;
-    PgBinaryStatements m_binaryStatements;
     std::chrono::seconds m_timeLimit{15};
     qint64 m_statementCount = 0;
 };

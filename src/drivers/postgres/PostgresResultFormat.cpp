@@ -82,12 +82,6 @@ bool mayReturnRows(const QString &statement)
     return std::find(std::begin(withoutRows), std::end(withoutRows), word) == std::end(withoutRows);
 }
 
-bool isBinaryFormRefusal(const PostgresWireError &error)
-{
-    return error.kind == PostgresWireError::Kind::server && error.fields && error.fields->sqlState == QLatin1String("42883")
-        && error.fields->message.value_or(QString()).startsWith(QLatin1String("no binary output function available"));
-}
-
 PgResultFormat describedResultFormat(PgConnection &connection, const QString &sql, const QList<PgParam> &params,
                                      std::optional<std::chrono::seconds> limit)
 {
@@ -96,9 +90,3 @@ PgResultFormat describedResultFormat(PgConnection &connection, const QString &sq
 
 } // namespace postgres
 
-void PgBinaryStatements::add(const QString &key)
-{
-    if (m_keys.size() >= maxSize)
-        m_keys.clear();
-    m_keys.insert(key);
-}

@@ -2,7 +2,6 @@
 
 #include "drivers/postgres/PostgresWire.h"
 
-#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -28,24 +27,5 @@ bool mayReturnRows(const QString &statement);
 PgResultFormat describedResultFormat(PgConnection &connection, const QString &sql, const QList<PgParam> &params,
                                      std::optional<std::chrono::seconds> limit);
 
-// Whether the failure is the server's refusal of a binary result for a type without a binary form;
-// it comes before the statement runs.
-bool isBinaryFormRefusal(const PostgresWireError &error);
-
 } // namespace postgres
 
-// The statements the server described as answering only with columns read in binary, so that one
-// run again skips its description. Only a statement run outside a transaction block may trust it:
-// where another session changed a column's type since, the server refuses the binary request before
-// running the statement, which outside a block ends nothing.
-class PgBinaryStatements {
-public:
-    bool contains(const QString &key) const { return m_keys.contains(key); }
-    void add(const QString &key);
-    void remove(const QString &key) { m_keys.remove(key); }
-    void clear() { m_keys.clear(); }
-
-private:
-    static constexpr qsizetype maxSize = 256;
-    QSet<QString> m_keys;
-};

@@ -271,9 +271,8 @@ TEST_F(PostgresTextResults, ChoosingTheFormRunsNothingAndKeepsTheOpenBlock)
     run(QStringLiteral("DROP TABLE %1").arg(table));
 }
 
-// A statement run again trusts its earlier description outside a transaction block only; when
-// another session changed a column's type since, it still opens (the refused binary request ran
-// nothing), never shows bytes, and never ends the user's block.
+// A statement run again after another session changed a column's type opens in the form the new
+// type needs, never shows bytes, runs once and never ends the user's block.
 TEST_F(PostgresTextResults, AStatementRunAgainAfterAnotherSessionChangedItsColumnsStillOpens)
 {
     PostgreSQLDriver other, driver;
@@ -290,13 +289,11 @@ TEST_F(PostgresTextResults, AStatementRunAgainAfterAnotherSessionChangedItsColum
     EXPECT_EQ(shown(), "x");
 
     other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER c TYPE aclitem[] USING '{=r/tavo}'").arg(table), std::nullopt);
-    EXPECT_EQ(shown(), "{=r/tavo}") << "the refused binary request, then the text";
     EXPECT_EQ(shown(), "{=r/tavo}");
 
     other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER c TYPE text USING 'y'").arg(table), std::nullopt);
     EXPECT_EQ(shown(), "y");
     other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER c TYPE tsvector USING 'cat'").arg(table), std::nullopt);
-    EXPECT_EQ(shown(), "<missing>") << "left out once, never shown as its bytes";
     EXPECT_EQ(shown(), "'cat'");
 
     other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER c TYPE text USING 'z'").arg(table), std::nullopt);
