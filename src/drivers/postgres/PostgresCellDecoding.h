@@ -5,7 +5,7 @@
 #include "model/DatabaseValue.h"
 #include "model/QueryResult.h"
 
-// One cell of a result as libpq hands it out (binary format for every column).
+// One cell of a result as libpq hands it out, in the form its whole result came in.
 struct PgCell {
     const char *data = nullptr; // nullptr for SQL NULL
     int length = 0;

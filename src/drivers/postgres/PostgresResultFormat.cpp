@@ -1,5 +1,7 @@
 #include "drivers/postgres/PostgresResultFormat.h"
 
+#include "drivers/postgres/PostgresRangeText.h"
+
 #include <QLatin1StringView>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ bool readsBinaryForm(quint32 typeOid)
         return true;
     default: break;
     }
-    if (builtInRangeBoundType(typeOid) || builtInMultirangeRangeType(typeOid))
+    if (rangeBoundType(typeOid) || multirangeRangeType(typeOid))
         return true;
     if (const std::optional<quint32> element = builtInArrayElementType(typeOid))
         return readsBinaryForm(*element);

@@ -1,5 +1,7 @@
 #include "drivers/postgres/PostgresTextFormatValues.h"
 
+#include "drivers/postgres/PostgresRangeText.h"
+
 #include <QUuid>
 
 #include <charconv>
@@ -626,7 +628,7 @@ bool multirangeForm(quint32 rangeType, std::string_view text, QByteArray &out)
     size_t at = 0;
     if (!consume(text, at, '{'))
         return false;
-    const quint32 boundType = *postgres::builtInRangeBoundType(rangeType);
+    const quint32 boundType = *postgres::rangeBoundType(rangeType);
     QByteArray ranges, range;
     qint64 count = 0;
     while (!consume(text, at, '}')) {
@@ -724,9 +726,9 @@ bool binaryFormOfText(quint32 typeOid, std::string_view text, QByteArray &out)
         return true;
     default: break;
     }
-    if (const std::optional<quint32> boundType = builtInRangeBoundType(typeOid))
+    if (const std::optional<quint32> boundType = rangeBoundType(typeOid))
         return rangeForm(*boundType, text, out);
-    if (const std::optional<quint32> rangeType = builtInMultirangeRangeType(typeOid))
+    if (const std::optional<quint32> rangeType = multirangeRangeType(typeOid))
         return multirangeForm(*rangeType, text, out);
     if (const std::optional<quint32> elementType = builtInArrayElementType(typeOid))
         return arrayForm(*elementType, text, out);

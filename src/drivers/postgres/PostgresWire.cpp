@@ -130,32 +130,6 @@ std::optional<quint32> postgres::builtInArrayElementType(quint32 oid)
     return std::nullopt;
 }
 
-std::optional<quint32> postgres::builtInRangeBoundType(quint32 oid)
-{
-    switch (oid) {
-    case 3904: return 23;
-    case 3926: return 20;
-    case 3906: return 1700;
-    case 3908: return 1114;
-    case 3910: return 1184;
-    case 3912: return 1082;
-    default: return std::nullopt;
-    }
-}
-
-std::optional<quint32> postgres::builtInMultirangeRangeType(quint32 oid)
-{
-    switch (oid) {
-    case 4451: return 3904;
-    case 4536: return 3926;
-    case 4532: return 3906;
-    case 4533: return 3908;
-    case 4534: return 3910;
-    case 4535: return 3912;
-    default: return std::nullopt;
-    }
-}
-
 PostgresWireError::PostgresWireError(Kind kind, QString clientMessage, std::optional<ServerFields> fields)
     : kind(kind), clientMessage(std::move(clientMessage)), fields(std::move(fields))
 {

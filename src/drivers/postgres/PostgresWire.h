@@ -75,10 +75,6 @@ QString postgresTypeDisplayName(quint32 oid);
 bool isBuiltInArrayType(quint32 oid);
 // The element type of one of PostgreSQL's own array types; none for any other type.
 std::optional<quint32> builtInArrayElementType(quint32 oid);
-// The bound type of one of PostgreSQL's own range types (int4range: int4); none for any other.
-std::optional<quint32> builtInRangeBoundType(quint32 oid);
-// The range type of one of PostgreSQL's own multirange types; none for any other.
-std::optional<quint32> builtInMultirangeRangeType(quint32 oid);
 } // namespace postgres
 
 // The form the server writes a result's values in: libpq asks one for all its columns.
