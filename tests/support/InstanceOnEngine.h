@@ -51,6 +51,7 @@ protected:
     void TearDown() override { server.reset(); }
 
     bool setUpStopped() const { return IsSkipped() || HasFatalFailure(); }
+    void sql(const QString &statement) { server->sql(statement); }
 
     TestApplicationEnvironment app;
     QTemporaryDir folder;

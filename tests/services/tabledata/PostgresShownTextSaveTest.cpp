@@ -41,25 +41,8 @@ protected:
         database.reset();
     }
 
-    void sql(const QString &statement)
-    {
-        ASSERT_EQ(failureOf(server->database()->executeRawQuery(statement)), QString()) << statement.toStdString();
-    }
-    TableDataController *openTab(const QString &table)
-    {
-        server->instance()->openTableTab(table, std::nullopt, std::nullopt, QStringLiteral("public"));
-        DatabaseTab *tab = server->instance()->selectedTab();
-        EXPECT_NE(tab, nullptr);
-        if (!tab)
-            return nullptr;
-        auto *data = qobject_cast<TableDataController *>(server->instance()->tableDataController(tab->id()));
-        EXPECT_NE(data, nullptr);
-        if (!data)
-            return nullptr;
-        data->reload(TableDataSource::PageReload{});
-        EXPECT_TRUE(waitUntil([&] { return !data->isLoading() && data->cachedSchema() && shown(*data, "id") == "1"; }, 20000));
-        return data;
-    }
+    void sql(const QString &statement) { server->sql(statement); }
+    TableDataController *openTab(const QString &table) { return server->openLoadedTab(table, QStringLiteral("public"), std::nullopt, 1); }
     static QString shown(const TableDataController &data, const char *column)
     {
         const TableListViewState state = data.viewState();

@@ -35,10 +35,6 @@ protected:
     }
 
     QString path() const { return folder.filePath(QStringLiteral("engine.db")); }
-    void sql(const QString &statement)
-    {
-        ASSERT_EQ(failureOf(server->database()->executeRawQuery(statement)), QString()) << statement.toStdString();
-    }
     QList<QueryResult> query(const QString &statement)
     {
         QList<QueryResult> results;
@@ -46,27 +42,11 @@ protected:
             << statement.toStdString();
         return results;
     }
-    // The table's tab, its page loaded in the order of the first column.
     TableDataController *openTab(const QString &table, const QString &sortColumn, qint64 rows)
     {
-        ConnectionInstance *instance = server->instance();
-        instance->openTableTab(table, std::nullopt, std::nullopt, schema);
-        DatabaseTab *tab = instance->selectedTab();
-        EXPECT_NE(tab, nullptr);
-        auto *data = tab ? qobject_cast<TableDataController *>(instance->tableDataController(tab->id())) : nullptr;
-        EXPECT_NE(data, nullptr);
-        if (!data)
-            return nullptr;
-        data->setSortColumn(sortColumn);
-        data->reload(TableDataSource::PageReload{});
-        EXPECT_TRUE(waitUntil([&] { return !data->isLoading() && data->cachedSchema() && page(*data) && page(*data)->rowCount() == rows; }, 20000));
-        return data;
+        return server->openLoadedTab(table, schema, sortColumn, rows);
     }
-    static std::optional<QueryResult> page(const TableDataController &data)
-    {
-        TableListViewState state = data.viewState();
-        return state.kind == TableListViewState::Kind::loaded ? std::move(state.result) : std::nullopt;
-    }
+    static std::optional<QueryResult> page(const TableDataController &data) { return ServerInstance::loadedPage(data); }
     void save(TableDataController &data)
     {
         awaitTask(data.saveModifications());

@@ -34,10 +34,6 @@ protected:
 
     ConnectionInstance *instance() const { return server->instance(); }
     QString quoted(const QString &name) const { return GetParam() == Engine::mariadb ? u'`' + name + u'`' : u'"' + name + u'"'; }
-    void sql(const QString &statement)
-    {
-        ASSERT_EQ(failureOf(server->database()->executeRawQuery(statement)), QString()) << statement.toStdString();
-    }
     // The table, its trigger that upper-cases a written name, and a loaded tab sorted by id.
     TableDataController *openTab()
     {

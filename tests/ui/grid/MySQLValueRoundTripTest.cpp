@@ -118,34 +118,13 @@ protected:
         sql(QStringLiteral("INSERT INTO `%1` (id) VALUES (1)").arg(edited));
     }
 
-    void sql(const QString &statement)
-    {
-        ASSERT_EQ(failureOf(server->database()->executeRawQuery(statement)), QString()) << statement.toStdString();
-    }
     QueryResult firstResult(const QString &statement)
     {
         const QList<QueryResult> results = awaitTask(server->database()->executeRawQuery(statement));
         return results.isEmpty() ? QueryResult() : results.first();
     }
-    // The table's tab, its first page loaded.
-    TableDataController *openTab(const QString &table)
-    {
-        ConnectionInstance *instance = server->instance();
-        instance->openTableTab(table, std::nullopt, std::nullopt, schema);
-        DatabaseTab *tab = instance->selectedTab();
-        EXPECT_NE(tab, nullptr);
-        auto *data = tab ? qobject_cast<TableDataController *>(instance->tableDataController(tab->id())) : nullptr;
-        EXPECT_NE(data, nullptr);
-        if (!data)
-            return nullptr;
-        EXPECT_TRUE(waitUntil([&] { return !data->isLoading() && data->cachedSchema() && page(*data).rowCount() == 1; }, 20000));
-        return data;
-    }
-    static QueryResult page(const TableDataController &data)
-    {
-        const TableListViewState state = data.viewState();
-        return state.kind == TableListViewState::Kind::loaded && state.result ? *state.result : QueryResult();
-    }
+    TableDataController *openTab(const QString &table) { return server->openLoadedTab(table, schema, std::nullopt, 1); }
+    static QueryResult page(const TableDataController &data) { return ServerInstance::loadedPage(data).value_or(QueryResult()); }
 
     QString source, edited, copied;
 };

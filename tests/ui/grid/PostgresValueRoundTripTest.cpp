@@ -110,33 +110,14 @@ protected:
         sql(QStringLiteral("INSERT INTO \"%1\" (id) VALUES (1)").arg(editTwin));
     }
 
-    void sql(const QString &statement)
-    {
-        ASSERT_EQ(failureOf(server->database()->executeRawQuery(statement)), QString()) << statement.toStdString();
-    }
     QueryResult query(const QString &statement)
     {
         const QList<QueryResult> results = awaitTask(server->database()->executeRawQuery(statement));
         return results.isEmpty() ? QueryResult() : results.last();
     }
 
-    // The table's tab, loaded.
-    TableDataController *openTab(const QString &table)
-    {
-        server->instance()->openTableTab(table, std::nullopt, std::nullopt, schema);
-        DatabaseTab *tab = server->instance()->selectedTab();
-        auto *data = tab ? qobject_cast<TableDataController *>(server->instance()->tableDataController(tab->id())) : nullptr;
-        EXPECT_NE(data, nullptr) << table.toStdString();
-        if (!data)
-            return nullptr;
-        EXPECT_TRUE(waitUntil([&] { return !data->isLoading() && data->cachedSchema() && page(*data); }, 20000));
-        return data;
-    }
-    static std::optional<QueryResult> page(const TableDataController &data)
-    {
-        const TableListViewState state = data.viewState();
-        return state.kind == TableListViewState::Kind::loaded ? state.result : std::nullopt;
-    }
+    TableDataController *openTab(const QString &table) { return server->openLoadedTab(table, schema); }
+    static std::optional<QueryResult> page(const TableDataController &data) { return ServerInstance::loadedPage(data); }
 
     const ScopedTimeZone utc{"UTC"};
     QString source, editTwin, copyTwin;

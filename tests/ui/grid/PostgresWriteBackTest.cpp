@@ -105,7 +105,6 @@ protected:
         suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
     }
 
-    ConnectionInstance *instance() const { return server->instance(); }
     QList<QueryResult> sql(const QString &statement)
     {
         QList<QueryResult> results;
@@ -130,24 +129,9 @@ protected:
                         .arg(table, QLatin1String(c.type), QString::number(i + 1), QString::fromUtf8(c.written));
         }
         sql(rows.join(QStringLiteral(";\n")));
-        instance()->openTableTab(table, std::nullopt, std::nullopt, schema);
-        DatabaseTab *tab = instance()->selectedTab();
-        EXPECT_NE(tab, nullptr);
-        auto *data = tab ? qobject_cast<TableDataController *>(instance()->tableDataController(tab->id())) : nullptr;
-        EXPECT_NE(data, nullptr);
-        if (!data)
-            return nullptr;
-        data->setSortColumn(QStringLiteral("id"));
-        data->reload(TableDataSource::PageReload{});
-        EXPECT_TRUE(waitUntil([&] { return !data->isLoading() && data->cachedSchema() && page(*data).rowCount() == qint64(std::size(writeBackCases)); },
-                              20000));
-        return data;
+        return server->openLoadedTab(table, schema, QStringLiteral("id"), qint64(std::size(writeBackCases)));
     }
-    static QueryResult page(const TableDataController &data)
-    {
-        const TableListViewState state = data.viewState();
-        return state.kind == TableListViewState::Kind::loaded && state.result ? *state.result : QueryResult();
-    }
+    static QueryResult page(const TableDataController &data) { return ServerInstance::loadedPage(data).value_or(QueryResult()); }
     // Types each text into its case's "_w" cell and commits it, one case at a time, so that one
     // refused text leaves the others to be judged.
     void editAndCommit(TableDataController &data, const QStringList &texts)
