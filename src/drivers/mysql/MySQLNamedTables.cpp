@@ -12,15 +12,8 @@ namespace mysql {
 namespace {
 
 using sql::CodeToken;
+using sql::wordSet;
 using sql::StatementName;
-
-QSet<QString> wordSet(std::initializer_list<const char *> words)
-{
-    QSet<QString> set;
-    for (const char *word : words)
-        set.insert(QString::fromLatin1(word));
-    return set;
-}
 
 // The kinds of statement whose table names these rules find.
 const QSet<QString> &statementsRead()

@@ -12,14 +12,7 @@ namespace mysql {
 namespace {
 
 using sql::CodeToken;
-
-QSet<QString> wordSet(std::initializer_list<const char *> words)
-{
-    QSet<QString> set;
-    for (const char *word : words)
-        set.insert(QString::fromLatin1(word));
-    return set;
-}
+using sql::wordSet;
 
 // Lower-case names a read may write before "(" that call no stored code: the built-in functions
 // that leave the session as it is, the grammar's words and the type names of CAST and JSON_TABLE.

@@ -284,4 +284,12 @@ QString codeOnly(const QString &statement, LexicalDialect dialect)
     return out;
 }
 
+QSet<QString> wordSet(std::initializer_list<const char *> words)
+{
+    QSet<QString> set;
+    for (const char *word : words)
+        set.insert(QString::fromLatin1(word));
+    return set;
+}
+
 } // namespace sql

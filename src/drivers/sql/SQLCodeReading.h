@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include <initializer_list>
 
 // How a SQL engine reads a statement's quotes and comments, and the code that is left: what the
 // tests of a statement's kind look at, since a word inside a literal or a comment is no code while
@@ -56,5 +59,8 @@ QList<QList<CodeToken>> callArguments(const QList<CodeToken> &tokens, qsizetype 
 // The statement with its comments, quoted strings and quoted names replaced by one space each, as
 // the dialect's default reading sees them. MySQL's executable comments stay, without their opening.
 QString codeOnly(const QString &statement, LexicalDialect dialect);
+
+// A set of the words, for the tables of keywords and names the statement readers look words up in.
+QSet<QString> wordSet(std::initializer_list<const char *> words);
 
 } // namespace sql
