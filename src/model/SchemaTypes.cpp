@@ -97,7 +97,8 @@ bool operator==(const DatabaseSchemaInfo &a, const DatabaseSchemaInfo &b)
         && canonicallyEqual(a.check, b.check) && canonicallyEqual(a.checkConstraint, b.checkConstraint)
         && canonicallyEqual(a.columnDefault, b.columnDefault) && canonicallyEqual(a.foreignKey, b.foreignKey)
         && a.constraints == b.constraints && canonicallyEqual(a.comment, b.comment) && a.isReadOnly == b.isReadOnly
-        && a.isGenerated == b.isGenerated && listsEqual(a.enumValues, b.enumValues);
+        && a.isGenerated == b.isGenerated && a.isAlwaysIdentity == b.isAlwaysIdentity
+        && listsEqual(a.enumValues, b.enumValues);
 }
 
 bool operator==(const DatabaseSchemaResult &a, const DatabaseSchemaResult &b)

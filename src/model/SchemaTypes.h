@@ -91,6 +91,12 @@ struct DatabaseSchemaInfo {
     // The engine computes the column's values from other columns: a row written names no value
     // for it.
     bool isGenerated = false;
+    // PostgreSQL numbers the column itself (GENERATED ALWAYS AS IDENTITY): it refuses an update
+    // of it, and a row that names a value for it unless the INSERT says OVERRIDING SYSTEM VALUE.
+    bool isAlwaysIdentity = false;
+
+    // Whether an edit or a new row may name a value for the column.
+    bool isWritable() const { return !isReadOnly && !isGenerated && !isAlwaysIdentity; }
 
     QList<ConstraintInfo> foreignKeyConstraints() const;
     QList<ConstraintInfo> primaryKeyConstraints() const;

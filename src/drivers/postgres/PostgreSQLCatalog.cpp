@@ -275,7 +275,8 @@ DatabaseSchemaResult PostgreSQLDriver::fetchTableSchema(const QString &table, co
     fk.constraint_name, fk.parent_schema, fk.parent_table, fk.parent_column, fk.on_update, fk.on_delete,
     (SELECT pk.conname::text FROM pg_constraint pk
      WHERE pk.contype = 'p' AND pk.conrelid = cl.oid AND a.attnum = ANY(pk.conkey) LIMIT 1) AS primary_key_name,
-    a.attgenerated <> '' AS is_generated
+    a.attgenerated <> '' AS is_generated,
+    a.attidentity = 'a' AS is_always_identity
 FROM information_schema.columns c
 JOIN pg_catalog.pg_namespace ns ON ns.nspname = c.table_schema
 JOIN pg_catalog.pg_class cl ON cl.relnamespace = ns.oid AND cl.relname = c.table_name
@@ -321,6 +322,7 @@ ORDER BY c.ordinal_position, fk.constraint_name;)"),
             info.comment = QString();
             info.isReadOnly = false;
             info.isGenerated = boolAt(result, r, 18);
+            info.isAlwaysIdentity = boolAt(result, r, 19);
             const auto constraintName = optionalTextAt(result, r, 11);
             const auto parentSchema = optionalTextAt(result, r, 12);
             const auto parentTable = optionalTextAt(result, r, 13);

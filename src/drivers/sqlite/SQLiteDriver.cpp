@@ -747,6 +747,19 @@ QString SQLiteDriver::orderByClause(const std::optional<QString> &sortBy, bool a
     return QStringLiteral("ORDER BY ") + quoteColumnName(*sortBy) + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
 }
 
+QHash<QString, QString> SQLiteDriver::declaredTypes(sqlite3 *db, const QString &quotedTable)
+{
+    QHash<QString, QString> declared;
+    const Rows info = run(db, QStringLiteral("PRAGMA table_xinfo(") + quotedTable + QLatin1Char(')'));
+    for (size_t i = 0; i < info.values.size(); ++i) {
+        const auto name = info.text(i, QStringLiteral("name"));
+        const auto type = info.text(i, QStringLiteral("type"));
+        if (name && type)
+            declared.insert(*name, *type);
+    }
+    return declared;
+}
+
 QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optional<QString> &,
                                         const DatabaseValueMap &filter, qint64 skip, qint64 limit,
                                         const std::optional<QString> &sortBy, bool ascending)
@@ -770,16 +783,9 @@ QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optiona
     }
     QHash<QString, QString> declared;
     try {
-        const Rows info = run(db, QStringLiteral("PRAGMA table_info(") + quoted + QLatin1Char(')'));
-        for (size_t i = 0; i < info.values.size(); ++i) {
-            const auto name = info.text(i, QStringLiteral("name"));
-            const auto type = info.text(i, QStringLiteral("type"));
-            if (name && type)
-                declared.insert(*name, *type);
-        }
+        declared = declaredTypes(db, quoted);
     } catch (const DatabaseError &failure) {
         qCDebug(lcSQLite).noquote() << "Column types unavailable:" << failure.message;
-        declared.clear();
     }
     qCDebug(lcSQLite).noquote() << "Executing SQLite query:" << statement;
     try {

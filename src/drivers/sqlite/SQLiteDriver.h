@@ -123,6 +123,11 @@ private:
     void closeHandle();
     Rows run(sqlite3 *db, const QString &sql, const QList<BoundValue> &values = {});
     void changeExactlyOneRow(sqlite3 *db, const QString &statement, const QList<BoundValue> &values);
+    // The declared type of each column of the table, generated ones included; throws DatabaseError.
+    QHash<QString, QString> declaredTypes(sqlite3 *db, const QString &quotedTable);
+    // The reals of the infinities a row write gives as text to columns whose affinity stores numbers,
+    // by column: SQLite reads no text as an infinity, so such a column would keep the text.
+    QHash<QString, double> infinitiesForNumericColumns(sqlite3 *db, const QString &quotedTable, const DatabaseValueMap &values);
 
     sqlite3 *m_db = nullptr;
     // Guards m_db against a cancel from another thread while it opens or closes.

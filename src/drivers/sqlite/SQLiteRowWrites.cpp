@@ -22,15 +22,41 @@ using BoundValue = SQLiteDriver::BoundValue;
 // The driver shows numbers as text, so an edited number comes back as text. A column of a numeric
 // affinity turns such text into the number again, but one of none (BLOB, or no declared type)
 // keeps it as text, and no column reads the texts of the infinities. So a text that reads as a
-// number goes back as that number where the cell holds a number now.
+// number goes back as that number where the cell holds a number now, and an infinity as the real
+// wherever the column's affinity stores numbers.
 const QString holdsNumber = QStringLiteral("typeof(%1) IN ('integer', 'real')");
 
+// The infinity a text names: the driver's texts of them, inf and -inf, or Infinity, in any letter
+// case and with either sign.
+std::optional<double> infinityOfText(const QString &text)
+{
+    QStringView name(text);
+    const bool negative = name.startsWith(u'-');
+    if (negative || name.startsWith(u'+'))
+        name = name.mid(1);
+    if (name.compare(u"inf", Qt::CaseInsensitive) != 0 && name.compare(u"infinity", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return negative ? -HUGE_VAL : HUGE_VAL;
+}
+
+// Whether SQLite's rules of affinity give a column of this declared type one that stores a text
+// reading as a number as that number: INTEGER, REAL or NUMERIC, not TEXT or BLOB (nor none).
+bool hasNumericAffinity(const QString &declaredType)
+{
+    if (declaredType.contains(u"INT", Qt::CaseInsensitive))
+        return true;
+    for (const char16_t *text : {u"CHAR", u"CLOB", u"TEXT", u"BLOB"})
+        if (declaredType.contains(text, Qt::CaseInsensitive))
+            return false;
+    return !declaredType.trimmed().isEmpty();
+}
+
 // The number a text reads as: an integer or a real written as SQLite writes literals, with a minus
-// sign allowed ("42", "-7", "1.0", "1e+308"), or the driver's texts of the infinities.
+// sign allowed ("42", "-7", "1.0", "1e+308"), or an infinity.
 std::optional<BoundValue> numberOfText(const QString &text)
 {
-    if (text == u"inf" || text == u"-inf")
-        return text.startsWith(u'-') ? -HUGE_VAL : HUGE_VAL;
+    if (const std::optional<double> infinity = infinityOfText(text))
+        return *infinity;
     static const QRegularExpression literal(QStringLiteral("^-?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
     if (!literal.match(text).hasMatch())
         return std::nullopt;
@@ -74,6 +100,21 @@ QString identityCondition(const QString &column, const DatabaseValue &value, QLi
 
 } // namespace
 
+QHash<QString, double> SQLiteDriver::infinitiesForNumericColumns(sqlite3 *db, const QString &quotedTable,
+                                                                 const DatabaseValueMap &values)
+{
+    QHash<QString, double> infinities;
+    for (const auto &entry : values)
+        if (entry.value.kind() == DatabaseValue::Kind::String)
+            if (const std::optional<double> infinity = infinityOfText(entry.value.text()))
+                infinities.insert(entry.key, *infinity);
+    if (infinities.isEmpty())
+        return infinities;
+    const QHash<QString, QString> declared = declaredTypes(db, quotedTable);
+    infinities.removeIf([&](QHash<QString, double>::iterator column) { return !hasNumericAffinity(declared.value(column.key())); });
+    return infinities;
+}
+
 SQLiteDriver::BoundValue SQLiteDriver::boundValue(const DatabaseValue &value)
 {
     switch (value.kind()) {
@@ -106,15 +147,17 @@ void SQLiteDriver::insertDocument(const QString &table, const std::optional<QStr
     QStringList columns;
     QStringList placeholders;
     QList<BoundValue> bound;
-    for (const QString &key : keys) {
-        columns.append(quoteColumnName(key));
-        placeholders.append(QStringLiteral("?"));
-        bound.append(boundValue(*values.find(key)));
-    }
-    const QString sql = QStringLiteral("INSERT INTO ") + quoted + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-        + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
-    qCDebug(lcSQLite).noquote() << "Inserting:" << sql;
     try {
+        const QHash<QString, double> infinities = infinitiesForNumericColumns(db, quoted, values);
+        for (const QString &key : keys) {
+            columns.append(quoteColumnName(key));
+            placeholders.append(QStringLiteral("?"));
+            const auto infinity = infinities.constFind(key);
+            bound.append(infinity != infinities.cend() ? BoundValue(*infinity) : boundValue(*values.find(key)));
+        }
+        const QString sql = QStringLiteral("INSERT INTO ") + quoted + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+            + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
+        qCDebug(lcSQLite).noquote() << "Inserting:" << sql;
         run(db, sql, bound);
     } catch (const DatabaseError &failure) {
         throw operationFailed(QStringLiteral("Failed to create document: ") + failure.description());
@@ -144,12 +187,18 @@ void SQLiteDriver::updateDocument(const QString &table, const std::optional<QStr
         throw operationFailed(QStringLiteral("No changes detected to update"));
     QStringList sets;
     QList<BoundValue> bound;
-    for (const auto &entry : changes) {
-        const QString column = quoteColumnName(entry.key);
-        sets.append(column + QStringLiteral(" = ") + assignedValue(column, entry.value, bound));
-    }
     QString idColumn;
     try {
+        const QHash<QString, double> infinities = infinitiesForNumericColumns(db, quoted, changes);
+        for (const auto &entry : changes) {
+            const QString column = quoteColumnName(entry.key);
+            if (const auto infinity = infinities.constFind(entry.key); infinity != infinities.cend()) {
+                sets.append(column + QStringLiteral(" = ?"));
+                bound.append(*infinity);
+            } else {
+                sets.append(column + QStringLiteral(" = ") + assignedValue(column, entry.value, bound));
+            }
+        }
         idColumn = quoteIdentifier(id.columnName);
     } catch (const DatabaseError &failure) {
         throw operationFailed(failure.description());

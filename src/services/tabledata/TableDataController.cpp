@@ -640,9 +640,14 @@ void TableDataController::insertRows(const QString &text)
     QStringList columns;
     for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)
         columns.append(column.columnName);
-    const QList<PastedRows::Row> rows = PastedRows::parse(text, columns);
+    // Fields are read by every column's place; the engine fills the columns no row may write.
+    QList<PastedRows::Row> rows = PastedRows::parse(text, columns);
     if (rows.isEmpty())
         return;
+    for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)
+        if (!column.isWritable())
+            for (PastedRows::Row &row : rows)
+                row.remove(column.columnName);
     m_needsToSelectLastRow = true;
     m_modificationTracker->trackRowInserts(shownRowCount(), rows);
 }

@@ -188,13 +188,7 @@ void DataGridMenu::copyRowsAsInsertStatement()
     const QString table = m_grid.tableName();
     const std::optional<DatabaseType> engine = m_grid.databaseType();
     const std::optional<DatabaseSchemaResult> &schema = m_grid.schema();
-    copySelection(m_grid.queryResult(), rowsForCopy(), [&](RowExportFormats::Selection selection) {
-        // The engine computes a generated column and refuses a row that names a value for it.
-        if (schema)
-            selection.columns.removeIf([&](const QString &column) {
-                const DatabaseSchemaInfo *info = DatabaseSchemaInfo::column(column, schema->columns);
-                return info && info->isGenerated;
-            });
-        return RowExportFormats::insertStatements(selection, table, engine);
+    copySelection(m_grid.queryResult(), rowsForCopy(), [&](const RowExportFormats::Selection &selection) {
+        return RowExportFormats::insertStatements(selection, table, engine, schema);
     });
 }

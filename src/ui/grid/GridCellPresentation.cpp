@@ -245,7 +245,7 @@ bool GridCellPresentation::isColumnReadOnly(const QString &column) const
     if (m_isReadOnly)
         return true;
     if (const DatabaseSchemaInfo *info = schemaColumn(column))
-        return info->isReadOnly;
+        return !info->isWritable();
     return isDocumentResult() && systemColumnNames.contains(column);
 }
 

@@ -238,13 +238,22 @@ QString sqlLiteral(const std::optional<DatabaseValue> &value, std::optional<Data
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-QString insertStatements(const Selection &selection, const QString &tableName, std::optional<DatabaseType> engine)
+QString insertStatements(Selection selection, const QString &tableName, std::optional<DatabaseType> engine,
+                         const std::optional<DatabaseSchemaResult> &schema)
 {
+    bool overridesIdentity = false;
+    if (schema)
+        selection.columns.removeIf([&](const QString &column) {
+            const DatabaseSchemaInfo *info = DatabaseSchemaInfo::column(column, schema->columns);
+            overridesIdentity = overridesIdentity || (info && info->isAlwaysIdentity);
+            return info && info->isGenerated;
+        });
     QStringList columns;
     for (const QString &column : selection.columns)
         columns.append(quotedIdentifier(column, engine));
     const QString head = QStringLiteral("INSERT INTO ") + quotedIdentifier(tableName, engine) + QStringLiteral(" (")
-                         + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+                         + columns.join(QStringLiteral(", "))
+                         + (overridesIdentity ? QStringLiteral(") OVERRIDING SYSTEM VALUE VALUES (") : QStringLiteral(") VALUES ("));
     return joinedRows(selection, [&](int row) {
         QStringList values;
         for (const QString &column : selection.columns)

@@ -259,7 +259,7 @@ void RowDetailSidebarViewController::rebuildFields(DatabaseTab &tab, const QStri
     clearLayout(m_fieldsLayout);
     m_fieldRows.clear();
     const QueryRowMap &row = *tab.selectedRowData();
-    const QHash<QString, QString> types = m_isEditing ? columnTypes(&tab) : QHash<QString, QString>();
+    const ColumnFacts facts = m_isEditing ? columnFacts(&tab) : ColumnFacts();
     const QLocale locale;
     const QTimeZone zone = QTimeZone::systemTimeZone();
     QPointer<RowDetailSidebarViewController> self(this);
@@ -267,11 +267,11 @@ void RowDetailSidebarViewController::rebuildFields(DatabaseTab &tab, const QStri
         const std::optional<QueryRowInfo> cell = row.find(column);
         if (!cell)
             continue;
-        const auto type = types.constFind(column);
-        const FieldKind kind = fieldKind(*cell, type == types.cend() ? std::nullopt : std::optional(*type));
+        const FieldKind kind = facts.kind(*cell, column);
+        const bool editable = facts.isEditable(column, kind);
         const auto edited = m_editedValues.constFind(column);
         const bool editingThis = m_isEditing && edited != m_editedValues.cend();
-        const QString text = editingThis && isEditable(kind) ? edited->text : displayText(*cell, locale, zone);
+        const QString text = editingThis && editable ? edited->text : displayText(*cell, locale, zone);
         RowDetailFieldRowView::Callbacks callbacks;
         callbacks.onTextChange = [self, column](const QString &changed) {
             if (self)
@@ -282,7 +282,7 @@ void RowDetailSidebarViewController::rebuildFields(DatabaseTab &tab, const QStri
                 self->m_editedValues[column].isNull = isNull;
         };
         auto *field = new RowDetailFieldRowView(column, *cell, text, m_isEditing, editingThis && edited->isNull,
-                                                isEditable(kind), std::move(callbacks), m_fieldsStackView);
+                                                editable, std::move(callbacks), m_fieldsStackView);
         m_fieldsLayout->addWidget(field);
         m_fieldRows.append(field);
     }
@@ -396,13 +396,27 @@ QStringList RowDetailSidebarViewController::primaryKeyColumns(DatabaseTab *tab) 
     return schema ? schema->primaryKeyColumns() : QStringList();
 }
 
-QHash<QString, QString> RowDetailSidebarViewController::columnTypes(DatabaseTab *tab) const
+RowDetailSidebarViewController::ColumnFacts RowDetailSidebarViewController::columnFacts(DatabaseTab *tab) const
 {
-    QHash<QString, QString> types;
+    ColumnFacts facts;
     if (const std::optional<DatabaseSchemaResult> schema = schemaOf(m_instance, tab))
-        for (const DatabaseSchemaInfo &column : schema->columns)
-            types.insert(column.columnName, column.dataType);
-    return types;
+        for (const DatabaseSchemaInfo &column : schema->columns) {
+            facts.types.insert(column.columnName, column.dataType);
+            if (!column.isWritable())
+                facts.unwritable.insert(column.columnName);
+        }
+    return facts;
+}
+
+FieldKind RowDetailSidebarViewController::ColumnFacts::kind(const QueryRowInfo &cell, const QString &column) const
+{
+    const auto type = types.constFind(column);
+    return fieldKind(cell, type == types.cend() ? std::nullopt : std::optional(*type));
+}
+
+bool RowDetailSidebarViewController::ColumnFacts::isEditable(const QString &column, FieldKind kind) const
+{
+    return RowDetailValueFormatting::isEditable(kind) && !unwritable.contains(column);
 }
 
 std::optional<DatabaseRecordID> RowDetailSidebarViewController::recordIdentifier() const
@@ -447,12 +461,11 @@ void RowDetailSidebarViewController::saveChanges()
         return;
     }
     QHash<QString, DatabaseValue> changes;
-    const QHash<QString, QString> types = columnTypes(tab);
+    const ColumnFacts facts = columnFacts(tab);
     for (const QueryRowMap::Entry &cell : *tab->selectedRowData()) {
         const auto edited = m_editedValues.constFind(cell.key);
-        const auto type = types.constFind(cell.key);
-        const FieldKind kind = fieldKind(cell.value, type == types.cend() ? std::nullopt : std::optional(*type));
-        if (edited == m_editedValues.cend() || !isEditable(kind) || *edited == storedForm(cell.value))
+        const FieldKind kind = facts.kind(cell.value, cell.key);
+        if (edited == m_editedValues.cend() || !facts.isEditable(cell.key, kind) || *edited == storedForm(cell.value))
             continue;
         const ParsedValue parsed = parseEditedValue(cell.key, *edited, kind);
         if (!parsed.value) {

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -89,8 +90,16 @@ private:
     void rebuildFields(DatabaseTab &tab, const QStringList &columns);
     QStringList orderedColumnNames() const;
     QStringList primaryKeyColumns(DatabaseTab *tab) const;
-    // The column types of the tab's table, where its schema has been read.
-    QHash<QString, QString> columnTypes(DatabaseTab *tab) const;
+    // What the schema of the tab's table, where it has been read, tells of its columns: their
+    // types, and those no edit may write (the engine computes or numbers them).
+    struct ColumnFacts {
+        QHash<QString, QString> types;
+        QSet<QString> unwritable;
+
+        RowDetailValueFormatting::FieldKind kind(const QueryRowInfo &cell, const QString &column) const;
+        bool isEditable(const QString &column, RowDetailValueFormatting::FieldKind kind) const;
+    };
+    ColumnFacts columnFacts(DatabaseTab *tab) const;
     static QCoro::Task<void> runSave(QPointer<RowDetailSidebarViewController> self, QPointer<DatabaseTab> tab,
                                      DatabaseRecordID identity, QHash<QString, DatabaseValue> changes);
     static QCoro::Task<void> runDelete(QPointer<RowDetailSidebarViewController> self, QPointer<DatabaseTab> tab,

@@ -1,7 +1,10 @@
 """SQLite values go back as the values they were: a number in a column declared without a type,
 edited in the grid and committed, is stored as a number again, and so is an infinity of a REAL
 column; a row copied with Copy Rows As > INSERT Statement and run in the SQL editor on a twin of
-the table stores the same values in the same storage classes."""
+the table stores the same values in the same storage classes, its generated column left to
+SQLite. A generated column's cell takes no edit by keys, and in a new row it reads "(Auto-generated)"."""
+
+import time
 
 import flows
 
@@ -11,8 +14,8 @@ ROW = "SELECT typeof(reading), quote(reading), typeof(amount), amount FROM {} WH
 def run(j):
     p = j.person
     path = j.scratch / "readings.db"
-    j.sqlite(path, "CREATE TABLE readings(id INTEGER PRIMARY KEY, reading, amount REAL);"
-                   "CREATE TABLE readings_copy(id INTEGER PRIMARY KEY, reading, amount REAL);"
+    j.sqlite(path, "CREATE TABLE readings(id INTEGER PRIMARY KEY, reading, amount REAL, doubled AS (amount * 2));"
+                   "CREATE TABLE readings_copy(id INTEGER PRIMARY KEY, reading, amount REAL, doubled AS (amount * 2));"
                    "INSERT INTO readings VALUES (1, 42, 9e999), (2, 1.25, 0.5);")
     flows.open_sqlite_file(j, path, table="readings")
     grid = flows.open_table(j, "readings", "1.25")
@@ -25,6 +28,29 @@ def run(j):
         for row, stored in expected.items():
             p.wait_until(f"row {row} reads {stored!r}",
                          lambda: j.sqlite(path, ROW.format("readings", row)).strip() == stored, timeout=10)
+
+    with p.step("the generated column's cell takes no edit by keys"):
+        doubled = p.find("table cell", "1.0", within=grid)
+        p.click(doubled)
+        p.wait_until("the cell '1.0' current", lambda: doubled.focused, timeout=5)
+        p.key("Return")
+        p.type("7")
+        p.key("Return")
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            assert not p.find_all("push button", "Commit"), "a generated cell took an edit"
+            p.hear_events()
+            time.sleep(0.1)
+        p.find("table cell", "1.0", within=grid)
+        assert j.sqlite(path, "SELECT doubled FROM readings WHERE id = 2;").strip() == "1.0"
+    with p.step("a new row reads \"(Auto-generated)\" in the generated column"):
+        p.click(p.find("table cell", "1.0", within=grid))
+        p.key("ctrl+i")
+        p.find("table cell", "(Auto-generated)", within=grid)
+        p.key("Escape")
+    flows.press(j, "Discard")
+    with p.step("the new row goes"):
+        p.absent("table cell", "(Auto-generated)", within=grid)
 
     with p.step("copy the first row as an INSERT statement"):
         p.click(p.find("table cell", "42", within=grid))

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 // Every SQLite value reads the same on the grid's page, in the editor and in a read-only query,
 // and the grid's edit and Commit writes the shown text back as the same value in the same storage
 // class: the infinities of a REAL column, numbers in columns of no numeric affinity, text holding
@@ -162,6 +164,56 @@ TEST_P(SQLiteValueRoundTrip, EditsOfATableWithoutTypesFindTheirRowsByNumbers)
     tracker->trackRowDeletion(1);
     save(*data);
     EXPECT_EQ(firstCell(query("SELECT group_concat(quote(a), ' ') AS v FROM (SELECT * FROM plain ORDER BY a)")), "1.5 '7'");
+}
+
+// A text naming an infinity, typed into a new row or over NULL, goes as the real into a column whose
+// affinity stores numbers, where SQLite would keep it as text; other columns keep the text.
+TEST_P(SQLiteValueRoundTrip, InfinitiesTypedWhereNoNumberWasAreStoredAsRealsWhereTheAffinityStoresNumbers)
+{
+    struct Typed {
+        QString text;
+        double real;
+    };
+    const QList<Typed> typed{{"inf", HUGE_VAL}, {"-inf", -HUGE_VAL}, {"Infinity", HUGE_VAL}, {"-INFINITY", -HUGE_VAL}, {"42", 42}};
+    const QStringList columns{"r", "t", "b", "u", "i", "n"};
+    sql(sqlite_values::tableDefinition(QStringLiteral("typed")));
+    for (qsizetype i = 0; i < typed.size(); ++i)
+        sql(QStringLiteral("INSERT INTO typed (id) VALUES (%1)").arg(i + 1));
+    TableDataController *data = openTab(QStringLiteral("typed"), QStringLiteral("id"), typed.size());
+    ASSERT_NE(data, nullptr);
+    TableModificationTracker *tracker = data->modificationTracker();
+    QList<ColumnMap<CellText>> newRows;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        ColumnMap<CellText> row;
+        for (const QString &column : columns) {
+            tracker->trackCellModification(int(i), column, typed[i].text, std::nullopt, QString());
+            row.insert(column, typed[i].text);
+        }
+        newRows.append(row);
+    }
+    tracker->trackRowInserts(int(typed.size()), newRows);
+    save(*data);
+
+    for (qsizetype id = 1; id <= 2 * typed.size(); ++id) {
+        const Typed &value = typed[(id - 1) % typed.size()];
+        for (const QString &column : columns) {
+            SCOPED_TRACE(QStringLiteral("%1 in %2 of %3").arg(value.text, column, id <= typed.size() ? "a NULL cell" : "a new row").toStdString());
+            const std::optional<sqlite_values::EngineValue> stored = sqlite_values::engineValue(path(), "typed", column, id);
+            ASSERT_TRUE(stored);
+            sqlite_values::EngineValue expected;
+            if (column == u"t" || column == u"b" || column == u"u") {
+                expected.storageClass = QStringLiteral("text");
+                expected.bytes = value.text.toUtf8();
+            } else if (value.text == u"42" && column != u"r") {
+                expected.storageClass = QStringLiteral("integer");
+                expected.integer = 42;
+            } else {
+                expected.storageClass = QStringLiteral("real");
+                expected.real = value.real;
+            }
+            EXPECT_EQ(*stored, expected);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, SQLiteValueRoundTrip, testing::Values(Engine::sqlite), SQLEngines::engineName);

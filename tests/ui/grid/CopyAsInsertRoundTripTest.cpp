@@ -1,6 +1,7 @@
 #include "GridTestSupport.h"
 
 #include "support/CellText.h"
+#include "support/ComputedColumnTables.h"
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
 #include "support/SQLiteValueCases.h"
@@ -19,7 +20,8 @@
 
 // The grid's Copy Rows As > INSERT Statement of a table's page, run on a twin of the table, stores
 // the same rows: SQLite's values each in its storage class, and on every engine the rows of a
-// table with generated columns, which the copy leaves to the engine to compute.
+// table with generated columns, which the copy leaves to the engine to compute, and their ids,
+// PostgreSQL's GENERATED ALWAYS ones included.
 
 using namespace grid_test;
 using SQLEngines::Engine;
@@ -107,66 +109,49 @@ class CopyAsInsertOfGeneratedColumns : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override { SQLEngines::startEngine(GetParam(), engine); }
 
-    // id, a, a stored generated column s and, where the engine has them, a virtual one v.
-    QString definition(const QString &table) const
-    {
-        switch (GetParam()) {
-        case Engine::postgres:
-            // PostgreSQL 15 computes generated columns only as they are stored.
-            return QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, a INT, s INT GENERATED ALWAYS AS (a * 2) STORED)")
-                .arg(engine->qualified(table));
-        case Engine::mariadb:
-            return QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, a INT, s INT AS (a * 2) STORED, v INT AS (a + 1) VIRTUAL)")
-                .arg(engine->qualified(table));
-        case Engine::sqlite:
-            return QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, a INT, s INT GENERATED ALWAYS AS (a * 2) STORED, "
-                                  "v INT GENERATED ALWAYS AS (a + 1) VIRTUAL)")
-                .arg(engine->qualified(table));
-        }
-        return {};
-    }
-    QStringList generatedColumns() const
-    {
-        return GetParam() == Engine::postgres ? QStringList{"s"} : QStringList{"s", "v"};
-    }
-
     std::unique_ptr<SQLEngines::EngineUnderTest> engine;
 };
 
-TEST_P(CopyAsInsertOfGeneratedColumns, TheCopyLeavesThemToTheEngine)
+TEST_P(CopyAsInsertOfGeneratedColumns, TheCopyLeavesThemToTheEngineAndKeepsTheIds)
 {
-    engine->run(definition(QStringLiteral("gen")));
-    engine->run(definition(QStringLiteral("gen_twin")));
-    engine->run(QStringLiteral("INSERT INTO %1 (id, a) VALUES (1, 10), (2, NULL)").arg(engine->qualified(QStringLiteral("gen"))));
+    const QStringList generatedColumns = computed_columns::generatedColumns(GetParam());
+    engine->run(computed_columns::tableDefinition(GetParam(), engine->qualified(QStringLiteral("gen"))));
+    engine->run(computed_columns::tableDefinition(GetParam(), engine->qualified(QStringLiteral("gen_twin"))));
+    for (const QString &statement : computed_columns::rowStatements(engine->qualified(QStringLiteral("gen"))))
+        engine->run(statement);
     DatabaseDriver &driver = engine->driver();
     const QueryResult page = driver.findDocuments(QStringLiteral("gen"), engine->schema(), {}, 0, 100, QStringLiteral("id"), true);
     const DatabaseSchemaResult schema = driver.fetchTableSchema(QStringLiteral("gen"), engine->schema());
-    QStringList generated, columns;
+    QStringList generated, columns, alwaysIdentity;
     for (const DatabaseSchemaInfo &column : schema.columns) {
         columns.append(column.columnName);
         if (column.isGenerated)
             generated.append(column.columnName);
+        if (column.isAlwaysIdentity)
+            alwaysIdentity.append(column.columnName);
     }
-    EXPECT_EQ(columns, QStringList({"id", "a"}) + generatedColumns()) << "the schema lists the generated columns too";
-    EXPECT_EQ(generated, generatedColumns()) << "and knows them";
+    EXPECT_EQ(columns, QStringList({"id", "a"}) + generatedColumns) << "the schema lists the generated columns too";
+    EXPECT_EQ(generated, generatedColumns) << "and knows them";
+    EXPECT_EQ(alwaysIdentity, GetParam() == Engine::postgres ? QStringList{"id"} : QStringList{});
     ASSERT_EQ(page.rowCount(), 2);
 
     const QStringList statements =
         copiedIntoTwin(page, schema, QStringLiteral("gen"), databaseTypeOf(GetParam()), engine->qualified(QStringLiteral("gen_twin")));
     ASSERT_EQ(statements.size(), 2);
     for (const QString &statement : statements) {
-        for (const QString &column : generatedColumns())
+        for (const QString &column : generatedColumns)
             EXPECT_FALSE(statement.contains(RowExportFormats::quotedIdentifier(column, databaseTypeOf(GetParam())))) << statement.toStdString();
         EXPECT_NO_THROW(engine->run(statement)) << statement.toStdString();
     }
-    const QString compared = QStringLiteral("SELECT id, a, %1 FROM %2 ORDER BY id").arg(generatedColumns().join(", "));
+    const QString compared = QStringLiteral("SELECT id, a, %1 FROM %2 ORDER BY id").arg(generatedColumns.join(", "));
     const QList<QueryResult> source = engine->run(compared.arg(engine->qualified(QStringLiteral("gen"))));
     const QList<QueryResult> twin = engine->run(compared.arg(engine->qualified(QStringLiteral("gen_twin"))));
     ASSERT_EQ(source.size(), 1);
     ASSERT_EQ(twin.size(), 1);
     ASSERT_EQ(twin.first().rowCount(), 2);
+    EXPECT_EQ(cellText(source.first(), 0, "id"), "2") << "ids a twin would not give them";
     for (int row = 0; row < 2; ++row)
-        for (const QString &column : QStringList{"id", "a"} + generatedColumns())
+        for (const QString &column : QStringList{"id", "a"} + generatedColumns)
             EXPECT_EQ(cellText(twin.first(), row, column), cellText(source.first(), row, column)) << row << ' ' << column.toStdString();
 }
 

@@ -1,3 +1,4 @@
+#include "support/ComputedColumnTables.h"
 #include "support/InstanceOnEngine.h"
 #include "support/QStringPrinting.h"
 #include "support/ServerInstance.h"
@@ -309,6 +310,30 @@ TEST_P(RowDetailOnServers, CopyAsJSONHoldsEveryColumnAlsoHiddenOnes)
         << "keys sorted";
     EXPECT_TRUE(panel->isCopied());
     EXPECT_TRUE(waitUntil([&] { return !panel->isCopied(); }, RowDetailSidebarViewController::copiedResetMs + 2000));
+}
+
+TEST_P(RowDetailOnServers, ColumnsTheEngineFillsItselfAreNotEdited)
+{
+    openTab(computed_columns::tableDefinition(GetParam(), quoted()));
+    sql(QStringLiteral("INSERT INTO %1 (a) VALUES (10)").arg(quoted()));
+    select(rows("id"), 0);
+    panel->beginEditing();
+    QStringList filled = computed_columns::generatedColumns(GetParam());
+    if (GetParam() == Engine::postgres)
+        filled.append("id"); // GENERATED ALWAYS AS IDENTITY
+    for (const QString &column : panel->shownColumns()) {
+        ASSERT_NE(field(column), nullptr) << column.toStdString();
+        EXPECT_EQ(field(column)->valueView()->isReadOnly(), filled.contains(column)) << column.toStdString();
+    }
+    type("a", "21");
+    for (const QString &column : filled)
+        type(column, "99");
+    EXPECT_EQ(finish(&RowDetailSidebarViewController::saveChanges), std::nullopt) << "only a is written";
+    const QueryResult after = rows("id");
+    ASSERT_EQ(after.rowCount(), 1);
+    EXPECT_EQ(cellText(after, 0, "id"), "1");
+    EXPECT_EQ(cellText(after, 0, "a"), "21");
+    EXPECT_EQ(cellText(after, 0, "s"), "42") << "the engine's value of the new a";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, RowDetailOnServers, testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
