@@ -44,7 +44,8 @@ void HighlightedStatementWriter::writeSlice()
     if (!isWriting() || !m_tokens)
         return;
     // Each range with its format, in one edit: the slice is laid out once at its end, not again
-    // for every range. A range longer than a slice is cut, never inside a line break or a character.
+    // for every range. A range longer than a slice is cut, but never inside a Windows line break,
+    // which the document would take for two.
     QTextCursor cursor(m_document);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
@@ -53,7 +54,7 @@ void HighlightedStatementWriter::writeSlice()
         const StatementHighlighting::TokenRange &range = m_tokens->at(m_nextRange);
         const qsizetype rangeEnd = range.start + range.length;
         qsizetype end = std::min(rangeEnd, sliceEnd);
-        if (end < rangeEnd && (m_statement[end - 1] == u'\r' || m_statement[end - 1].isHighSurrogate()))
+        if (end < rangeEnd && m_statement[end - 1] == u'\r')
             ++end;
         cursor.insertText(m_statement.mid(m_writtenLength, end - m_writtenLength), m_formats->of(range.token));
         m_writtenLength = end;

@@ -363,6 +363,24 @@ TEST(WriteApprovalCard, ALongStatementReThemedWhileItComesInShowsOneThemeAtATime
     expectLooksAsRangeByRange(document, statement, true);
 }
 
+// A string longer than a slice is cut where the slice ends, but not between the two characters of
+// a Windows line break: the statement reads as it would written at once.
+TEST(HighlightedStatementWriterSlices, ALongStringIsCutOutsideALineBreak)
+{
+    const qsizetype slice = HighlightedStatementWriter::charactersPerTurn;
+    for (qsizetype breakAt : {slice - 2, slice - 1, slice}) {
+        QString statement = "SELECT '" + QString(breakAt - 8, u'a') + "\r\n" + QString(slice, u'b') + "' AS long_text";
+        QTextDocument document;
+        HighlightedStatementWriter writer(statement, &document);
+        writer.write(false);
+        ASSERT_TRUE(waitUntil([&] { return !writer.isWriting(); }));
+        QTextDocument atOnce;
+        atOnce.setPlainText(statement);
+        EXPECT_EQ(document.blockCount(), atOnce.blockCount()) << breakAt;
+        EXPECT_EQ(document.toPlainText(), atOnce.toPlainText()) << breakAt;
+    }
+}
+
 // Dropped part way, the writer adds nothing more to the document: neither its next slice nor the
 // tokens of a pass still running.
 TEST(HighlightedStatementWriterLifetime, ADroppedWriterWritesNothingMore)
