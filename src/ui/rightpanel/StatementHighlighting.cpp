@@ -69,6 +69,9 @@ QList<TokenRange> tokenRanges(const QString &text)
             int end = int(text.indexOf(QLatin1Char('\n'), i));
             if (end < 0)
                 end = size;
+            // A Windows line break stays whole, for the document to take it for one.
+            else if (text[end - 1] == QLatin1Char('\r'))
+                --end;
             paint(tokens, i, end - i, Token::comment);
             i = end;
         } else {

@@ -363,13 +363,32 @@ TEST(WriteApprovalCard, ALongStatementReThemedWhileItComesInShowsOneThemeAtATime
     expectLooksAsRangeByRange(document, statement, true);
 }
 
+// A line comment ends before a Windows line break, which stays whole in the text after it: the
+// statement shows no empty line after the comment.
+TEST(HighlightedStatementWriterSlices, ALineCommentEndsBeforeAWindowsLineBreak)
+{
+    const QString statement = "UPDATE t SET a = 1; -- one row\r\nDELETE FROM t -- none\r\n";
+    QTextDocument document;
+    HighlightedStatementWriter writer(statement, &document);
+    writer.write(false);
+    QTextDocument atOnce;
+    atOnce.setPlainText(statement);
+    EXPECT_EQ(document.toPlainText(), atOnce.toPlainText());
+    const QList<StatementHighlighting::TokenRange> ranges = StatementHighlighting::tokenRanges(statement);
+    const auto comment = std::find_if(ranges.begin(), ranges.end(), [](const StatementHighlighting::TokenRange &range) {
+        return range.token == StatementHighlighting::Token::comment;
+    });
+    ASSERT_NE(comment, ranges.end());
+    EXPECT_EQ(statement.mid(comment->start, comment->length), QStringLiteral("-- one row"));
+}
+
 // A string longer than a slice is cut where the slice ends, but not between the two characters of
 // a Windows line break: the statement reads as it would written at once.
 TEST(HighlightedStatementWriterSlices, ALongStringIsCutOutsideALineBreak)
 {
     const qsizetype slice = HighlightedStatementWriter::charactersPerTurn;
     for (qsizetype breakAt : {slice - 2, slice - 1, slice}) {
-        QString statement = "SELECT '" + QString(breakAt - 8, u'a') + "\r\n" + QString(slice, u'b') + "' AS long_text";
+        const QString statement = "SELECT '" + QString(breakAt - 8, u'a') + "\r\n" + QString(slice, u'b') + "' AS long_text";
         QTextDocument document;
         HighlightedStatementWriter writer(statement, &document);
         writer.write(false);
