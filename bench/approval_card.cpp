@@ -1,7 +1,10 @@
 // The table chat's approval card for a script of one-row INSERTs, 2,000 and 20,000 statements,
 // offscreen, laid over the bottom of a chat panel of 350 x 900 as the panel places it: from the
-// card's construction to the panel's first painted frame, and from a switch to dark to the next. Beside it in each round, a plain text view of the same script
-// without colours, built and painted the same way: the peer its time is read against.
+// card's construction to the panel's frame painted once the whole statement is in, and from a
+// switch to dark to the same; beside each, the longest the main loop went without a turn meanwhile
+// (the gaps between the ticks of a zero timer), which is how long the window could not answer.
+// Beside it in each round, a plain text view of the same script without colours, built and painted
+// the same way: the peer its times are read against.
 
 #include "PlainLoop.h"
 
@@ -12,13 +15,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
 constexpr QSize panelSize(350, 900);
 constexpr int rounds = 5;
+constexpr double stallTargetMilliseconds = 100;
 
 QString script(int statements)
 {
@@ -34,52 +43,108 @@ double elapsedMilliseconds(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Placed as the chat panel places its card: at the panel's bottom, as tall as it needs for the
-// width, reaching above the panel's top when it is taller; then the panel painted.
-void showPainted(QWidget *panel, QWidget *view)
+// Places its view as the chat panel places its card: at its bottom, as tall as it needs for the
+// width, reaching above its top when taller; again whenever the view's height changes.
+class ChatPanel : public QWidget {
+public:
+    void setView(QWidget *view)
+    {
+        m_view = view;
+        place();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::event(event);
+    }
+
+private:
+    void place()
+    {
+        if (!m_view)
+            return;
+        const int width = this->width() - 5;
+        const int height = m_view->hasHeightForWidth() ? m_view->heightForWidth(width) : m_view->sizeHint().height();
+        m_view->setGeometry(4, this->height() - 1 - height, width, height);
+    }
+
+    QPointer<QWidget> m_view;
+};
+
+struct Timing {
+    double total;
+    double longestStall;
+};
+
+// Runs start, then the main loop until done holds, then paints the panel: the time from start to
+// the painted frame, and the longest stretch the loop went without a turn.
+Timing onTheLoop(QWidget *panel, const std::function<void()> &start, const std::function<bool()> &done)
 {
-    const int width = panel->width() - 5;
-    view->resize(width, 10);
-    const int height = view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
-    view->setGeometry(4, panel->height() - 1 - height, width, height);
-    view->show();
+    QElapsedTimer clock;
+    double lastTick = 0, longest = 0;
+    const auto tick = [&] {
+        const double now = elapsedMilliseconds(clock);
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    };
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    ticker.start();
+    clock.start();
+    start();
+    while (!done())
+        QApplication::processEvents();
     panel->repaint();
     QApplication::processEvents();
+    tick();
+    return {elapsedMilliseconds(clock), longest};
 }
 
-double cardMilliseconds(QWidget *panel, const QString &text, NotificationCenter &notifications)
+Timing cardBuilt(ChatPanel *panel, const QString &text, NotificationCenter &notifications)
 {
-    QElapsedTimer timer;
-    timer.start();
-    WriteApprovalCardView card(text, QStringLiteral("Bench \u00B7 main"), notifications, panel);
-    showPainted(panel, &card);
-    return elapsedMilliseconds(timer);
+    std::unique_ptr<WriteApprovalCardView> card;
+    const Timing timing = onTheLoop(
+        panel,
+        [&] {
+            card = std::make_unique<WriteApprovalCardView>(text, QStringLiteral("Bench \u00B7 main"), notifications, panel);
+            card->show();
+            panel->setView(card.get());
+        },
+        [&] { return !card->isWritingStatement(); });
+    return timing;
 }
 
-double recolourMilliseconds(QWidget *panel, const QString &text, NotificationCenter &notifications,
-                            AppearanceService &appearance)
+Timing cardRecoloured(ChatPanel *panel, const QString &text, NotificationCenter &notifications,
+                      AppearanceService &appearance)
 {
     WriteApprovalCardView card(text, QStringLiteral("Bench \u00B7 main"), notifications, panel);
-    showPainted(panel, &card);
-    QElapsedTimer timer;
-    timer.start();
-    appearance.setMode(AppearanceMode::dark);
-    panel->repaint();
-    QApplication::processEvents();
-    const double milliseconds = elapsedMilliseconds(timer);
+    card.show();
+    panel->setView(&card);
+    while (card.isWritingStatement())
+        QApplication::processEvents();
+    const Timing timing = onTheLoop(
+        panel, [&] { appearance.setMode(AppearanceMode::dark); }, [&] { return !card.isWritingStatement(); });
     appearance.setMode(AppearanceMode::light);
-    return milliseconds;
+    return timing;
 }
 
-double plainMilliseconds(QWidget *panel, const QString &text)
+Timing plainBuilt(ChatPanel *panel, const QString &text)
 {
-    QElapsedTimer timer;
-    timer.start();
-    SidebarValueTextView view(panel);
-    view.setReadOnly(true);
-    view.setPlainText(text);
-    showPainted(panel, &view);
-    return elapsedMilliseconds(timer);
+    std::unique_ptr<SidebarValueTextView> view;
+    return onTheLoop(
+        panel,
+        [&] {
+            view = std::make_unique<SidebarValueTextView>(panel);
+            view->setReadOnly(true);
+            view->setPlainText(text);
+            view->show();
+            panel->setView(view.get());
+        },
+        [] { return true; });
 }
 
 } // namespace
@@ -92,7 +157,7 @@ int main(int argc, char **argv)
     NotificationCenter notifications;
     AppearanceService appearance{AppearanceService::Scope::application, notifications};
     appearance.setMode(AppearanceMode::light);
-    QWidget panel;
+    ChatPanel panel;
     panel.resize(panelSize);
     panel.show();
     QApplication::processEvents();
@@ -105,16 +170,24 @@ int main(int argc, char **argv)
     } sizes[] = {{2000, 500}, {20000, 3000}};
     for (const auto &size : sizes) {
         const QString text = script(size.statements);
-        FrameRounds built, recoloured;
+        FrameRounds built, builtStall, recoloured, recolouredStall;
         for (int round = 0; round < rounds; ++round) {
-            const double plain = plainMilliseconds(&panel, text);
-            built.add(cardMilliseconds(&panel, text, notifications), plain);
-            recoloured.add(recolourMilliseconds(&panel, text, notifications, appearance), plain);
+            const Timing plain = plainBuilt(&panel, text);
+            const Timing card = cardBuilt(&panel, text, notifications);
+            built.add(card.total, plain.total);
+            builtStall.add(card.longestStall, plain.longestStall);
+            const Timing recolour = cardRecoloured(&panel, text, notifications, appearance);
+            recoloured.add(recolour.total, plain.total);
+            recolouredStall.add(recolour.longestStall, plain.longestStall);
         }
-        const QByteArray what = QStringLiteral("card of %1 statements shown").arg(size.statements).toUtf8();
-        const QByteArray recolour = QStringLiteral("card of %1 statements recoloured dark").arg(size.statements).toUtf8();
-        pass = built.report(what.constData(), size.targetMilliseconds, "the plain text view") && pass;
-        pass = recoloured.report(recolour.constData(), size.targetMilliseconds, "the plain text view") && pass;
+        const auto line = [&](const char *what) {
+            return QStringLiteral("card of %1 statements %2").arg(size.statements).arg(QLatin1String(what)).toUtf8();
+        };
+        pass = built.report(line("shown").constData(), size.targetMilliseconds, "the plain text view") && pass;
+        pass = builtStall.report(line("shown: longest stall").constData(), stallTargetMilliseconds, "the plain text view") && pass;
+        pass = recoloured.report(line("recoloured dark").constData(), size.targetMilliseconds, "the plain text view") && pass;
+        pass = recolouredStall.report(line("recoloured: longest stall").constData(), stallTargetMilliseconds, "the plain text view")
+            && pass;
     }
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;

@@ -69,6 +69,9 @@ QList<TokenRange> tokenRanges(const QString &text)
             int end = int(text.indexOf(QLatin1Char('\n'), i));
             if (end < 0)
                 end = size;
+            // A Windows line break stays whole, for the document to take it for one.
+            else if (text[end - 1] == QLatin1Char('\r'))
+                --end;
             paint(tokens, i, end - i, Token::comment);
             i = end;
         } else {
@@ -93,34 +96,33 @@ QFont statementFont()
     return font;
 }
 
-QList<QTextLayout::FormatRange> highlightStatement(const QString &text, bool dark)
+TokenFormats::TokenFormats(bool dark)
 {
     const Theme &theme = dark ? Theme::standardDark() : Theme::standardLight();
-    // One format per token, shared by its ranges: a long script repeats five formats many times.
-    const auto formatOf = [font = statementFont()](const QColor &colour) {
-        QTextCharFormat format;
+    const QFont font = statementFont();
+    const std::pair<Token, QColor> colours[] = {{Token::text, theme.textColour()},
+                                                {Token::keyword, theme.keywordColour()},
+                                                {Token::number, theme.numberColour()},
+                                                {Token::string, theme.stringColour()},
+                                                {Token::comment, theme.commentColour()}};
+    static_assert(std::size(colours) == std::tuple_size_v<decltype(m_formats)>);
+    for (const auto &[token, colour] : colours) {
+        QTextCharFormat &format = m_formats[size_t(token)];
         format.setFont(font);
         format.setForeground(colour);
-        return format;
-    };
-    const QTextCharFormat plain = formatOf(theme.textColour()), keyword = formatOf(theme.keywordColour()),
-                          number = formatOf(theme.numberColour()), string = formatOf(theme.stringColour()),
-                          comment = formatOf(theme.commentColour());
-    const QList<TokenRange> ranges = tokenRanges(text);
-    QList<QTextLayout::FormatRange> formats;
-    formats.reserve(ranges.size());
-    for (const TokenRange &range : ranges) {
-        const QTextCharFormat *format = &plain;
-        switch (range.token) {
-        case Token::text: break;
-        case Token::keyword: format = &keyword; break;
-        case Token::number: format = &number; break;
-        case Token::string: format = &string; break;
-        case Token::comment: format = &comment; break;
-        }
-        formats.append({range.start, range.length, *format});
     }
-    return formats;
+}
+
+QList<QTextLayout::FormatRange> highlightStatement(const QString &text, bool dark)
+{
+    // A long script repeats five formats many times.
+    const TokenFormats formats(dark);
+    const QList<TokenRange> ranges = tokenRanges(text);
+    QList<QTextLayout::FormatRange> highlighted;
+    highlighted.reserve(ranges.size());
+    for (const TokenRange &range : ranges)
+        highlighted.append({range.start, range.length, formats.of(range.token)});
+    return highlighted;
 }
 
 } // namespace StatementHighlighting

@@ -9,6 +9,7 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/rightpanel/ApprovalOptionRowView.h"
+#include "ui/rightpanel/HighlightedStatementWriter.h"
 #include "ui/rightpanel/SidebarValueTextView.h"
 #include "ui/rightpanel/StatementHighlighting.h"
 
@@ -20,8 +21,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -97,6 +96,8 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     m_queryLabel->setFont(StatementHighlighting::statementFont());
     m_queryLabel->setAccessibleName(tr("Statement"));
     block->addWidget(m_queryLabel);
+    m_statementWriter = new HighlightedStatementWriter(m_query, m_queryLabel->document(), this);
+    connect(m_statementWriter, &HighlightedStatementWriter::written, this, &WriteApprovalCardView::statementWritten);
     auto *blockRow = new QHBoxLayout;
     blockRow->setContentsMargins(6, 0, 6, 0);
     blockRow->addWidget(m_queryBlock);
@@ -135,6 +136,11 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     });
 }
 
+bool WriteApprovalCardView::isWritingStatement() const
+{
+    return m_statementWriter->isWriting();
+}
+
 QString WriteApprovalCardView::question() const
 {
     return m_questionLabel->text();
@@ -148,16 +154,7 @@ void WriteApprovalCardView::updateColors()
         ->setPixmap(SymbolImage::pixmap(QStringLiteral("hand.raised"), 10, secondary, devicePixelRatioF()));
     ViewStyle::setTextColor(findChild<QLabel *>(QStringLiteral("approvalTitle")), secondary);
     ViewStyle::setTextColor(m_questionLabel, SystemColors::color(SystemColor::label, dark));
-    // The statement is written anew, each range with its format, in one edit: the document is laid
-    // out once at its end, not again for every range, and nothing of it is kept for undo.
-    QTextDocument *document = m_queryLabel->document();
-    document->setUndoRedoEnabled(false);
-    document->clear();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (const QTextLayout::FormatRange &range : StatementHighlighting::highlightStatement(m_query, dark))
-        cursor.insertText(m_query.mid(range.start, range.length), range.format);
-    cursor.endEditBlock();
+    m_statementWriter->write(dark);
     update();
     m_queryBlock->update();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 class ApprovalOptionRowView;
+class HighlightedStatementWriter;
 class NotificationCenter;
 class QLabel;
 class SidebarValueTextView;
@@ -18,7 +19,8 @@ class SidebarValueTextView;
 // been on screen for half a second, was meant for something else and decides nothing. A screen
 // reader hears the question as a notification when the card shows, and a group named by the
 // question holding two radio buttons, each deciding when activated; the keyboard focus rides on
-// the selected one.
+// the selected one. A long statement comes in over several turns of the main loop, the options
+// answering meanwhile.
 class WriteApprovalCardView : public QWidget {
     Q_OBJECT
 public:
@@ -41,8 +43,13 @@ public:
     // Puts the options next after a widget in the window's Tab order.
     void placeInTabOrderAfter(QWidget *previous);
     void updateColors();
+    // From the card's making, or a change of appearance, until its statement is all shown.
+    bool isWritingStatement() const;
     // Replaceable for tests: the millisecond clock the stray Return is timed by.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+signals:
+    void statementWritten();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -56,6 +63,7 @@ private:
     QString m_query;
     QWidget *m_queryBlock = nullptr;
     SidebarValueTextView *m_queryLabel = nullptr;
+    HighlightedStatementWriter *m_statementWriter = nullptr;
     QLabel *m_questionLabel = nullptr;
     QList<ApprovalOptionRowView *> m_optionRows;
     int m_selectedRowIndex = runIndex;

@@ -1,5 +1,6 @@
-"""The table chat's agent proposes a write of 2,000 one-row INSERTs. The approval card shows within
-half a second of the model's answer, and the window answers a screen reader throughout. The person
+"""The table chat's agent proposes a write of 2,000 one-row INSERTs. The approval card shows with its
+whole statement within half a second of the model's answer, and the window answers a screen reader
+throughout, while the statement comes in too. The person
 runs it, clicks Stop once some rows are in, and the chat then says in the write's row how many of
 its statements ran, as many as the rows the server holds. The agent's model is the journey's own
 scripted one."""
@@ -49,6 +50,24 @@ class CardShown:
                 pass
 
 
+class StatementIn:
+    """When the card's statement came in whole, as a screen reader hears the text it is given."""
+
+    def __init__(self, length):
+        self.at = None
+        self._length = length
+        self._listener = Atspi.EventListener.new(self._inserted)
+        self._listener.register("object:text-changed:insert")
+
+    def _inserted(self, event):
+        if self.at is None and event.source is not None and event.detail1 + event.detail2 == self._length:
+            try:
+                if event.source.get_role_name() == "text" and event.source.get_name() == "Statement":
+                    self.at = time.monotonic()
+            except Exception:  # noqa: BLE001 - a node gone meanwhile is no statement
+                pass
+
+
 def rows(j):
     return int(j.psql(f"SELECT count(*) FROM {TABLE} WHERE n > 0;").strip())
 
@@ -59,6 +78,7 @@ def run(j):
     model = j.model()
     model.calls_tool("run_write_query", {"query": SCRIPT})
     shown = CardShown()
+    whole = StatementIn(len(SCRIPT))
     flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"))
     flows.open_table(j, TABLE, "0")
     flows.press(j, "Toggle Row Details")
@@ -70,21 +90,30 @@ def run(j):
         answered_at = None
         slowest = 0.0
         deadline = time.monotonic() + 30 * SLOWDOWN
-        while shown.at is None:
-            assert time.monotonic() < deadline, "the approval card never showed"
+
+        def ask():
+            nonlocal answered_at, slowest
+            assert time.monotonic() < deadline, "the approval card never showed with its whole statement"
             if answered_at is None and model.requests() >= 1:
                 answered_at = time.monotonic()
             asked = time.monotonic()
             assert composer.text is not None
             slowest = max(slowest, time.monotonic() - asked)
             p.hear_events()
+
+        # A long statement comes in after the card shows: the window answers until it is all in.
+        while shown.at is None or whole.at is None:
+            ask()
         assert answered_at is not None, "the card showed before the model was asked"
         took = shown.at - answered_at
-        j.log(f"  the card showed {took:.2f} s after the model's answer; the slowest answer to a screen reader "
-              f"took {slowest:.2f} s")
-        assert took < CARD_WITHIN * SLOWDOWN, f"the card took {took:.2f} s to show"
+        took_whole = whole.at - answered_at
+        j.log(f"  the card showed {took:.2f} s after the model's answer, its whole statement {took_whole:.2f} s after "
+              f"it; the slowest answer to a screen reader took {slowest:.2f} s")
+        assert took_whole < CARD_WITHIN * SLOWDOWN, f"the card took {took_whole:.2f} s to show its statement"
         assert slowest < ANSWERS_WITHIN * SLOWDOWN, f"the window took {slowest:.2f} s to answer a screen reader"
         card = p.find(contains="Run this statement on", predicate=lambda node: node.role == "panel", timeout=5)
+        statement = p.find("text", "Statement", within=card, timeout=5)
+        assert statement.text == SCRIPT, "the card shows another statement than the one it runs"
         assert rows(j) == 0, "the statements ran before they were approved"
     with p.step("run it, and Stop once some rows are in"):
         p.click(p.find("radio button", "Run (Recommended)", within=card))

@@ -40,6 +40,8 @@ TEST(StatementHighlighting, OneScanForStringsAndComments)
         {"'two\nlines' or", "ssssssssssstkk"},
         {"x = 'open", "ttttttttt"},
         {"select 1 -- it's 'x'\nfrom t", "kkkkkktntccccccccccctkkkktt"},
+        // A Windows line break after a comment stays whole, in the text.
+        {"select 1 -- x\r\nfrom t", "kkkkkktntccccttkkkktt"},
         {"\"order\" by", "tkkkkkttkk"},
         {"", ""},
     };

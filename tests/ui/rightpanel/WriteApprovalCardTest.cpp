@@ -7,19 +7,25 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/rightpanel/ApprovalOptionRowView.h"
+#include "ui/rightpanel/HighlightedStatementWriter.h"
 #include "ui/rightpanel/SidebarValueTextView.h"
 #include "ui/rightpanel/StatementHighlighting.h"
 #include "ui/rightpanel/WriteApprovalCardView.h"
 
 #include <QLabel>
+#include <QAbstractTextDocumentLayout>
+#include <QSet>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +249,170 @@ TEST(WriteApprovalCard, TheStatementKeepsItsColoursAndFont)
         }
         // The appearance changes the colours, not only the theme's name.
         EXPECT_EQ(looks.first().first, (dark ? Theme::standardDark() : Theme::standardLight()).keywordColour());
+    }
+}
+
+// A script of one-row writes, each with a string over two lines and a line comment, longer than
+// a few turns' slices: strings, comments and lines run across the slices' ends.
+QString longScript()
+{
+    QStringList lines;
+    for (int n = 1; lines.join(u'\n').size() < 3 * HighlightedStatementWriter::charactersPerTurn + 500; ++n)
+        lines.append(QStringLiteral("INSERT INTO t (id, note) VALUES (%1, 'it''s -- fine\nline %1'); -- row %1").arg(n));
+    return lines.join(u'\n');
+}
+
+// Turns the main loop one pass at a time until the first slice of a statement is in.
+bool waitForTheFirstSlice(const QTextDocument &document)
+{
+    QDeadlineTimer deadline(5000);
+    while (document.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    return !document.isEmpty();
+}
+
+QSet<QRgb> themeColours(bool dark)
+{
+    const Theme &theme = dark ? Theme::standardDark() : Theme::standardLight();
+    return {theme.textColour().rgba(), theme.keywordColour().rgba(), theme.numberColour().rgba(),
+            theme.stringColour().rgba(), theme.commentColour().rgba()};
+}
+
+void expectLooksAsRangeByRange(const QTextDocument &document, const QString &statement, bool dark)
+{
+    ASSERT_EQ(document.toPlainText(), statement);
+    const QList<std::pair<QColor, QFont>> looks = characterLooks(document);
+    const QList<std::pair<QColor, QFont>> expected = looksRangeByRange(statement, dark);
+    ASSERT_EQ(looks.size(), expected.size());
+    qsizetype differences = 0;
+    for (qsizetype i = 0; i < looks.size(); ++i)
+        differences += looks[i] != expected[i];
+    EXPECT_EQ(differences, 0) << (dark ? "dark" : "light");
+}
+
+// A long statement comes in over several turns of the main loop, each laid out only at the
+// card's width: meanwhile the loop turns and the options decide; once in, it reads and looks as
+// one coloured range by range.
+TEST(WriteApprovalCard, ALongStatementComesInWhileTheCardAnswers)
+{
+    const QString statement = longScript();
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
+    appearance.setMode(AppearanceMode::light);
+    QWidget window;
+    window.resize(360, 600);
+    auto *card = new WriteApprovalCardView(statement, "Prod", notifications, &window);
+    card->setGeometry(10, 10, 340, 580);
+    window.show();
+    QTextDocument *document = card->queryLabel()->document();
+    EXPECT_TRUE(card->isWritingStatement());
+    EXPECT_TRUE(document->isEmpty()) << "written and laid out before the card had its width";
+    QList<qreal> layoutWidths;
+    QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, card,
+                     [&] { layoutWidths.append(document->textWidth()); });
+    int written = 0;
+    QObject::connect(card, &WriteApprovalCardView::statementWritten, [&] { ++written; });
+    QList<bool> decisions;
+    card->onDecision = [&](bool run) { decisions.append(run); };
+    bool turnedWhileWriting = false;
+    QTimer::singleShot(0, card, [&] {
+        turnedWhileWriting = card->isWritingStatement();
+        click(card->optionRows().at(WriteApprovalCardView::declineIndex));
+    });
+    ASSERT_TRUE(waitUntil([&] { return !card->isWritingStatement(); }, 20000));
+    EXPECT_TRUE(turnedWhileWriting);
+    EXPECT_EQ(decisions, QList<bool>{false});
+    EXPECT_EQ(written, 1);
+    ASSERT_FALSE(layoutWidths.isEmpty());
+    const qreal width = card->queryLabel()->width() - 2 * SidebarValueTextView::horizontalInset;
+    EXPECT_EQ(layoutWidths.count(width), layoutWidths.size()) << "laid out at " << layoutWidths.first();
+    expectLooksAsRangeByRange(*document, statement, false);
+    EXPECT_EQ(card->queryLabel()->height(), card->queryLabel()->contentHeight());
+}
+
+// A change of appearance while a long statement comes in starts it again in the new colours: at no
+// turn does the statement show colours of two themes.
+TEST(WriteApprovalCard, ALongStatementReThemedWhileItComesInShowsOneThemeAtATime)
+{
+    const QString statement = longScript();
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
+    appearance.setMode(AppearanceMode::light);
+    WriteApprovalCardView card(statement, "Prod", notifications);
+    card.resize(340, 580);
+    card.show();
+    const QTextDocument &document = *card.queryLabel()->document();
+    ASSERT_TRUE(waitForTheFirstSlice(document));
+    ASSERT_TRUE(card.isWritingStatement());
+    appearance.setMode(AppearanceMode::dark);
+    QSet<QRgb> shown;
+    int turns = 0;
+    QTimer everyTurn;
+    everyTurn.setInterval(0);
+    QObject::connect(&everyTurn, &QTimer::timeout, [&] {
+        ++turns;
+        for (const auto &[colour, font] : characterLooks(document))
+            shown.insert(colour.rgba());
+    });
+    everyTurn.start();
+    ASSERT_TRUE(waitUntil([&] { return !card.isWritingStatement(); }, 20000));
+    EXPECT_GT(turns, 1);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(themeColours(true).contains(shown)) << shown.size() << " colours";
+    EXPECT_FALSE(shown.intersects(themeColours(false) - themeColours(true)));
+    expectLooksAsRangeByRange(document, statement, true);
+}
+
+// A line comment ends before a Windows line break: the statement shows no empty line after it.
+TEST(HighlightedStatementWriterSlices, AWindowsLineBreakAfterACommentIsOneBreak)
+{
+    const QString statement = "UPDATE t SET a = 1; -- one row\r\nDELETE FROM t -- none\r\n";
+    QTextDocument document;
+    HighlightedStatementWriter writer(statement, &document);
+    writer.write(false);
+    QTextDocument atOnce;
+    atOnce.setPlainText(statement);
+    EXPECT_EQ(document.toPlainText(), atOnce.toPlainText());
+}
+
+// A string longer than a slice is cut where the slice ends, but not between the two characters of
+// a Windows line break: the statement reads as it would written at once.
+TEST(HighlightedStatementWriterSlices, ALongStringIsCutOutsideALineBreak)
+{
+    const qsizetype slice = HighlightedStatementWriter::charactersPerTurn;
+    for (qsizetype breakAt : {slice - 2, slice - 1, slice}) {
+        const QString statement = "SELECT '" + QString(breakAt - 8, u'a') + "\r\n" + QString(slice, u'b') + "' AS long_text";
+        QTextDocument document;
+        HighlightedStatementWriter writer(statement, &document);
+        writer.write(false);
+        ASSERT_TRUE(waitUntil([&] { return !writer.isWriting(); }));
+        QTextDocument atOnce;
+        atOnce.setPlainText(statement);
+        EXPECT_EQ(document.blockCount(), atOnce.blockCount()) << breakAt;
+        EXPECT_EQ(document.toPlainText(), atOnce.toPlainText()) << breakAt;
+    }
+}
+
+// Dropped part way, the writer adds nothing more to the document: neither its next slice nor the
+// tokens of a pass still running.
+TEST(HighlightedStatementWriterLifetime, ADroppedWriterWritesNothingMore)
+{
+    const QString statement = longScript();
+    for (bool afterOneSlice : {false, true}) {
+        QTextDocument document;
+        auto *writer = new HighlightedStatementWriter(statement, &document);
+        writer->write(false);
+        if (afterOneSlice) {
+            ASSERT_TRUE(waitForTheFirstSlice(document));
+        }
+        const QString before = document.toPlainText();
+        delete writer;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(document.toPlainText(), before) << afterOneSlice;
+        EXPECT_EQ(before.isEmpty(), !afterOneSlice);
+        EXPECT_LT(before.size(), statement.size());
     }
 }
 
