@@ -205,7 +205,7 @@ bool appendTimeWithZone(PgValueText &out, const char *data, int length)
     if (length != 12 || std::abs(qint64(west)) >= 16 * 3600)
         return false;
     appendUtf8(out, PostgresTimeOfDayValue(PgWire::readInt64(data)).description());
-    char zone[8];
+    char zone[16]; // "+15:59:59" at the longest
     out.append(zone, putOffset(zone, -west) - zone);
     return true;
 }

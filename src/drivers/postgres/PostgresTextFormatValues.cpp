@@ -182,7 +182,11 @@ bool dateForm(std::string_view text, QByteArray &out)
     const std::optional<CivilDate> date = dateAt(text, at);
     if (!date || !eraAt(text, at, beforeChrist))
         return false;
-    putInt32(out, date->days(beforeChrist));
+    // The server writes no date outside its int32 of days; a text that names one is none of its.
+    const qint64 days = date->days(beforeChrist);
+    if (days <= std::numeric_limits<qint32>::min() || days >= std::numeric_limits<qint32>::max())
+        return false;
+    putInt32(out, qint32(days));
     return true;
 }
 
@@ -209,7 +213,11 @@ bool timestampForm(std::string_view text, bool withZone, QByteArray &out)
     bool beforeChrist = false;
     if (!eraAt(text, at, beforeChrist))
         return false;
-    putInt64(out, date->days(beforeChrist) * microsPerDay + *time - offset * 1000000);
+    qint64 micros = 0;
+    if (__builtin_mul_overflow(date->days(beforeChrist), microsPerDay, &micros)
+        || __builtin_add_overflow(micros, *time - offset * 1000000, &micros))
+        return false;
+    putInt64(out, micros);
     return true;
 }
 

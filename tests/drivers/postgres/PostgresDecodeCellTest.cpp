@@ -2,6 +2,7 @@
 #include "support/ScopedSetUp.h"
 
 #include "drivers/postgres/PostgresCellDecoding.h"
+#include "drivers/postgres/PostgresTextFormatValues.h"
 #include "drivers/postgres/PostgresParameterBinding.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,9 @@ TEST(PostgresDecodeCell, RangesEraAndFractionsAsTheServerWritesThem)
         {"tstzrange without upper bound", 3910, rangeBytes(0x12, {leapEnd}), "[\"2024-02-29 23:59:59.999999Z\",)"},
         {"daterange before Christ", 3912, rangeBytes(0x02, {QByteArray::fromHex("fff49d7b"), int4(0)}),
          "[\"0044-03-15 BC\",2000-01-01)"},
+        // Seconds west of UTC: -1172 is local mean time in Amsterdam, the longest offset text.
+        {"timetz whose offset holds seconds", 1266, int8(43200LL * 1000000) + int4(-1172), "12:00:00+00:19:32"},
+        {"timetz at the widest offset", 1266, int8(0) + int4(-(15 * 3600 + 59 * 60 + 59)), "00:00:00+15:59:59"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,4 +296,27 @@ TEST(PostgresDecodeCell, RangesEraAndFractionsAsTheServerWritesThem)
     };
     for (const auto &f : failures)
         EXPECT_THROW(decoded(cellOf(f.bytes, 3904, 1)), PgDecodingError) << f.what;
+}
+
+// A text naming a date or time past what the server holds is none of the server's, and is kept as
+// it came; the last the server holds still converts.
+TEST(PostgresDecodeCell, TextsPastTheServersRangeAreNotConverted)
+{
+    const struct {
+        quint32 type;
+        const char *text;
+        bool converts;
+    } cases[] = {
+        {1114, "294276-12-31 23:59:59.999999", true},
+        {1114, "999999999-01-01 00:00:00", false},
+        {1184, "999999999-01-01 00:00:00+00", false},
+        {1082, "5874897-12-31", true},
+        {1082, "999999999-01-01", false},
+        {3908, "[\"999999999-01-01 00:00:00\",)", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QByteArray binary;
+        EXPECT_EQ(postgres::binaryFormOfText(c.type, c.text, binary), c.converts);
+    }
 }
