@@ -1,0 +1,219 @@
+#include "support/FlightCountingProxy.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What one read took from a side, held until it is due on the other; no bytes means the side
+// closed, which is passed on as late as its bytes would have been.
+struct Chunk {
+    Clock::time_point due;
+    std::string bytes;
+    size_t written = 0;
+};
+
+struct Direction {
+    int from = -1;
+    int to = -1;
+    std::deque<Chunk> held;
+    bool readingEnded = false;
+    bool writingEnded = false;
+};
+
+void makeNonBlocking(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+int loopbackSocket(int port, bool listening)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    if (listening) {
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(fd, 64);
+    } else if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+struct FlightCountingProxy::Relay {
+    Direction toServer;
+    Direction toClient;
+    // The server has spoken to the client since the client's last bytes: its next bytes are a flight.
+    bool serverSpoke = true;
+
+    bool finished() const
+    {
+        return toServer.readingEnded && toClient.readingEnded && toServer.held.empty() && toClient.held.empty();
+    }
+    ~Relay()
+    {
+        ::close(toServer.from);
+        ::close(toServer.to);
+    }
+};
+
+FlightCountingProxy::FlightCountingProxy(int serverPort, std::chrono::microseconds delay)
+    : m_serverPort(serverPort), m_delay(delay)
+{
+    m_listener = loopbackSocket(0, true);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    (void)!::pipe(m_wake);
+    m_thread = std::thread([this] { serve(); });
+}
+
+FlightCountingProxy::~FlightCountingProxy()
+{
+    m_stop = true;
+    (void)!::write(m_wake[1], "x", 1);
+    m_thread.join();
+    ::close(m_listener);
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+}
+
+void FlightCountingProxy::reset()
+{
+    const auto giveUp = Clock::now() + std::chrono::seconds(5);
+    while (m_heldChunks > 0 && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(m_delay);
+    m_flights = 0;
+    m_connections = 0;
+}
+
+void FlightCountingProxy::serve()
+{
+    std::vector<std::unique_ptr<Relay>> relays;
+    std::vector<pollfd> fds;
+    std::vector<std::pair<Relay *, Direction *>> polled;
+    char buffer[65536];
+    while (!m_stop) {
+        const Clock::time_point now = Clock::now();
+        // Passes on what is due; a side that takes no more now is polled for room.
+        std::optional<Clock::time_point> nextDue;
+        for (const auto &relay : relays) {
+            for (Direction *direction : {&relay->toServer, &relay->toClient}) {
+                while (!direction->held.empty() && direction->held.front().due <= now) {
+                    Chunk &chunk = direction->held.front();
+                    if (chunk.bytes.empty()) {
+                        ::shutdown(direction->to, SHUT_WR);
+                        direction->writingEnded = true;
+                    } else if (!direction->writingEnded) {
+                        const ssize_t n = ::send(direction->to, chunk.bytes.data() + chunk.written,
+                                                 chunk.bytes.size() - chunk.written, MSG_NOSIGNAL);
+                        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                            break;
+                        if (n < 0) {
+                            direction->writingEnded = true;
+                        } else {
+                            chunk.written += size_t(n);
+                            if (chunk.written < chunk.bytes.size())
+                                break;
+                            if (direction == &relay->toClient)
+                                relay->serverSpoke = true;
+                        }
+                    }
+                    direction->held.pop_front();
+                    --m_heldChunks;
+                }
+                if (!direction->held.empty() && direction->held.front().due > now)
+                    nextDue = std::min(nextDue.value_or(direction->held.front().due), direction->held.front().due);
+            }
+        }
+        relays.erase(std::remove_if(relays.begin(), relays.end(), [](const auto &relay) { return relay->finished(); }),
+                     relays.end());
+
+        fds.assign({{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}});
+        polled.clear();
+        for (const auto &relay : relays) {
+            for (Direction *direction : {&relay->toServer, &relay->toClient}) {
+                if (!direction->readingEnded) {
+                    fds.push_back({direction->from, POLLIN, 0});
+                    polled.emplace_back(relay.get(), direction);
+                }
+                if (!direction->held.empty() && direction->held.front().due <= now) {
+                    fds.push_back({direction->to, POLLOUT, 0});
+                    polled.emplace_back(relay.get(), nullptr);
+                }
+            }
+        }
+        int timeout = 100;
+        if (nextDue)
+            timeout = int(std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(*nextDue - now).count()));
+        // poll's milliseconds are too coarse for short delays: the last stretch is slept exactly.
+        if (nextDue && timeout <= 1) {
+            std::this_thread::sleep_until(*nextDue);
+            timeout = 0;
+        }
+        if (::poll(fds.data(), fds.size(), timeout) <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            const int server = client < 0 ? -1 : loopbackSocket(m_serverPort, false);
+            if (server < 0) {
+                if (client >= 0)
+                    ::close(client);
+            } else {
+                makeNonBlocking(client);
+                makeNonBlocking(server);
+                auto relay = std::make_unique<Relay>();
+                relay->toServer.from = client;
+                relay->toServer.to = server;
+                relay->toClient.from = server;
+                relay->toClient.to = client;
+                relays.push_back(std::move(relay));
+                ++m_connections;
+            }
+        }
+        const Clock::time_point readAt = Clock::now();
+        for (size_t i = 2; i < fds.size(); ++i) {
+            const auto [relay, direction] = polled[i - 2];
+            if (!direction || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = ::recv(direction->from, buffer, sizeof buffer, 0);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (n <= 0) {
+                direction->readingEnded = true;
+                direction->held.push_back({readAt + m_delay, {}});
+            } else {
+                if (direction == &relay->toServer && relay->serverSpoke) {
+                    relay->serverSpoke = false;
+                    ++m_flights;
+                }
+                direction->held.push_back({readAt + m_delay, std::string(buffer, size_t(n))});
+            }
+            ++m_heldChunks;
+        }
+    }
+}
