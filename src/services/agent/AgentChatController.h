@@ -21,6 +21,9 @@
 #include <memory>
 #include <optional>
 
+template <typename T> class QFuture;
+template <typename T> class QPromise;
+
 class AIClients;
 class AgentChat;
 class AgentMessage;
@@ -161,6 +164,13 @@ private:
     void startStreamingTask(const std::shared_ptr<AgentChat> &chat);
     // Ends the running task's claim: a fresh stamp, and its work stopped.
     void releaseStreamingTask();
+    // Whether the parts hold a write that has not answered yet.
+    static bool hasWriteInFlight(const QList<StreamingPart> &parts);
+    // The writes that stop ended have answered; a turn waiting for them goes on.
+    void settleStoppedWrites(const std::shared_ptr<AgentStop> &stop);
+    // Finished once the writes of the stopped turn in the history a turn reads have answered; none
+    // when no such write winds down.
+    std::optional<QFuture<void>> stoppedWritesInHistory() const;
     void setStreaming(bool streaming);
     void setError(const std::optional<QString> &error);
     // Saves the message under the chat; it joins messages, and is returned, only while the chat is current.
@@ -186,6 +196,9 @@ private:
         QList<StreamingPart> parts;
         std::optional<QDateTime> reasoningStart;
         QDateTime stoppedAt;
+        // While its writes wind down: finished once they answered (recordStoppedWrites), or the
+        // stopped turn ended without them.
+        std::shared_ptr<QPromise<void>> writesHeard;
     };
     std::optional<StoppedTurn> m_stoppedTurn;
     QUuid m_streamingTaskID;

@@ -6,6 +6,7 @@
 #include "services/agent/AgentStreamingParts.h"
 #include "services/agent/AgentToolCallDisplay.h"
 #include "services/agent/AgentToolDefinitions.h"
+#include "services/agent/AgentToolSupport.h"
 #include "services/ai/AIErrors.h"
 
 #include <QObject>
@@ -118,13 +119,15 @@ QCoro::Task<void> run(AgentTurnHost *host, std::shared_ptr<AgentEngine> engine, 
                 results.append(co_await std::move(executing));
             }
             // A stopped round's queued notebook changes are dropped, not applied; what its writes
-            // did stays on the server, and the stored turn says so.
+            // did stays on the server, and the stored turn says so, also of the writes the Stop
+            // kept from starting.
             if (stop->isStopped()) {
                 engine->clearPendingChanges();
                 QList<AgentToolResult> writes;
-                for (qsizetype i = 0; i < results.size(); ++i)
+                for (qsizetype i = 0; i < calls.size(); ++i)
                     if (calls[i].call.name == agent_tools::runWriteQueryTool().name)
-                        writes.append({calls[i].call.id, results[i]});
+                        writes.append({calls[i].call.id,
+                                       i < results.size() ? results[i] : agent_tool::writeStoppedBeforeRunningText});
                 if (guard && !writes.isEmpty())
                     host->recordStoppedWrites(stop, writes);
                 break;
