@@ -84,9 +84,11 @@ void AgentChatController::stopStreaming()
 {
     const std::shared_ptr<AgentChat> turnChat = m_streamingChat;
     const std::shared_ptr<AgentStop> stop = m_streamingStop;
+    QHash<QString, QString> writeResults = std::exchange(m_writeResults, {});
     releaseStreamingTask();
-    StoppedTurn stopped{stop, nullptr, m_parts.parts(), m_parts.reasoningStartTime(), now(), nullptr};
-    const QString streamed = agent_markup::serializeStreamingParts(stopped.parts, stopped.reasoningStart, stopped.stoppedAt);
+    StoppedTurn stopped{stop, nullptr, m_parts.parts(), m_parts.reasoningStartTime(), now(), std::move(writeResults), nullptr};
+    const QString streamed =
+        agent_markup::serializeStreamingParts(stopped.parts, stopped.reasoningStart, stopped.stoppedAt, stopped.results);
     const std::shared_ptr<AgentChat> chat = turnChat ? turnChat : currentChat();
     if (!streamed.isEmpty() && chat)
         stopped.message = storeMessage(chat, AgentMessageRole::assistant, streamed);
@@ -134,9 +136,8 @@ void AgentChatController::recordStoppedWrites(const std::shared_ptr<AgentStop> &
     if (!m_stoppedTurn || m_stoppedTurn->stop != stop || !messages().contains(m_stoppedTurn->message))
         return;
     StoppedTurn &turn = *m_stoppedTurn;
-    QHash<QString, QString> results;
     for (const AgentToolResult &write : writes) {
-        results.insert(write.callId, write.result);
+        turn.results.insert(write.callId, write.result);
         for (StreamingPart &part : turn.parts)
             if (const StreamingPart::ToolCall *call = part.asToolCall(); call && call->id == write.callId) {
                 StreamingPart::ToolCall ended = *call;
@@ -149,7 +150,7 @@ void AgentChatController::recordStoppedWrites(const std::shared_ptr<AgentStop> &
     };
     const qsizetype before = counted();
     m_records.replaceContent(turn.message, agent_markup::serializeStreamingParts(turn.parts, turn.reasoningStart,
-                                                                                 turn.stoppedAt, results));
+                                                                                 turn.stoppedAt, turn.results));
     m_compaction.addCharacters(counted() - before);
 }
 
@@ -168,6 +169,7 @@ void AgentChatController::releaseStreamingTask()
 void AgentChatController::startStreamingTask(const std::shared_ptr<AgentChat> &chat)
 {
     releaseStreamingTask();
+    m_writeResults.clear();
     const QUuid stamp = QUuid::createUuid();
     m_streamingTaskID = stamp;
     m_streamingStop = std::make_shared<AgentStop>();

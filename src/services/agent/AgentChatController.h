@@ -10,6 +10,7 @@
 #include "services/agent/AgentTurn.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -157,6 +158,7 @@ private:
     QCoro::Task<bool> summarizeBeforeTurn() override;
     void applyQueuedNotebookChanges(const AgentEngine &engine) override;
     void finishTurn(const std::shared_ptr<AgentChat> &chat, const QString &answer) override;
+    void keepWriteResult(const AgentToolResult &write) override { m_writeResults.insert(write.callId, write.result); }
     void recordStoppedWrites(const std::shared_ptr<AgentStop> &stop, const QList<AgentToolResult> &writes) override;
 
     QDateTime now() const { return m_clock(); }
@@ -189,6 +191,7 @@ private:
     AgentConnections m_selectedConnections;
     std::shared_ptr<AgentStop> m_streamingStop; // the running task's stop; none when idle
     std::shared_ptr<AgentChat> m_streamingChat; // the chat the running task answers
+    QHash<QString, QString> m_writeResults;     // what the running task's writes answered, by call id
     // The turn the last stop stored, as it was then: its writes' outcomes still come in.
     struct StoppedTurn {
         std::shared_ptr<AgentStop> stop;
@@ -196,6 +199,7 @@ private:
         QList<StreamingPart> parts;
         std::optional<QDateTime> reasoningStart;
         QDateTime stoppedAt;
+        QHash<QString, QString> results; // what its writes answered, by call id
         // While its writes wind down: finished once they answered (recordStoppedWrites), or the
         // stopped turn ended without them.
         std::shared_ptr<QPromise<void>> writesHeard;

@@ -26,6 +26,11 @@ QString inputJSONText(const QVariantMap &input)
     }
 }
 
+bool isWrite(const AgentToolCall &call)
+{
+    return call.name == agent_tools::runWriteQueryTool().name;
+}
+
 // A tool call of the round with the input text its label is made from.
 struct AnnouncedCall {
     AgentToolCall call;
@@ -125,7 +130,7 @@ QCoro::Task<void> run(AgentTurnHost *host, std::shared_ptr<AgentEngine> engine, 
                 engine->clearPendingChanges();
                 QList<AgentToolResult> writes;
                 for (qsizetype i = 0; i < calls.size(); ++i)
-                    if (calls[i].call.name == agent_tools::runWriteQueryTool().name)
+                    if (isWrite(calls[i].call))
                         writes.append({calls[i].call.id,
                                        i < results.size() ? results[i] : agent_tool::writeStoppedBeforeRunningText});
                 if (guard && !writes.isEmpty())
@@ -140,8 +145,11 @@ QCoro::Task<void> run(AgentTurnHost *host, std::shared_ptr<AgentEngine> engine, 
             for (qsizetype i = 0; i < calls.size(); ++i) {
                 const AnnouncedCall &call = calls[i];
                 const QString label = toolCallDisplayInfo(call.call.name, call.inputJSON).label;
-                if (isCurrentTurn())
+                if (isCurrentTurn()) {
                     host->turnParts().completeToolCall(call.call.id, label);
+                    if (isWrite(call.call))
+                        host->keepWriteResult({call.call.id, results[i]});
+                }
                 if (!turnText.isEmpty() && !turnText.endsWith(u'\n'))
                     turnText += u'\n';
                 turnText += agent_markup::toolCallElement(call.call.name, label);

@@ -609,6 +609,35 @@ TEST_F(AgentConversation, AMessageSentRightAfterAStopReachesTheModelWithTheStopp
     }
 }
 
+// A Stop in a later round keeps what the turn's earlier writes did: the model hears they ran.
+TEST_F(AgentConversation, AStopKeepsWhatTheTurnsEarlierWritesDid)
+{
+    const QString ran = QStringLiteral("Statement executed successfully.\n1 row(s) affected.");
+    engine->tools["run_write_query"] = {ran, nullptr, nullptr};
+    engine->rounds.push_back(
+        ScriptedAgentEngine::answer("Writing", {call("w1", "run_write_query", {{"query", "INSERT INTO t VALUES (1)"}}),
+                                                call("l", "list_tables")}));
+    auto streaming = ScriptedAgentEngine::answer("never stored");
+    streaming.pieces = {{false, "Now"}};
+    streaming.gate = std::make_shared<ScriptGate>();
+    engine->rounds.push_back(streaming);
+    ASSERT_TRUE(controller->sendMessage("write"));
+    ASSERT_TRUE(waitUntil([&] { return engine->roundCalls.size() == 2; }));
+    controller->stopStreaming();
+    EXPECT_EQ(storedContents(controller->currentChat()).last(),
+              "Writing\n" + toolCallElement("run_write_query", "INSERT INTO t VALUES (1)", ran)
+                  + toolCallElement("list_tables", "Listing all tables") + "Now");
+
+    engine->rounds.push_back(ScriptedAgentEngine::answer("Noted"));
+    ASSERT_TRUE(controller->sendMessage("what happened?"));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(engine->roundCalls.size(), 3);
+    const QList<BedrockGLMChatMessage> &history = engine->roundCalls[2].messages;
+    ASSERT_GE(history.size(), 2);
+    EXPECT_EQ(history[1].content.value_or(QString()),
+              "Writing\nResult of run_write_query: Statement executed successfully. 1 row(s) affected.\nNow");
+}
+
 TEST_F(AgentConversation, ATurnsAnswerGoesToTheChatItBeganIn)
 {
     const auto first = controller->currentChat();
