@@ -43,8 +43,8 @@ ToolCallDisplayInfo toolCallDisplayInfo(const QString &toolName, const QString &
 
 std::optional<QString> stoppedOutcome(const QString &result)
 {
-    if (result == agent_tool::writeStoppedBeforeRunningText || result == agent_tool::stoppedText
-        || result == agent_tool::declinedText)
+    // A write the user declined keeps its label: the user, not the Stop, kept it from running.
+    if (result == agent_tool::writeStoppedBeforeRunningText || result == agent_tool::stoppedText)
         return agent_tool::writeStoppedBeforeRunningText;
     // The driver's words for a stopped write: with the count of a script's statements that ran, or
     // alone for one statement.

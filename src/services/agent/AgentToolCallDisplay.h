@@ -22,7 +22,8 @@ QString toolGroupKey(const QString &toolName);
 QString toolGroupTitle(const QString &toolNameOrGroupKey);
 // What the Stop left of a write, once its tool has answered: how many of its statements ran, in the
 // driver's words, that its one statement was stopped, or that none ran (the Stop came first, or
-// ended the wait for approval or for its turn). None for an answer of a call that ran to its end.
+// ended the wait for approval or for its turn). None for any other answer: the write ran to its
+// end, failed, or the user declined it.
 std::optional<QString> stoppedOutcome(const QString &result);
 // How a call the Stop ended reads: its stopped outcome, or else the label.
 QString stoppedToolCallLabel(const QString &label, const QString &result);
