@@ -269,6 +269,10 @@ class FakeModelServer(_LineServer):
         """The next model round calls the tool with this input (a dict)."""
         self._ask(f"tool {name} {json.dumps(tool_input)}")
 
+    def calls_tools(self, calls):
+        """The next model round calls these tools, in order: a list of (name, input dict) pairs."""
+        self._ask("tools " + json.dumps([{"name": name, "input": tool_input} for name, tool_input in calls]))
+
     def says(self, text):
         """The next model round answers this text."""
         self._ask(f"text {text}")

@@ -260,15 +260,25 @@ QByteArray bedrockTextStreamBody(const QStringList &pieces, const QString &stopR
 QByteArray bedrockToolRoundStreamBody(const QString &thinking, const QString &signature, const QString &toolId,
                                       const QString &toolName, const QStringList &inputPieces)
 {
+    return bedrockToolsRoundStreamBody(thinking, signature, {{toolId, toolName, inputPieces}});
+}
+
+QByteArray bedrockToolsRoundStreamBody(const QString &thinking, const QString &signature,
+                                       const QList<ScriptedToolUse> &calls)
+{
     QByteArray body = messageStart();
     body += event({{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "thinking"}, {"thinking", ""}}}});
     body += event({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "thinking_delta"}, {"thinking", thinking.toStdString()}}}});
     body += event({{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "signature_delta"}, {"signature", signature.toStdString()}}}});
-    body += event({{"type", "content_block_start"},
-                   {"index", 1},
-                   {"content_block", {{"type", "tool_use"}, {"id", toolId.toStdString()}, {"name", toolName.toStdString()}, {"input", Json::object()}}}});
-    for (const QString &piece : inputPieces)
-        body += event({{"type", "content_block_delta"}, {"index", 1}, {"delta", {{"type", "input_json_delta"}, {"partial_json", piece.toStdString()}}}});
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const ScriptedToolUse &call = calls.at(i);
+        const int index = int(i) + 1;
+        body += event({{"type", "content_block_start"},
+                       {"index", index},
+                       {"content_block", {{"type", "tool_use"}, {"id", call.id.toStdString()}, {"name", call.name.toStdString()}, {"input", Json::object()}}}});
+        for (const QString &piece : call.inputPieces)
+            body += event({{"type", "content_block_delta"}, {"index", index}, {"delta", {{"type", "input_json_delta"}, {"partial_json", piece.toStdString()}}}});
+    }
     return body + messageEnd(QStringLiteral("tool_use"));
 }
 

@@ -84,6 +84,15 @@ QByteArray bedrockTextStreamBody(const QStringList &pieces, const QString &stopR
 // The same with a thinking block (and signature) at 0 and a tool_use block at 1.
 QByteArray bedrockToolRoundStreamBody(const QString &thinking, const QString &signature, const QString &toolId,
                                       const QString &toolName, const QStringList &inputPieces);
+// One tool_use block of a round: the call's id, the tool and its input as it streams.
+struct ScriptedToolUse {
+    QString id;
+    QString name;
+    QStringList inputPieces;
+};
+// A thinking block at 0, then one tool_use block per call, in order.
+QByteArray bedrockToolsRoundStreamBody(const QString &thinking, const QString &signature,
+                                       const QList<ScriptedToolUse> &calls);
 ScriptedHttpResponse bedrockStream(const QByteArray &body, qsizetype pieceSize = 0);
 
 ScriptedHttpResponse error(int status, const QByteArray &body);

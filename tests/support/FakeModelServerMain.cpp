@@ -5,6 +5,8 @@
 // It prints "settings JSON" once it listens (the AI settings that point tavo here), then answers
 // one command per line on standard input:
 //   tool NAME JSON   the next model round calls the tool NAME with the input JSON ("ok")
+//   tools JSON       the next model round calls several tools, in order: JSON is an array of
+//                    {"name": NAME, "input": {...}} ("ok")
 //   text TEXT        the next model round answers TEXT ("ok")
 //   requests         prints how many model requests have come
 // and ends when standard input closes. A bad line answers "error: ..." and the server goes on.
@@ -15,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -37,13 +40,32 @@ void answer(FakeAWS &aws, const std::string &line)
             QStringLiteral("Calling ") + name, QStringLiteral("sig"), QStringLiteral("tool-") + QString::number(aws.count("Model")),
             name, {input})));
         std::cout << "ok" << std::endl;
+    } else if (command == "tools") {
+        const nlohmann::json calls = nlohmann::json::parse(rest.toStdString(), nullptr, false);
+        const bool wellFormed = calls.is_array() && !calls.empty()
+            && std::all_of(calls.begin(), calls.end(), [](const nlohmann::json &call) {
+                   return call.is_object() && call.contains("name") && call["name"].is_string() && call.contains("input")
+                       && call["input"].is_object();
+               });
+        if (!wellFormed) {
+            std::cout << "error: the tools are no array of {\"name\", \"input\"} objects" << std::endl;
+            return;
+        }
+        const QString round = QString::number(aws.count("Model"));
+        QList<ai_fakes::ScriptedToolUse> uses;
+        for (const nlohmann::json &call : calls)
+            uses.append({QStringLiteral("tool-%1-%2").arg(round).arg(uses.size()), QString::fromStdString(call["name"].get<std::string>()),
+                         {QString::fromStdString(call["input"].dump())}});
+        aws.enqueueModelAnswer(ai_fakes::bedrockStream(
+            ai_fakes::bedrockToolsRoundStreamBody(QStringLiteral("Calling tools"), QStringLiteral("sig"), uses)));
+        std::cout << "ok" << std::endl;
     } else if (command == "text" && !rest.isEmpty()) {
         aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({rest})));
         std::cout << "ok" << std::endl;
     } else if (command == "requests") {
         std::cout << aws.count("Model") << std::endl;
     } else {
-        std::cout << "error: expected \"tool NAME JSON\", \"text TEXT\" or \"requests\"" << std::endl;
+        std::cout << "error: expected \"tool NAME JSON\", \"tools JSON\", \"text TEXT\" or \"requests\"" << std::endl;
     }
 }
 

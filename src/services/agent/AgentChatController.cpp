@@ -6,7 +6,14 @@
 #include "services/agent/AgentNotebookChanges.h"
 #include "services/agent/AgentStoredMarkup.h"
 #include "services/agent/AgentToolCallDisplay.h"
+#include "services/agent/AgentToolDefinitions.h"
 #include "services/ai/AIClients.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QScopeGuard>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -77,30 +84,60 @@ void AgentChatController::stopStreaming()
 {
     const std::shared_ptr<AgentChat> turnChat = m_streamingChat;
     const std::shared_ptr<AgentStop> stop = m_streamingStop;
+    QHash<QString, QString> writeResults = std::exchange(m_writeResults, {});
     releaseStreamingTask();
-    StoppedTurn stopped{stop, nullptr, m_parts.parts(), m_parts.reasoningStartTime(), now()};
-    const QString streamed = agent_markup::serializeStreamingParts(stopped.parts, stopped.reasoningStart, stopped.stoppedAt);
+    StoppedTurn stopped{stop, nullptr, m_parts.parts(), m_parts.reasoningStartTime(), now(), std::move(writeResults), nullptr};
+    const QString streamed =
+        agent_markup::serializeStreamingParts(stopped.parts, stopped.reasoningStart, stopped.stoppedAt, stopped.results);
     const std::shared_ptr<AgentChat> chat = turnChat ? turnChat : currentChat();
     if (!streamed.isEmpty() && chat)
         stopped.message = storeMessage(chat, AgentMessageRole::assistant, streamed);
-    m_stoppedTurn.reset();
-    if (stop && stopped.message)
+    // A stop that stored nothing leaves the turn stopped before it to take its writes' answers.
+    if (stop && stopped.message) {
+        if (hasWriteInFlight(stopped.parts)) {
+            stopped.writesHeard = std::make_shared<QPromise<void>>();
+            stopped.writesHeard->start();
+        }
         m_stoppedTurn = std::move(stopped);
+    }
     m_parts.setParts({});
     setStreaming(false);
+}
+
+bool AgentChatController::hasWriteInFlight(const QList<StreamingPart> &parts)
+{
+    return std::any_of(parts.begin(), parts.end(), [](const StreamingPart &part) {
+        const StreamingPart::ToolCall *call = part.asToolCall();
+        return call && !call->isComplete && call->name == agent_tools::runWriteQueryTool().name;
+    });
+}
+
+void AgentChatController::settleStoppedWrites(const std::shared_ptr<AgentStop> &stop)
+{
+    if (!m_stoppedTurn || m_stoppedTurn->stop != stop || !m_stoppedTurn->writesHeard)
+        return;
+    std::exchange(m_stoppedTurn->writesHeard, nullptr)->finish();
+}
+
+std::optional<QFuture<void>> AgentChatController::stoppedWritesInHistory() const
+{
+    if (!m_stoppedTurn || !m_stoppedTurn->writesHeard || !messages().contains(m_stoppedTurn->message))
+        return std::nullopt;
+    return m_stoppedTurn->writesHeard->future();
 }
 
 void AgentChatController::recordStoppedWrites(const std::shared_ptr<AgentStop> &stop,
                                               const QList<AgentToolResult> &writes)
 {
+    // Whatever is kept of them, the writes have answered: a turn waiting for them goes on.
+    const auto settle = qScopeGuard([this, &stop] { settleStoppedWrites(stop); });
     // The stored turn is changed only while it is shown: not after a retry removed it, nor in
     // another chat.
     if (!m_stoppedTurn || m_stoppedTurn->stop != stop || !messages().contains(m_stoppedTurn->message))
         return;
     StoppedTurn &turn = *m_stoppedTurn;
-    QHash<QString, QString> results;
     for (const AgentToolResult &write : writes) {
-        results.insert(write.callId, write.result);
+        turn.results.insert(write.callId, write.result);
         for (StreamingPart &part : turn.parts)
             if (const StreamingPart::ToolCall *call = part.asToolCall(); call && call->id == write.callId) {
                 StreamingPart::ToolCall ended = *call;
@@ -113,7 +150,7 @@ void AgentChatController::recordStoppedWrites(const std::shared_ptr<AgentStop> &
     };
     const qsizetype before = counted();
     m_records.replaceContent(turn.message, agent_markup::serializeStreamingParts(turn.parts, turn.reasoningStart,
-                                                                                 turn.stoppedAt, results));
+                                                                                 turn.stoppedAt, turn.results));
     m_compaction.addCharacters(counted() - before);
 }
 
@@ -132,6 +169,7 @@ void AgentChatController::releaseStreamingTask()
 void AgentChatController::startStreamingTask(const std::shared_ptr<AgentChat> &chat)
 {
     releaseStreamingTask();
+    m_writeResults.clear();
     const QUuid stamp = QUuid::createUuid();
     m_streamingTaskID = stamp;
     m_streamingStop = std::make_shared<AgentStop>();
@@ -145,9 +183,20 @@ QCoro::Task<void> AgentChatController::runStreamingTask(QPointer<AgentChatContro
 {
     if (!controller)
         co_return;
+    // The model reads what the writes of the last Stop did before it answers again, so it never
+    // writes again what already ran.
+    if (std::optional<QFuture<void>> heard = controller->stoppedWritesInHistory()) {
+        co_await std::move(*heard);
+        if (!controller || controller->m_streamingTaskID != stamp)
+            co_return;
+    }
     auto turn = agent_turn::run(controller.data(), controller->m_engine, stamp, chat, stop);
     co_await std::move(turn);
-    if (controller && controller->m_streamingTaskID == stamp && controller->m_streamingStop) {
+    if (!controller)
+        co_return;
+    // A stopped turn that ended without telling its writes' answers holds no newer turn back.
+    controller->settleStoppedWrites(stop);
+    if (controller->m_streamingTaskID == stamp && controller->m_streamingStop) {
         controller->m_streamingStop.reset();
         controller->m_streamingChat.reset();
         emit controller->streamingTaskChanged();

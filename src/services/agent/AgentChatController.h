@@ -10,6 +10,7 @@
 #include "services/agent/AgentTurn.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+template <typename T> class QFuture;
+template <typename T> class QPromise;
 
 class AIClients;
 class AgentChat;
@@ -154,6 +158,7 @@ private:
     QCoro::Task<bool> summarizeBeforeTurn() override;
     void applyQueuedNotebookChanges(const AgentEngine &engine) override;
     void finishTurn(const std::shared_ptr<AgentChat> &chat, const QString &answer) override;
+    void keepWriteResult(const AgentToolResult &write) override { m_writeResults.insert(write.callId, write.result); }
     void recordStoppedWrites(const std::shared_ptr<AgentStop> &stop, const QList<AgentToolResult> &writes) override;
 
     QDateTime now() const { return m_clock(); }
@@ -161,6 +166,13 @@ private:
     void startStreamingTask(const std::shared_ptr<AgentChat> &chat);
     // Ends the running task's claim: a fresh stamp, and its work stopped.
     void releaseStreamingTask();
+    // Whether the parts hold a write that has not answered yet.
+    static bool hasWriteInFlight(const QList<StreamingPart> &parts);
+    // The writes that stop ended have answered; a turn waiting for them goes on.
+    void settleStoppedWrites(const std::shared_ptr<AgentStop> &stop);
+    // Finished once the writes of the stopped turn in the history a turn reads have answered; none
+    // when no such write winds down.
+    std::optional<QFuture<void>> stoppedWritesInHistory() const;
     void setStreaming(bool streaming);
     void setError(const std::optional<QString> &error);
     // Saves the message under the chat; it joins messages, and is returned, only while the chat is current.
@@ -179,6 +191,7 @@ private:
     AgentConnections m_selectedConnections;
     std::shared_ptr<AgentStop> m_streamingStop; // the running task's stop; none when idle
     std::shared_ptr<AgentChat> m_streamingChat; // the chat the running task answers
+    QHash<QString, QString> m_writeResults;     // what the running task's writes answered, by call id
     // The turn the last stop stored, as it was then: its writes' outcomes still come in.
     struct StoppedTurn {
         std::shared_ptr<AgentStop> stop;
@@ -186,6 +199,10 @@ private:
         QList<StreamingPart> parts;
         std::optional<QDateTime> reasoningStart;
         QDateTime stoppedAt;
+        QHash<QString, QString> results; // what its writes answered, by call id
+        // While its writes wind down: finished once they answered (recordStoppedWrites), or the
+        // stopped turn ended without them.
+        std::shared_ptr<QPromise<void>> writesHeard;
     };
     std::optional<StoppedTurn> m_stoppedTurn;
     QUuid m_streamingTaskID;

@@ -165,13 +165,16 @@ QCoro::Task<QString> AgentDatabaseTools::runWriteQuery(agent_tool::Call call)
     const QString databaseName = databaseNameFor(input, *connection);
     const bool routine =
         m_writeApprovalMode == AgentWriteApprovalMode::autoApprove && agent_statements::classifyWriteStatement(*query);
+    bool approved = true;
     if (!routine) {
         QCoro::Task<bool> approving = approve(WriteApprovalRequest{*query, connection, databaseName, schema}, stop);
-        if (!co_await std::move(approving))
-            co_return declinedText;
+        approved = co_await std::move(approving);
     }
+    // A Stop that ended the wait for approval declined nothing: the model hears that the Stop came first.
     if (stop->isStopped())
-        co_return stoppedText;
+        co_return writeStoppedBeforeRunningText;
+    if (!approved)
+        co_return declinedText;
 
     // A stopped write is heard to its end: no statement starts after the stop, also while the write
     // still waits for its turn, and the model hears how many ran.
@@ -179,11 +182,14 @@ QCoro::Task<QString> AgentDatabaseTools::runWriteQuery(agent_tool::Call call)
     const AgentStop::Registration stopping = stop->onStop([writingCall] { writingCall->stop(); });
     QCoro::Task<ToolOutcome<QList<QueryResult>>> writing = settledToItsEnd(
         rawRun(m_drivers, connection, databaseName, *query, schema, writingCall), connection, m_keychain,
-        QStringLiteral("Error executing statement: "));
+        writeFailurePrefix);
     const ToolOutcome<QList<QueryResult>> results = co_await std::move(writing);
     // A write the Stop ended midway keeps what ran before it: the table shows that too.
     if (m_onWriteExecuted && (results.value || (stop->isStopped() && writingCall->started())))
         m_onWriteExecuted();
+    // Stopped while it waited for the session, none of its statements reached the server.
+    if (!results.value && stop->isStopped() && !writingCall->started())
+        co_return writeStoppedBeforeRunningText;
     if (!results.value)
         co_return results.answer;
     co_return QStringLiteral("Statement executed successfully.\n") + agent_text::formatQueryResultForAgent(*results.value);

@@ -41,13 +41,25 @@ ToolCallDisplayInfo toolCallDisplayInfo(const QString &toolName, const QString &
     return {label, toolSymbolName(toolName)};
 }
 
+std::optional<QString> stoppedOutcome(const QString &result)
+{
+    // A write the user declined keeps its label: the user, not the Stop, kept it from running.
+    if (result == agent_tool::writeStoppedBeforeRunningText || result == agent_tool::stoppedText)
+        return agent_tool::writeStoppedBeforeRunningText;
+    // The driver's words for a stopped write: with the count of a script's statements that ran, or
+    // alone for one statement.
+    static const QRegularExpression driverStopped(
+        QStringLiteral("^") + QRegularExpression::escape(agent_tool::writeFailurePrefix)
+        + QStringLiteral("(The query was stopped(?: after \\d+ of \\d+ statements)?)$"));
+    const QRegularExpressionMatch match = driverStopped.match(result);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
 QString stoppedToolCallLabel(const QString &label, const QString &result)
 {
-    if (result == agent_tool::stoppedText || result == agent_tool::declinedText)
-        return QStringLiteral("The query was stopped before any of its statements ran");
-    static const QRegularExpression stoppedMidway(QStringLiteral("The query was stopped after \\d+ of \\d+ statements"));
-    const QRegularExpressionMatch match = stoppedMidway.match(result);
-    return match.hasMatch() ? match.captured() : label;
+    return stoppedOutcome(result).value_or(label);
 }
 
 QString toolSymbolName(const QString &toolNameOrGroupKey)

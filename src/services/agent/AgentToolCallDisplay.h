@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 struct ToolCallDisplayInfo {
     QString label;
     QString symbolName;
@@ -18,9 +20,12 @@ QString toolSymbolName(const QString &toolNameOrGroupKey);
 QString toolGroupKey(const QString &toolName);
 // The heading of a group of calls, by its key or one of its tools' names.
 QString toolGroupTitle(const QString &toolNameOrGroupKey);
-// How a call the Stop ended reads once its tool has answered: a write says how many of its
-// statements ran, in the driver's words, or that none did (the Stop came first, or ended the wait
-// for approval); any other answer keeps the label.
+// What the Stop left of a write, once its tool has answered: how many of its statements ran, in the
+// driver's words, that its one statement was stopped, or that none ran (the Stop came first, or
+// ended the wait for approval or for its turn). None for any other answer: the write ran to its
+// end, failed, or the user declined it.
+std::optional<QString> stoppedOutcome(const QString &result);
+// How a call the Stop ended reads: its stopped outcome, or else the label.
 QString stoppedToolCallLabel(const QString &label, const QString &result);
 // A statement on one line, at most 60 characters; empty for blank text.
 QString queryPreview(const QString &statement);

@@ -30,6 +30,10 @@ inline const QString noConnectionText = QStringLiteral("Error: No connection ava
 inline const QString noConnectionAskText =
     QStringLiteral("Error: No connection available. Ask the user to select a connection.");
 inline const QString stoppedText = QStringLiteral("Error: The user stopped the response before this tool finished.");
+// Before the driver's words when a write fails, a stopped one included.
+inline const QString writeFailurePrefix = QStringLiteral("Error executing statement: ");
+// A write the Stop kept from starting: still waiting for approval or for its turn, or never reached.
+inline const QString writeStoppedBeforeRunningText = QStringLiteral("The query was stopped before any of its statements ran");
 inline const QString declinedText = QStringLiteral(
     "The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.");
 inline const QString badBlockIdText = QStringLiteral("Error: block_id is required and must be a valid UUID");

@@ -6,6 +6,7 @@
 #include "services/agent/AgentStreamingParts.h"
 #include "services/agent/AgentToolCallDisplay.h"
 #include "services/agent/AgentToolDefinitions.h"
+#include "services/agent/AgentToolSupport.h"
 #include "services/ai/AIErrors.h"
 
 #include <QObject>
@@ -23,6 +24,11 @@ QString inputJSONText(const QVariantMap &input)
     } catch (const std::exception &) {
         return QStringLiteral("{}");
     }
+}
+
+bool isWrite(const AgentToolCall &call)
+{
+    return call.name == agent_tools::runWriteQueryTool().name;
 }
 
 // A tool call of the round with the input text its label is made from.
@@ -118,13 +124,15 @@ QCoro::Task<void> run(AgentTurnHost *host, std::shared_ptr<AgentEngine> engine, 
                 results.append(co_await std::move(executing));
             }
             // A stopped round's queued notebook changes are dropped, not applied; what its writes
-            // did stays on the server, and the stored turn says so.
+            // did stays on the server, and the stored turn says so, also of the writes the Stop
+            // kept from starting.
             if (stop->isStopped()) {
                 engine->clearPendingChanges();
                 QList<AgentToolResult> writes;
-                for (qsizetype i = 0; i < results.size(); ++i)
-                    if (calls[i].call.name == agent_tools::runWriteQueryTool().name)
-                        writes.append({calls[i].call.id, results[i]});
+                for (qsizetype i = 0; i < calls.size(); ++i)
+                    if (isWrite(calls[i].call))
+                        writes.append({calls[i].call.id,
+                                       i < results.size() ? results[i] : agent_tool::writeStoppedBeforeRunningText});
                 if (guard && !writes.isEmpty())
                     host->recordStoppedWrites(stop, writes);
                 break;
@@ -137,8 +145,11 @@ QCoro::Task<void> run(AgentTurnHost *host, std::shared_ptr<AgentEngine> engine, 
             for (qsizetype i = 0; i < calls.size(); ++i) {
                 const AnnouncedCall &call = calls[i];
                 const QString label = toolCallDisplayInfo(call.call.name, call.inputJSON).label;
-                if (isCurrentTurn())
+                if (isCurrentTurn()) {
                     host->turnParts().completeToolCall(call.call.id, label);
+                    if (isWrite(call.call))
+                        host->keepWriteResult({call.call.id, results[i]});
+                }
                 if (!turnText.isEmpty() && !turnText.endsWith(u'\n'))
                     turnText += u'\n';
                 turnText += agent_markup::toolCallElement(call.call.name, label);

@@ -51,8 +51,10 @@ public:
     virtual void applyQueuedNotebookChanges(const AgentEngine &engine) = 0;
     // The turn's answer, stored under its chat; the host stops streaming.
     virtual void finishTurn(const std::shared_ptr<AgentChat> &chat, const QString &answer) = 0;
-    // What the writes of the round the stop ended answered, once they have: told after the stop
-    // stored the turn, which should now keep them.
+    // What a write of an earlier round answered: a stop that ends the turn later stores it with the turn.
+    virtual void keepWriteResult(const AgentToolResult &write) = 0;
+    // What the writes of the round the stop ended answered, once they have, and the stopped answer
+    // of each write it kept from starting: told after the stop stored the turn, which should now keep them.
     virtual void recordStoppedWrites(const std::shared_ptr<AgentStop> &stop, const QList<AgentToolResult> &writes) = 0;
 };
 

@@ -32,7 +32,7 @@ public:
         if (role() == QAccessible::Slider)
             return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
         if (role() == QAccessible::Grouping || role() == QAccessible::PageTabList || role() == QAccessible::Window
-            || role() == QAccessible::Graphic || role() == QAccessible::Notification)
+            || role() == QAccessible::Graphic || role() == QAccessible::Notification || role() == QAccessible::StaticText)
             return QAccessibleWidget::actionNames();
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }

@@ -1,9 +1,10 @@
-"""The table chat's agent proposes a write of 2,000 one-row INSERTs. The approval card shows with its
-whole statement within half a second of the model's answer, and the window answers a screen reader
-throughout, while the statement comes in too. The person
-runs it, clicks Stop once some rows are in, and the chat then says in the write's row how many of
-its statements ran, as many as the rows the server holds. The agent's model is the journey's own
-scripted one."""
+"""The table chat's agent proposes, in one round, a write of 2,000 one-row INSERTs and a second write
+after it. The approval card shows with the first one's whole statement within half a second of the
+model's answer, and the window answers a screen reader throughout, while the statement comes in
+too. The person runs it and clicks Stop once some rows are in. Under the answer's "Thought", which
+stays closed, the chat then says in sight and whole how many of the first write's statements ran,
+as many as the rows the server holds, and that none of the second's did, and the server holds none
+of its row. The agent's model is the journey's own scripted one."""
 
 import time
 
@@ -12,6 +13,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
+import contrast  # noqa: E402
 import flows  # noqa: E402
 from person import SLOWDOWN  # noqa: E402
 
@@ -28,6 +30,10 @@ SETUP = (f"DROP TABLE IF EXISTS {TABLE};"
          f"CREATE TRIGGER journey_slow BEFORE INSERT ON {TABLE} FOR EACH ROW EXECUTE FUNCTION journey_slow_row();"
          f"INSERT INTO {TABLE} VALUES (0);")
 SCRIPT = ";\n".join(f"INSERT INTO {TABLE} (n) VALUES ({n})" for n in range(1, STATEMENTS + 1))
+SECOND_WRITE = f"INSERT INTO {TABLE} (n) VALUES (-1)"
+NONE_RAN = "The query was stopped before any of its statements ran"
+# Text drawn in the secondary label colour on its row still reads at this contrast.
+MINIMUM_CONTRAST = 3.0
 # The card's bound from the model's answer, and the longest a screen reader's question may wait.
 CARD_WITHIN = 0.5
 ANSWERS_WITHIN = 0.5
@@ -68,15 +74,32 @@ class StatementIn:
                 pass
 
 
-def rows(j):
-    return int(j.psql(f"SELECT count(*) FROM {TABLE} WHERE n > 0;").strip())
+def rows(j, where="n > 0"):
+    return int(j.psql(f"SELECT count(*) FROM {TABLE} WHERE {where};").strip())
+
+
+def in_sight(j, node):
+    """The node shows on screen with its whole extent: no panel, scroll area or closed disclosure
+    around it cuts it off, and its text is drawn there at a readable contrast."""
+    x, y, width, height = node.extents()
+    assert width > 0 and height > 0, f"{node} has no size on screen"
+    assert node.showing and node.has_state("visible"), f"{node} is not shown"
+    ancestor = node.parent()
+    while ancestor is not None and ancestor.role not in ("frame", "application"):
+        ax, ay, aw, ah = ancestor.extents()
+        assert ax <= x and ay <= y and x + width <= ax + aw and y + height <= ay + ah, \
+            f"{node} at {(x, y, width, height)} lies outside {ancestor} at {(ax, ay, aw, ah)}"
+        ancestor = ancestor.parent()
+    value, ground, text = contrast.text_contrast(contrast.Screenshot().colours(node.extents()), thin=True)
+    j.log(f"  {node.name!r} at {(x, y, width, height)}: contrast {value:.2f} ({text} on {ground})")
+    assert value >= MINIMUM_CONTRAST, f"{node.name!r} is drawn at {value:.2f}:1, or not at all"
 
 
 def run(j):
     p = j.person
     j.psql(SETUP)
     model = j.model()
-    model.calls_tool("run_write_query", {"query": SCRIPT})
+    model.calls_tools([("run_write_query", {"query": SCRIPT}), ("run_write_query", {"query": SECOND_WRITE})])
     shown = CardShown()
     whole = StatementIn(len(SCRIPT))
     flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"))
@@ -120,13 +143,23 @@ def run(j):
         p.wait_until("the first rows on the server", lambda: rows(j) >= 20, timeout=20)
         p.click(p.find("push button", "Stop"))
         p.find("push button", "Send", timeout=10)
-    with p.step("the chat says how many of the statements ran, as many as the server holds"):
-        said = p.find(contains="The query was stopped after", timeout=20)
+    with p.step("under the closed Thought, the chat says in sight how many of the statements ran, as many as the "
+                "server holds, and that the second write never ran"):
+        said = p.find("label", contains="The query was stopped after", timeout=20)
         written = rows(j)
         j.log(f"  the chat says {said.name!r}; the server holds {written} rows")
         assert said.name == f"The query was stopped after {written} of {STATEMENTS} statements", \
             f"the chat says {said.name!r} and the server holds {written} rows"
         assert 0 < written < STATEMENTS, f"{written} rows: the Stop came too late to tell"
+        never = p.find("label", NONE_RAN, timeout=5)
+        assert never.extents()[1] > said.extents()[1], "the writes' lines are not in the round's order"
+        thought = p.find("push button", predicate=lambda node: node.name.startswith("Thought")
+                         and node.has_state("expandable"), timeout=5)
+        assert not thought.has_state("expanded"), f"{thought} opened by itself"
+        assert thought.extents()[1] < said.extents()[1], "the lines are not under the Thought they belong to"
+        in_sight(j, said)
+        in_sight(j, never)
         time.sleep(0.5)
         assert rows(j) == written, "rows were written after the chat said the write stopped"
+        assert rows(j, "n = -1") == 0, "the second write ran after the Stop"
         assert model.requests() == 1, f"the model was asked {model.requests()} times after the Stop"

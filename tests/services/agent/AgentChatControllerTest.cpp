@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -552,6 +553,89 @@ TEST_F(AgentConversation, AStoppedWritesLateAnswerWritesNoRetriedTurnBack)
     EXPECT_EQ(storedContents(chat), (QStringList{"first", "Again"}));
     reopen();
     EXPECT_EQ(storedContents(chat), (QStringList{"first", "Again"}));
+}
+
+// A message sent right after the Stop, while the stopped write still winds down on the server,
+// reaches the model only once the write has answered: the history then says what each write of
+// the stopped round did, the one the Stop kept from starting too. Meanwhile the window answers,
+// and a second Stop during that wait loses nothing of the first.
+TEST_F(AgentConversation, AMessageSentRightAfterAStopReachesTheModelWithTheStoppedWritesAnswers)
+{
+    const QString stoppedMidway = QStringLiteral("Error executing statement: The query was stopped after 3 of 9 statements");
+    for (const bool stoppedAgainWhileWaiting : {false, true}) {
+        SCOPED_TRACE(stoppedAgainWhileWaiting ? "stopped again while it waits" : "sent once");
+        engine->rounds.clear();
+        engine->roundCalls.clear();
+        engine->events.clear();
+        auto writing = std::make_shared<ScriptGate>();
+        engine->tools["run_write_query"] = {stoppedMidway, writing, nullptr, true};
+        engine->rounds.push_back(ScriptedAgentEngine::answer(
+            "Writing", {call("w1", "run_write_query", {{"query", "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)"}}),
+                        call("w2", "run_write_query", {{"query", "DELETE FROM t"}})}));
+        controller->startNewChat();
+        ASSERT_TRUE(controller->sendMessage("write"));
+        ASSERT_TRUE(waitUntil([&] { return engine->events.contains("start:run_write_query"); }));
+        controller->stopStreaming();
+
+        engine->rounds.push_back(ScriptedAgentEngine::answer("Noted"));
+        ASSERT_TRUE(controller->sendMessage("what happened?"));
+        if (stoppedAgainWhileWaiting) {
+            controller->stopStreaming();
+            ASSERT_TRUE(controller->sendMessage("and now?"));
+        }
+        bool answered = false;
+        QTimer::singleShot(0, [&answered] { answered = true; });
+        EXPECT_FALSE(waitUntil([&] { return engine->roundCalls.size() > 1; }, 300)) << "the model was asked before the write answered";
+        EXPECT_TRUE(answered) << "the window answers while the turn waits";
+        EXPECT_TRUE(controller->isStreaming());
+
+        writing->open();
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(engine->roundCalls.size(), 2) << "one round for the stopped turn, one for the newest message";
+        EXPECT_EQ(engine->events.count("start:run_write_query"), 1) << "the second write never started";
+        QStringList assistantTexts;
+        for (const BedrockGLMChatMessage &message : engine->roundCalls[1].messages)
+            if (message.role == BedrockGLMChatMessage::Role::assistant)
+                assistantTexts.append(message.content.value_or(QString()));
+        EXPECT_EQ(assistantTexts, QStringList{"Writing\nResult of run_write_query: " + stoppedMidway
+                                              + "\nResult of run_write_query: The query was stopped before any of its statements ran\n"});
+        const QStringList contents = storedContents(controller->currentChat());
+        ASSERT_GE(contents.size(), 2);
+        EXPECT_EQ(contents[1], "Writing\n"
+                                   + toolCallElement("run_write_query", "The query was stopped after 3 of 9 statements", stoppedMidway)
+                                   + toolCallElement("run_write_query", "The query was stopped before any of its statements ran",
+                                                     QStringLiteral("The query was stopped before any of its statements ran")));
+        EXPECT_EQ(contents.last(), "Noted");
+    }
+}
+
+// A Stop in a later round keeps what the turn's earlier writes did: the model hears they ran.
+TEST_F(AgentConversation, AStopKeepsWhatTheTurnsEarlierWritesDid)
+{
+    const QString ran = QStringLiteral("Statement executed successfully.\n1 row(s) affected.");
+    engine->tools["run_write_query"] = {ran, nullptr, nullptr};
+    engine->rounds.push_back(
+        ScriptedAgentEngine::answer("Writing", {call("w1", "run_write_query", {{"query", "INSERT INTO t VALUES (1)"}}),
+                                                call("l", "list_tables")}));
+    auto streaming = ScriptedAgentEngine::answer("never stored");
+    streaming.pieces = {{false, "Now"}};
+    streaming.gate = std::make_shared<ScriptGate>();
+    engine->rounds.push_back(streaming);
+    ASSERT_TRUE(controller->sendMessage("write"));
+    ASSERT_TRUE(waitUntil([&] { return engine->roundCalls.size() == 2; }));
+    controller->stopStreaming();
+    EXPECT_EQ(storedContents(controller->currentChat()).last(),
+              "Writing\n" + toolCallElement("run_write_query", "INSERT INTO t VALUES (1)", ran)
+                  + toolCallElement("list_tables", "Listing all tables") + "Now");
+
+    engine->rounds.push_back(ScriptedAgentEngine::answer("Noted"));
+    ASSERT_TRUE(controller->sendMessage("what happened?"));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(engine->roundCalls.size(), 3);
+    const QList<BedrockGLMChatMessage> &history = engine->roundCalls[2].messages;
+    ASSERT_GE(history.size(), 2);
+    EXPECT_EQ(history[1].content.value_or(QString()),
+              "Writing\nResult of run_write_query: Statement executed successfully. 1 row(s) affected.\nNow");
 }
 
 TEST_F(AgentConversation, ATurnsAnswerGoesToTheChatItBeganIn)

@@ -126,9 +126,12 @@ TEST(ToolCallDisplay, AStoppedWriteSaysHowManyOfItsStatementsRan)
         {"Error executing statement: The query was stopped after 1 of 2 statements", "The query was stopped after 1 of 2 statements"},
         {"Error executing statement: The query was stopped after 0 of 2 statements", "The query was stopped after 0 of 2 statements"},
         {"Error: The user stopped the response before this tool finished.", "The query was stopped before any of its statements ran"},
-        {"The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.",
-         "The query was stopped before any of its statements ran"},
+        // The user kept it from running, not the Stop.
+        {"The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.", label},
+        {"The query was stopped before any of its statements ran", "The query was stopped before any of its statements ran"},
+        {"Error executing statement: The query was stopped", "The query was stopped"},
         {"Statement executed successfully.\n2 row(s) affected.", label},
+        {"Statement executed successfully.\nnote\n-\nThe query was stopped after 1 of 2 statements\n1 row(s) returned.", label},
         {"Error executing statement: duplicate key value", label},
     };
     for (const auto &c : cases)

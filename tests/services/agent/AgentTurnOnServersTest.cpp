@@ -15,6 +15,7 @@
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 
+#include <QPromise>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,84 @@ TEST_F(AgentTurnOnServers, AStoppedWriteIsStoredWithHowManyOfItsStatementsRanAnd
     EXPECT_TRUE(next.contains(QStringLiteral("Result of run_write_query: Error executing statement: ") + driverWords))
         << next.toStdString();
     EXPECT_EQ(countOf("w"), written) << "nothing was written after the Stop";
+}
+
+// A round of two writes that the Stop ends during the first, or while the first waits for its
+// approval, and a message sent right after the Stop: the model's next request says what each
+// write did, the first in the numbers the server holds, and the second never ran.
+TEST_F(AgentTurnOnServers, AStoppedRoundOfTwoWritesTellsTheNextRequestWhatEachDid)
+{
+    const QString w = under->qualified("w");
+    under->run("CREATE TABLE " + w + " (n int)");
+    QStringList inserts;
+    for (int n = 1; n <= 6000; ++n)
+        inserts.append(QStringLiteral("INSERT INTO %1 (n) VALUES (%2)").arg(w).arg(n));
+    const auto input = [this](const QString &query) {
+        const nlohmann::json json = {{"query", query.toStdString()}, {"schema_name", under->schema()->toStdString()}};
+        return QStringList{QString::fromStdString(json.dump())};
+    };
+    const QString noneRan = QStringLiteral("The query was stopped before any of its statements ran");
+    const struct {
+        const char *name;
+        bool waitsForApproval;
+    } cases[] = {{"during the first write", false}, {"while the first waits for approval", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        under->run("TRUNCATE " + w);
+        controller->startNewChat();
+        if (c.waitsForApproval)
+            controller->engine().setWriteApprovalHandler(
+                [](WriteApprovalRequest, std::shared_ptr<AgentStop> stop) -> QCoro::Task<bool> {
+                    auto answer = std::make_shared<QPromise<bool>>();
+                    answer->start();
+                    const AgentStop::Registration declining = stop->onStop([answer] {
+                        answer->addResult(false);
+                        answer->finish();
+                    });
+                    co_return co_await answer->future();
+                });
+        else
+            controller->engine().setWriteApprovalHandler(
+                [](WriteApprovalRequest, std::shared_ptr<AgentStop>) -> QCoro::Task<bool> { co_return true; });
+        const qsizetype requestsBefore = aws.modelRequests().size();
+        aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockToolsRoundStreamBody(
+            QStringLiteral("Writing"), QStringLiteral("sig"),
+            {{QStringLiteral("w1"), QStringLiteral("run_write_query"), input(inserts.join(";\n"))},
+             {QStringLiteral("w2"), QStringLiteral("run_write_query"), input("DELETE FROM " + under->qualified("t"))}})));
+        aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"Noted."})));
+
+        ASSERT_TRUE(controller->sendMessage(QStringLiteral("Insert 6000 rows, then empty t")));
+        if (c.waitsForApproval)
+            ASSERT_TRUE(waitUntil([&] { return controller->streamingParts().size() == 3; }, 20000)) << "the round's calls came";
+        else
+            ASSERT_TRUE(waitUntil([&] { return countOf("w") >= 30; }, 20000)) << "the write reached the server";
+        controller->stopStreaming();
+        ASSERT_TRUE(controller->sendMessage(QStringLiteral("What happened?")));
+        ASSERT_TRUE(settled());
+
+        const qint64 written = countOf("w");
+        const QString firstOutcome = c.waitsForApproval
+            ? noneRan
+            : QStringLiteral("The query was stopped after %1 of 6000 statements").arg(written);
+        const QString firstResult = c.waitsForApproval ? noneRan : QStringLiteral("Error executing statement: ") + firstOutcome;
+        if (c.waitsForApproval)
+            EXPECT_EQ(written, 0);
+        else
+            EXPECT_LT(written, 6000) << "the write ended before the Stop";
+        EXPECT_EQ(countOf("t"), 3) << "the second write never ran";
+
+        ASSERT_EQ(aws.modelRequests().size(), requestsBefore + 2) << "the stopped round and the message after it";
+        const QString next = QString::fromUtf8(aws.modelRequests().last().body);
+        const QString heard = QStringLiteral("Result of run_write_query: ") + firstResult
+            + QStringLiteral("\\nResult of run_write_query: ") + noneRan;
+        EXPECT_TRUE(next.contains(heard)) << next.toStdString();
+
+        ASSERT_EQ(controller->messages().size(), 4);
+        EXPECT_TRUE(controller->messages()[1]->content().endsWith(
+            agent_markup::toolCallElement("run_write_query", firstOutcome, firstResult)
+            + agent_markup::toolCallElement("run_write_query", noneRan, noneRan)))
+            << controller->messages()[1]->content().toStdString();
+    }
 }
 
 } // namespace

@@ -455,15 +455,15 @@ TEST_F(AgentToolsOverFakes, AStopWhileApprovalIsPendingDeclinesAndWithdrawsTheCa
     waitUntil([&asked] { return asked == 1; });
     QTimer::singleShot(20, [stop] { stop->stop(); });
     waitUntil([&done] { return done; });
-    EXPECT_EQ(text.value_or(QString()),
-              "The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.");
+    // The user declined nothing: the model hears that the Stop came before any statement ran.
+    EXPECT_EQ(text.value_or(QString()), "The query was stopped before any of its statements ran");
     EXPECT_TRUE(withdrawn);
     EXPECT_TRUE(waitUntil([&cardGone] { return cardGone; }));
     EXPECT_EQ(control->count(QStringLiteral("raw ")), 0) << "nothing runs after the stop";
 }
 
 // The chat's Stop comes while an approved write still waits for the session: the write never
-// starts, and the model hears that it was stopped.
+// starts, and the model hears that none of its statements ran.
 TEST_F(AgentToolsOverFakes, AWriteStoppedBeforeItsTurnNeverRuns)
 {
     auto turn = std::make_shared<QPromise<void>>();
@@ -490,7 +490,7 @@ TEST_F(AgentToolsOverFakes, AWriteStoppedBeforeItsTurnNeverRuns)
     stop->stop();
     turn->finish();
     ASSERT_TRUE(waitUntil([&done] { return done; }));
-    EXPECT_EQ(text.value_or(QString()), "Error executing statement: The query was stopped");
+    EXPECT_EQ(text.value_or(QString()), "The query was stopped before any of its statements ran");
     EXPECT_EQ(control->count(QStringLiteral("raw ")), 0);
     EXPECT_EQ(tableReloads, 0) << "a write that never ran changed nothing to show";
 }

@@ -21,6 +21,8 @@
 #include "ui/agent/AgentInputTextView.h"
 #include "ui/agent/AgentSendButton.h"
 #include "ui/agent/PlainPasteTextView.h"
+#include "ui/agent/markdown/StoppedToolCallsView.h"
+#include "ui/agent/markdown/ThinkingBlockView.h"
 #include "ui/agent/markdown/ToolCallGroupView.h"
 #include "ui/rightpanel/ApprovalOptionRowView.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
@@ -611,6 +613,20 @@ protected:
         return texts;
     }
 
+    // What the Stop left of the writes, as the chat shows it without opening anything: the lines
+    // in sight whose thinking blocks all stay closed.
+    QStringList stoppedLines()
+    {
+        QStringList texts;
+        for (const ThinkingBlockView *block : panel->messageListController()->view()->findChildren<ThinkingBlockView *>())
+            if (block->isExpanded())
+                return {QStringLiteral("(a thinking block is open)")};
+        for (const StoppedToolCallLine *line : panel->messageListController()->view()->findChildren<StoppedToolCallLine *>())
+            if (line->isVisibleTo(panel) && line->height() >= line->heightForWidth(line->width()))
+                texts.append(line->shownLines().join(QString()));
+        return texts;
+    }
+
     TestApplicationEnvironment app;
     ConnectionInstance *instance = nullptr;
     AppViewModel model{app.defaults.get()};
@@ -710,6 +726,7 @@ TEST_F(TableChatTurn, EveryWayOfAbandoningTheWaitDeclinesOnce)
                 EXPECT_TRUE(waitUntil([&] {
                     return pillTexts().contains(QStringLiteral("The query was stopped before any of its statements ran"));
                 })) << pillTexts().join(" | ").toStdString();
+                EXPECT_EQ(stoppedLines(), QStringList{QStringLiteral("The query was stopped before any of its statements ran")});
             }
         }
         // What the decline set going winds down before the rows are counted.
@@ -750,6 +767,7 @@ TEST_F(TableChatTurn, AStoppedWritesRowSaysHowManyOfItsStatementsRan)
     const qint64 rows = written();
     EXPECT_LT(rows, 3000) << "the write ended before the Stop";
     EXPECT_EQ(pillTexts(), QStringList{QStringLiteral("The query was stopped after %1 of 3000 statements").arg(rows)});
+    EXPECT_EQ(stoppedLines(), QStringList{QStringLiteral("The query was stopped after %1 of 3000 statements").arg(rows)});
 }
 
 } // namespace

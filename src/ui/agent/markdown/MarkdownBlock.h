@@ -22,6 +22,8 @@ struct ListItem {
 struct ToolCallInfo {
     QString name;
     QString displayText;
+    // What the tool answered, kept with a write of a turn the Stop ended.
+    std::optional<QString> result = std::nullopt;
 
     friend bool operator==(const ToolCallInfo &, const ToolCallInfo &) = default;
 };
@@ -73,9 +75,15 @@ public:
     struct HorizontalRule {
         friend bool operator==(const HorizontalRule &, const HorizontalRule &) = default;
     };
+    // What the Stop left of the calls of the block before it, one outcome a call, shown outside
+    // that block's disclosure.
+    struct StoppedToolCalls {
+        QStringList outcomes;
+        friend bool operator==(const StoppedToolCalls &, const StoppedToolCalls &) = default;
+    };
 
     using Value = std::variant<Paragraph, Heading, CodeBlock, UnorderedList, OrderedList, Blockquote, Table,
-                               ThinkingBlock, ToolCallGroup, HorizontalRule>;
+                               ThinkingBlock, ToolCallGroup, HorizontalRule, StoppedToolCalls>;
 
     template<typename Case>
         requires std::is_constructible_v<Value, Case>

@@ -1,6 +1,7 @@
 #include "ui/agent/markdown/MarkdownBlockParser.h"
 
 #include "services/agent/AgentStoredMarkup.h"
+#include "services/agent/AgentToolCallDisplay.h"
 
 namespace markdown_parser {
 namespace {
@@ -100,7 +101,7 @@ public:
         for (const QString &line : lines)
             take(line);
         finish();
-        return attachToolCallsToThinking(std::move(m_blocks));
+        return addStoppedToolCalls(attachToolCallsToThinking(std::move(m_blocks)));
     }
 
 private:
@@ -390,8 +391,11 @@ std::optional<ToolCallInfo> parseToolCallLine(const QString &line)
     if (openingEnd == closingAt + closing.size() - 1)
         return std::nullopt;
     // Names and display texts are stored escaped; the views show them as written, on one line.
+    // Only the opening tag holds attributes: a display text may hold words that look like one.
+    const std::optional<QString> result = attributeValue(line.left(openingEnd), QStringLiteral("result"));
     return ToolCallInfo{agent_markup::oneLine(agent_markup::decoded(*name)),
-                        agent_markup::oneLine(agent_markup::decoded(line.mid(openingEnd + 1, closingAt - openingEnd - 1)))};
+                        agent_markup::oneLine(agent_markup::decoded(line.mid(openingEnd + 1, closingAt - openingEnd - 1))),
+                        result ? std::optional(agent_markup::decoded(*result)) : std::nullopt};
 }
 
 QStringList parseTableRow(const QString &line)
@@ -455,6 +459,27 @@ QList<MarkdownBlock> attachToolCallsToThinking(QList<MarkdownBlock> blocks)
             thinking->toolCalls.append(group->calls);
         else
             result.append(std::move(block));
+    }
+    return result;
+}
+
+QList<MarkdownBlock> addStoppedToolCalls(QList<MarkdownBlock> blocks)
+{
+    QList<MarkdownBlock> result;
+    result.reserve(blocks.size());
+    for (MarkdownBlock &block : blocks) {
+        QList<ToolCallInfo> calls;
+        if (const auto *thinking = block.as<MarkdownBlock::ThinkingBlock>())
+            calls = thinking->toolCalls;
+        else if (const auto *group = block.as<MarkdownBlock::ToolCallGroup>())
+            calls = group->calls;
+        QStringList outcomes;
+        for (const ToolCallInfo &call : std::as_const(calls))
+            if (const std::optional<QString> outcome = call.result ? stoppedOutcome(*call.result) : std::nullopt)
+                outcomes.append(*outcome);
+        result.append(std::move(block));
+        if (!outcomes.isEmpty())
+            result.append(MarkdownBlock::StoppedToolCalls{outcomes});
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include "ui/agent/markdown/MarkdownListView.h"
 #include "ui/agent/markdown/MarkdownTableView.h"
 #include "ui/agent/markdown/MarkdownTextBlockView.h"
+#include "ui/agent/markdown/StoppedToolCallsView.h"
 #include "ui/agent/markdown/ThinkingBlockView.h"
 
 #include <QVBoxLayout>
@@ -56,6 +57,9 @@ QWidget *MarkdownContentView::makeBlockView(const MarkdownBlock &block)
                 return storedThinkingView(QString(), std::nullopt, group.calls);
             },
             [](const MarkdownBlock::HorizontalRule &) -> QWidget * { return new HorizontalRuleView; },
+            [](const MarkdownBlock::StoppedToolCalls &stopped) -> QWidget * {
+                return new StoppedToolCallsView(stopped.outcomes);
+            },
         },
         block.value());
 }
@@ -98,6 +102,10 @@ void MarkdownContentView::updateBlockView(QWidget *view, const MarkdownBlock &bl
                    },
                    [](const MarkdownBlock::ToolCallGroup &) {},
                    [](const MarkdownBlock::HorizontalRule &) {},
+                   [view](const MarkdownBlock::StoppedToolCalls &stopped) {
+                       if (auto *stoppedView = qobject_cast<StoppedToolCallsView *>(view))
+                           stoppedView->setOutcomes(stopped.outcomes);
+                   },
                },
                block.value());
 }
@@ -179,6 +187,7 @@ QString MarkdownContentView::plainText(const MarkdownBlock &block)
                 return texts.join(u'\n');
             },
             [](const MarkdownBlock::HorizontalRule &) -> QString { return QStringLiteral("---"); },
+            [](const MarkdownBlock::StoppedToolCalls &stopped) -> QString { return stopped.outcomes.join(u'\n'); },
         },
         block.value());
 }

@@ -17,10 +17,9 @@
 
 namespace {
 
-constexpr int pillInset = 8;
-constexpr int pillIconSide = 13;
-constexpr int pillIconToText = 5;
-constexpr int pillSymbolSize = 10;
+constexpr int pillInset = ToolCallPill::inset;
+constexpr int pillIconSide = ToolCallPill::iconSide;
+constexpr int pillIconToText = ToolCallPill::iconToText;
 constexpr int groupSymbolSize = 12;
 constexpr int groupSymbolToTitle = 5;
 
@@ -81,12 +80,12 @@ void ToolCallPill::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), 12, 12);
+    plate.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     const QColor tint = block_painting::contrastTint(dark);
     painter.fillPath(plate, SystemColors::withOpacity(tint, dark ? 0.04 : 0.03));
     const QRectF icon(pillInset, (pillHeight - pillIconSide) / 2.0, pillIconSide, pillIconSide);
     if (m_isComplete)
-        block_painting::drawSymbol(painter, this, m_symbolName, pillSymbolSize, icon, SystemColors::color(SystemColor::tertiaryLabel, dark));
+        block_painting::drawSymbol(painter, this, m_symbolName, symbolSize, icon, SystemColors::color(SystemColor::tertiaryLabel, dark));
     else
         m_spinner->paint(painter, icon, SystemColors::color(SystemColor::secondaryLabel, dark));
     painter.setFont(labelFont());

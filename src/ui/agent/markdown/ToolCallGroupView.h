@@ -16,6 +16,12 @@ class ToolCallPill : public QWidget
     Q_OBJECT
 public:
     static constexpr int pillHeight = 24;
+    // The row's metrics, which the line of a stopped call shares.
+    static constexpr int inset = 8;
+    static constexpr int iconSide = 13;
+    static constexpr int iconToText = 5;
+    static constexpr int symbolSize = 10;
+    static constexpr qreal cornerRadius = 12;
 
     ToolCallPill(const QString &toolName, const QString &displayText, bool isComplete, QWidget *parent = nullptr);
 

@@ -26,6 +26,14 @@ B rule() { return B::HorizontalRule{}; }
 ListItem item(const QString &text) { return ListItem{text, false, false}; }
 ListItem task(const QString &text, bool checked) { return ListItem{text, true, checked}; }
 
+B stopped(QStringList outcomes) { return B::StoppedToolCalls{std::move(outcomes)}; }
+
+std::string describeCall(const ToolCallInfo &call)
+{
+    return "+" + call.name.toStdString() + ":" + call.displayText.toStdString()
+        + (call.result ? "=" + call.result->toStdString() : std::string());
+}
+
 std::string describe(const QList<MarkdownBlock> &blocks)
 {
     std::string out;
@@ -55,12 +63,14 @@ std::string describe(const QList<MarkdownBlock> &blocks)
                     out += "thinking(" + (b.duration ? std::to_string(*b.duration) : std::string("none")) + ")["
                         + b.content.toStdString() + "]";
                     for (const ToolCallInfo &c : b.toolCalls)
-                        out += "+" + c.name.toStdString() + ":" + c.displayText.toStdString();
+                        out += describeCall(c);
                 } else if constexpr (std::is_same_v<T, B::ToolCallGroup>) {
                     out += "tools";
                     for (const ToolCallInfo &c : b.calls)
-                        out += "+" + c.name.toStdString() + ":" + c.displayText.toStdString();
-                } else
+                        out += describeCall(c);
+                } else if constexpr (std::is_same_v<T, B::StoppedToolCalls>)
+                    out += "stopped{" + b.outcomes.join(u';').toStdString() + "}";
+                else
                     out += "rule";
             },
             block.value());
@@ -199,6 +209,13 @@ TEST(MarkdownBlockParser, AStoredTurnReadsBackAsItsParts)
     const auto call = [](const QString &name, const QString &display) {
         return StreamingPart::toolCall({QStringLiteral("id"), name, display, std::nullopt, true, 1});
     };
+    const auto withId = [](const QString &id, const StreamingPart &part) {
+        StreamingPart::ToolCall named = *part.asToolCall();
+        named.id = id;
+        return StreamingPart::toolCall(std::move(named));
+    };
+    const QString noneRan = QStringLiteral("The query was stopped before any of its statements ran");
+    const QString stoppedMidway = QStringLiteral("Error executing statement: The query was stopped after 228 of 2000 statements");
     const struct {
         const char *name;
         QList<StreamingPart> parts;
@@ -216,8 +233,26 @@ TEST(MarkdownBlockParser, AStoredTurnReadsBackAsItsParts)
          {tools({{"run_query", "&#10; is no line break"}})}},
         // The answer holds what could end the element or an attribute early.
         {"a stopped write's kept answer is not shown", {call("run_write_query", "Stopped"), StreamingPart::text("after")},
-         {tools({{"run_write_query", "Stopped"}}), paragraph("after")},
+         {tools({{"run_write_query", "Stopped", QStringLiteral("a \" name=\"x\"> </tool_call> <b")}}), paragraph("after")},
          {{QStringLiteral("id"), QStringLiteral("a \" name=\"x\"> </tool_call> <b")}}},
+        {"a label that looks like a kept answer is none",
+         {call("run_write_query", "UPDATE t SET a = 'result=\"x\"'")},
+         {tools({{"run_write_query", "UPDATE t SET a = 'result=\"x\"'"}})}},
+        // What the Stop left of each write shows under the block its calls are in, in order.
+        {"writes the Stop ended",
+         {StreamingPart::thinking("plan"), withId("w1", call("run_write_query", "The query was stopped after 228 of 2000 statements")),
+          withId("w2", call("run_write_query", noneRan)), withId("l", call("list_tables", "Listing all tables"))},
+         {thinking("plan", 4,
+                   {{"run_write_query", "The query was stopped after 228 of 2000 statements", stoppedMidway},
+                    {"run_write_query", noneRan, noneRan},
+                    {"list_tables", "Listing all tables"}}),
+          stopped({"The query was stopped after 228 of 2000 statements", noneRan})},
+         {{"w1", stoppedMidway}, {"w2", noneRan}}},
+        {"a write that ran to its end in a stopped round",
+         {call("run_write_query", "DELETE FROM t"), StreamingPart::text("after")},
+         {tools({{"run_write_query", "DELETE FROM t", QStringLiteral("Statement executed successfully. 3 row(s) affected.")}}),
+          paragraph("after")},
+         {{QStringLiteral("id"), QStringLiteral("Statement executed successfully.\n3 row(s) affected.")}}},
     };
     for (const auto &c : cases) {
         const QString stored = agent_markup::serializeStreamingParts(c.parts, start, now, c.results);
