@@ -227,6 +227,10 @@ QString sqlLiteral(const std::optional<DatabaseValue> &value, std::optional<Data
             return QStringLiteral("'\\x") + hex + QStringLiteral("'::bytea");
         return QStringLiteral("X'") + hex + QLatin1Char('\'');
     }
+    // A SQLite text of bytes that are not UTF-8 goes as those bytes; its shown text would store U+FFFD.
+    if (engine == DatabaseType::sqlite)
+        if (const std::optional<QByteArray> bytes = value->nonUtf8Bytes())
+            return QStringLiteral("CAST(X'") + QString::fromLatin1(bytes->toHex()) + QStringLiteral("' AS TEXT)");
     QString text = value->description();
     if (engine == DatabaseType::sqlite && text.contains(QChar(0)))
         return sqliteTextWithNul(text);

@@ -32,9 +32,10 @@ QString markdown(const Selection &selection);
 QString csv(const Selection &selection, bool withHeader);
 // One statement per row, for the given engine's quoting; none gives the engine-neutral form
 // (double-quoted identifiers, every value a quoted text). SQLite's numbers, which its cells show
-// as text, go as numbers, so each value keeps its storage class whatever the column's affinity.
-// With the table's schema, the statements leave its generated columns to the engine, and keep the
-// values of a column PostgreSQL always numbers itself (OVERRIDING SYSTEM VALUE).
+// as text, go as numbers, so each value keeps its storage class whatever the column's affinity;
+// its texts of bytes that are not UTF-8 go as those bytes. With the table's schema, the
+// statements leave its generated columns to the engine, and keep the values of a column
+// PostgreSQL always numbers itself (OVERRIDING SYSTEM VALUE).
 QString insertStatements(Selection selection, const QString &tableName, std::optional<DatabaseType> engine,
                          const std::optional<DatabaseSchemaResult> &schema = std::nullopt);
 QString sqlLiteral(const std::optional<DatabaseValue> &value, std::optional<DatabaseType> engine);
