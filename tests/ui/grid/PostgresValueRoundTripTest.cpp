@@ -182,7 +182,7 @@ TEST_P(PostgresValueRoundTrip, EachValueReadsAsTheServerWritesItAndGoesBackUncha
     }
     EXPECT_TRUE(editFailures.isEmpty()) << editFailures.join(u'\n').toStdString();
 
-    const RowExportFormats::Selection row{&gridPage, {0}, gridPage.columnNames()};
+    const RowExportFormats::Selection row{&gridPage, {0}, gridPage.columnNames(), DatabaseType::postgres};
     const nlohmann::json copied = nlohmann::json::parse(RowExportFormats::json(row).toStdString());
     for (qsizetype i = 0; i < qsizetype(std::size(valueCases)); ++i) {
         const ValueCase &c = valueCases[i];
@@ -190,7 +190,7 @@ TEST_P(PostgresValueRoundTrip, EachValueReadsAsTheServerWritesItAndGoesBackUncha
         EXPECT_EQ(QString::fromStdString(copied.at(0).at(valueColumn(i).toStdString()).get<std::string>()),
                   c.shown ? QString::fromUtf8(c.shown) : cellText(server, 0, valueColumn(i)));
     }
-    sql(RowExportFormats::insertStatements(row, copyTwin, DatabaseType::postgres));
+    sql(RowExportFormats::insertStatements(row, copyTwin));
 
     QStringList compared;
     for (qsizetype i = 0; i < qsizetype(std::size(valueCases)); ++i)
