@@ -179,15 +179,33 @@ double DatabaseValue::toDouble() const
     return value ? *value : 0.0;
 }
 
+DatabaseValue DatabaseValue::makeStringOfBytes(QByteArrayView bytes)
+{
+    // Decoding replaces each stray byte with U+FFFD, which the text may also hold as itself.
+    QString text = QString::fromUtf8(bytes);
+    if (bytes.isValidUtf8())
+        return makeString(text);
+    return DatabaseValue(Storage(TextOfBytesBox{std::make_shared<const TextOfBytes>(TextOfBytes{std::move(text), bytes.toByteArray()})}));
+}
+
 const QString &DatabaseValue::text() const
 {
     if (const auto *value = std::get_if<QString>(&m_storage))
         return *value;
+    if (const auto *value = std::get_if<TextOfBytesBox>(&m_storage))
+        return value->payload->text;
     if (const auto *value = std::get_if<DecimalString>(&m_storage))
         return value->text;
     if (const auto *value = std::get_if<ObjectID>(&m_storage))
         return value->text;
     return emptyString();
+}
+
+std::optional<QByteArray> DatabaseValue::nonUtf8Bytes() const
+{
+    if (const auto *value = std::get_if<TextOfBytesBox>(&m_storage))
+        return value->payload->bytes;
+    return std::nullopt;
 }
 
 double DatabaseValue::dateSeconds() const
@@ -419,6 +437,9 @@ bool operator==(const DatabaseValue &a, const DatabaseValue &b)
     case Kind::Int64: return a.toInteger() == b.toInteger();
     case Kind::Double: return a.toDouble() == b.toDouble();
     case Kind::String:
+        if (const std::optional<QByteArray> bytes = a.nonUtf8Bytes())
+            return bytes == b.nonUtf8Bytes();
+        return canonicallyEqual(a.text(), b.text());
     case Kind::DecimalString:
     case Kind::ObjectID: return canonicallyEqual(a.text(), b.text());
     case Kind::Date: return a.dateSeconds() == b.dateSeconds();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -42,9 +43,17 @@ public:
     struct ObjectID { QString text; };
     struct ArrayBox { std::shared_ptr<const DatabaseValueArray> items; };
     struct ObjectBox { std::shared_ptr<const DatabaseValueObject> members; };
+    // A String read from bytes that are not UTF-8: the text shows each stray byte as U+FFFD, the
+    // bytes are what goes back. Out of line, so the usual String stays one QString.
+    struct TextOfBytes {
+        QString text;
+        QByteArray bytes;
+    };
+    struct TextOfBytesBox { std::shared_ptr<const TextOfBytes> payload; };
 
+    // The cases in their order, then the form of a String kept with its bytes.
     using Storage = std::variant<Null, bool, Int, Int64, double, QString, Date, QByteArray, QUuid,
-                                 DecimalString, ObjectID, ArrayBox, ObjectBox>;
+                                 DecimalString, ObjectID, ArrayBox, ObjectBox, TextOfBytesBox>;
 
     // Seconds between 1970-01-01 and 2001-01-01 (UTC).
     static constexpr double referenceDateOffset = 978307200.0;
@@ -58,6 +67,8 @@ public:
     static DatabaseValue makeInt64(qint64 value) { return DatabaseValue(Storage(Int64{value})); }
     static DatabaseValue makeDouble(double value) { return DatabaseValue(Storage(value)); }
     static DatabaseValue makeString(const QString &value) { return DatabaseValue(Storage(value)); }
+    // A String of bytes meant as UTF-8; when they are not, the value keeps them (nonUtf8Bytes).
+    static DatabaseValue makeStringOfBytes(QByteArrayView bytes);
     static DatabaseValue makeDate(double secondsSinceReferenceDate) { return DatabaseValue(Storage(Date{secondsSinceReferenceDate})); }
     static DatabaseValue makeDate(const QDateTime &instant);
     static DatabaseValue makeData(const QByteArray &value) { return DatabaseValue(Storage(value)); }
@@ -69,8 +80,11 @@ public:
 
     explicit DatabaseValue(Storage storage) : m_storage(std::move(storage)) { }
 
-    Kind kind() const { return Kind(m_storage.index()); }
-    int caseIndex() const { return int(m_storage.index()); }
+    Kind kind() const
+    {
+        return m_storage.index() == textOfBytesIndex ? Kind::String : Kind(m_storage.index());
+    }
+    int caseIndex() const { return int(kind()); }
     bool isNull() const { return kind() == Kind::Null; }
     const Storage &storage() const { return m_storage; }
 
@@ -79,6 +93,8 @@ public:
     qint64 toInteger() const;              // Int and Int64
     double toDouble() const;               // Double only (see doubleValue for a numeric reading)
     const QString &text() const;           // String, DecimalString, ObjectID
+    // The bytes of a String read from bytes that are not UTF-8; nothing for any other value.
+    std::optional<QByteArray> nonUtf8Bytes() const;
     double dateSeconds() const;            // Date: seconds since 2001-01-01 UTC
     QDateTime toDateTime() const;          // Date, in UTC
     QByteArray toData() const;
@@ -106,7 +122,7 @@ public:
     static DatabaseValue fromJson(const nlohmann::ordered_json &json);
 
     // Same case and equal payload; doubles by IEEE (NaN unequal to itself, 0.0 == -0.0);
-    // texts by Unicode canonical equivalence.
+    // texts by Unicode canonical equivalence, a String kept with its bytes by those bytes.
     friend bool operator==(const DatabaseValue &a, const DatabaseValue &b);
     friend bool operator!=(const DatabaseValue &a, const DatabaseValue &b) { return !(a == b); }
 
@@ -116,6 +132,8 @@ public:
     static QString uuidText(const QUuid &uuid);
 
 private:
+    static constexpr size_t textOfBytesIndex = std::variant_size_v<Storage> - 1;
+
     Storage m_storage;
 };
 

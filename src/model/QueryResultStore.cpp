@@ -318,9 +318,9 @@ std::optional<DatabaseValue> QueryResultStore::valueAt(qint64 row, qsizetype col
         const std::string_view bytes = bytesAt(column.blocks[size_t(row >> blockShift)], slot);
         if (state == quint8(K::Data))
             return DatabaseValue::makeData(QByteArray(bytes.data(), qsizetype(bytes.size())));
-        const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
         if (state == quint8(K::String))
-            return DatabaseValue::makeString(text);
+            return DatabaseValue::makeStringOfBytes(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
         return state == quint8(K::DecimalString) ? DatabaseValue::makeDecimalString(text) : DatabaseValue::makeObjectID(text);
     }
     default: return std::nullopt;
@@ -498,6 +498,11 @@ void QueryCellWriter::writeValue(qint64 row, qsizetype column, const std::option
     case K::Double: writeDouble(row, column, value->toDouble(), type); return;
     case K::Date: writeDate(row, column, value->dateSeconds(), type); return;
     case K::String:
+        if (const std::optional<QByteArray> bytes = value->nonUtf8Bytes()) {
+            writeText(row, column, K::String, bytes->constData(), size_t(bytes->size()), type);
+            return;
+        }
+        [[fallthrough]];
     case K::DecimalString:
     case K::ObjectID: writeText(row, column, value->kind(), QStringView(value->text()), type); return;
     case K::Data: {

@@ -315,7 +315,8 @@ public:
     {
         put(row, column, quint8(DatabaseValue::Kind::Date), type, std::bit_cast<quint64>(secondsSinceReferenceDate));
     }
-    // kind: String, DecimalString or ObjectID; utf8 is kept as given and read back with QString::fromUtf8.
+    // kind: String, DecimalString or ObjectID; utf8 is kept as given and read back with QString::fromUtf8,
+    // a String's bytes that are not UTF-8 kept in its value too (DatabaseValue::makeStringOfBytes).
     void writeText(qint64 row, qsizetype column, DatabaseValue::Kind kind, const char *utf8, size_t size, quint8 type)
     {
         putBytes(row, column, quint8(kind), type, utf8, size, true);

@@ -120,6 +120,11 @@ TEST(DatabaseValueTest, EqualityIsPerCaseAndPayload)
          DatabaseValue::makeArray({DatabaseValue::makeDouble(std::nan(""))}), false},
         {object({{"a", DatabaseValue::makeInt(1)}}), object({{"a", DatabaseValue::makeInt64(1)}}), false},
         {object({{"a", DatabaseValue::makeInt(1)}}), object({{"b", DatabaseValue::makeInt(1)}}), false},
+        // A text read from bytes that are not UTF-8 is its bytes: another stray byte shows the same.
+        {DatabaseValue::makeStringOfBytes("a\xff" "b"), DatabaseValue::makeStringOfBytes("a\xff" "b"), true},
+        {DatabaseValue::makeStringOfBytes("a\xff" "b"), DatabaseValue::makeStringOfBytes("a\xfe" "b"), false},
+        {DatabaseValue::makeStringOfBytes("a\xff" "b"), DatabaseValue::makeString(QStringLiteral("a\ufffdb")), false},
+        {DatabaseValue::makeStringOfBytes("caf\xc3\xa9"), DatabaseValue::makeString(precomposed), true},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.a.description().toStdString() << " vs " << c.b.description().toStdString();

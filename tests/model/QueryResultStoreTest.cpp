@@ -185,6 +185,48 @@ TEST(QueryResultStore, TextsAndBytesAroundTheOneByteLengthReadBack)
     }
 }
 
+// A text whose bytes are not UTF-8 shows U+FFFD for each stray byte and keeps the bytes, in its
+// value and in every cell it is written to; UTF-8, U+FFFD itself included, is its text alone.
+TEST(QueryResultStore, TextsOfBytesThatAreNotUTF8KeepThem)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool isUtf8;
+    } cases[] = {
+        {"a stray byte", QByteArray("a\xff" "b"), false},
+        {"a cut sequence after a zero", QByteArray("\0\xe2\x82", 3), false},
+        {"an encoded surrogate", QByteArray("\xed\xa0\x80"), false},
+        {"an overlong slash", QByteArray("\xc0\xaf"), false},
+        {"U+FFFD itself", QByteArray("\xef\xbf\xbd"), true},
+        {"an accent", QByteArray("caf\xc3\xa9"), true},
+    };
+    QueryResult read(columnsNamed({QStringLiteral("t")}));
+    const quint8 type = read.cellTypeIndex(0, QueryRowInfo::sharedType(QStringLiteral("text")));
+    QueryCellWriter writer = read.appendEmptyRows(std::size(cases));
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i)
+        writer.writeText(i, 0, DatabaseValue::Kind::String, cases[i].bytes.constData(), size_t(cases[i].bytes.size()), type);
+    QueryResult copied(columnsNamed({QStringLiteral("t")}));
+    copied.appendRows(read);
+    QueryResult edited(columnsNamed({QStringLiteral("t")}));
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        edited.appendRow(QueryRowCells{{QStringLiteral("t"), storeCell(DatabaseValue::makeString(QStringLiteral("x")))}});
+        edited.setCell(i, QStringLiteral("t"), read.cell(i, QStringLiteral("t")));
+    }
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::optional<DatabaseValue> value = read.value(i, 0);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->kind(), DatabaseValue::Kind::String);
+        EXPECT_EQ(value->text(), QString::fromUtf8(cases[i].bytes));
+        EXPECT_EQ(value->nonUtf8Bytes(), cases[i].isUtf8 ? std::nullopt : std::optional(cases[i].bytes));
+        EXPECT_EQ(*value == DatabaseValue::makeString(value->text()), cases[i].isUtf8);
+        expectCell(copied, i, 0, value, QStringLiteral("text"));
+        expectCell(edited, i, 0, value, QStringLiteral("text"));
+        EXPECT_EQ(edited.value(i, 0)->nonUtf8Bytes(), value->nonUtf8Bytes());
+    }
+}
+
 TEST(QueryResultStore, RowsYieldOnlyTheirOwnCellsInColumnOrder)
 {
     // Document rows name different fields: the store gains a column per new name.

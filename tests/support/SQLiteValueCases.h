@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/DatabaseValue.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -40,6 +42,9 @@ inline const QList<Case> &cases()
         {"t", "char(0)", QString(QChar(0)), "text"},
         {"t", "'it''s'", "it's", "text"},
         {"t", "'42'", "42", "text"},
+        // Bytes that are not UTF-8 show U+FFFD each and stay the cell's bytes.
+        {"t", "CAST(X'61FF62' AS TEXT)", QStringLiteral("a\ufffdb"), "text"},
+        {"u", "CAST(X'FE00C3' AS TEXT)", QStringLiteral("\ufffd") + QChar(0) + QStringLiteral("\ufffd"), "text"},
         {"b", "42", "42", "integer"},
         {"b", "1.25", "1.25", "real"},
         {"b", "1.0", "1.0", "real"},
@@ -135,8 +140,9 @@ inline std::optional<EngineValue> engineValue(const QString &path, const QString
     return value;
 }
 
-// Whether a cell's text reads as the stored value: a text or an integer as the engine's own text,
-// a real as the same double (the shown forms are the shortest that read back, and inf, -inf).
+// Whether a cell's text reads as the stored value: a text as its bytes read as UTF-8, an integer as
+// the engine's own text, a real as the same double (the shown forms are the shortest that read
+// back, and inf, -inf).
 inline bool shownAs(const EngineValue &stored, const QString &shown)
 {
     if (stored.storageClass == u"integer")
@@ -146,8 +152,14 @@ inline bool shownAs(const EngineValue &stored, const QString &shown)
         return read == stored.real && std::signbit(read) == std::signbit(stored.real);
     }
     if (stored.storageClass == u"text")
-        return shown.toUtf8() == stored.bytes;
+        return shown == QString::fromUtf8(stored.bytes);
     return false;
+}
+
+// The bytes a text cell's value goes back as: those it was read from, else its text's UTF-8.
+inline QByteArray textBytes(const DatabaseValue &value)
+{
+    return value.nonUtf8Bytes().value_or(value.text().toUtf8());
 }
 
 } // namespace sqlite_values

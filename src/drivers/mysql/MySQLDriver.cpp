@@ -355,7 +355,7 @@ QString MySQLDriver::columnTypeName(int typeCode)
 namespace {
 
 // How the fields of a result go into the cells of a column list: a column the result lacks
-// gets a cell without a value in every row.
+// gets no cell, as a value that was not read (a cell without a value is NULL).
 class MySQLRowDecoding {
 public:
     MySQLRowDecoding(const MySQLResult &result, QueryResult &out)
@@ -369,13 +369,11 @@ public:
         const QueryCellTypeRef dataType = QueryRowInfo::sharedType(QStringLiteral("data"));
         const QueryCellTypeRef nilType = QueryRowInfo::sharedType(QStringLiteral("nil"));
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            if (m_sources[size_t(c)] < 0) {
-                const quint8 missing = out.cellTypeIndex(c, QueryRowInfo::sharedType(columns.at(c).dataType));
-                m_cellTypes.push_back(CellTypes{missing, missing, missing, missing});
-            } else {
+            if (m_sources[size_t(c)] < 0)
+                m_cellTypes.push_back(CellTypes{});
+            else
                 m_cellTypes.push_back(CellTypes{out.cellTypeIndex(c, textType), out.cellTypeIndex(c, dataType),
-                                                out.cellTypeIndex(c, nilType), 0});
-            }
+                                                out.cellTypeIndex(c, nilType)});
         }
     }
 
@@ -387,8 +385,8 @@ public:
             const int source = m_sources[size_t(c)];
             const CellTypes &types = m_cellTypes[size_t(c)];
             if (source < 0)
-                writer.writeNoValue(row, c, types.missing);
-            else if (!cellData[source])
+                continue;
+            if (!cellData[source])
                 writer.writeNoValue(row, c, types.nil);
             else
                 decodeCell(cellData[source], cellLengths[source], m_forms[size_t(source)], types, writer, row, c);
@@ -397,10 +395,9 @@ public:
 
 private:
     using CellForm = MySQLField::Form;
-    // One type part per kind of cell: text, bytes, NULL, and the column's own for a column the
-    // result lacks.
+    // One type part per kind of cell: text, bytes, NULL.
     struct CellTypes {
-        quint8 text, data, nil, missing;
+        quint8 text = 0, data = 0, nil = 0;
     };
     static void decodeCell(const char *data, size_t length, CellForm form, const CellTypes &types,
                            QueryCellWriter &writer, qint64 row, qsizetype column)

@@ -142,7 +142,6 @@ void decodeCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizety
     }
     case 25:
     case 1043:
-    case 18:
     case 114: to.text(cell.data, cell.length); return;
     case 2950: {
         if (cell.format == 1)

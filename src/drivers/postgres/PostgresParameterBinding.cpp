@@ -1,6 +1,7 @@
 #include "drivers/postgres/PostgresParameterBinding.h"
 
 #include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgresTextFormatValues.h"
 #include "drivers/postgres/PostgresTimestampTZ.h"
 #include "model/DoubleText.h"
 #include "platform/JSONTree.h"
@@ -307,6 +308,13 @@ std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &c
 
     switch (type) {
     case 25: case 1043: case 1042: return PgParam::text(text);
+    case 18: {
+        // "char" goes as one byte, read from the text as the server writes it (\303, and the empty
+        // text for the zero byte), so that it goes back unchanged whatever the server's version.
+        QByteArray byte;
+        binaryFormOfText(18, text.toStdString(), byte);
+        return PgParam::binaryValue(18, byte);
+    }
     case 1005: return integerArray(16, 1005, 21, "Int16");
     case 1007: return integerArray(32, 1007, 23, "Int32");
     case 1016: return integerArray(64, 1016, 20, "Int64");

@@ -723,8 +723,18 @@ bool binaryFormOfText(quint32 typeOid, std::string_view text, QByteArray &out)
     case 1266: return timeForm(text, true, out);
     case 2950: return uuidForm(text, out);
     case 17: return byteaForm(text, out);
+    case 18: {
+        // charin: four characters \ooo name that byte, any other text gives its first byte, the
+        // empty text the zero byte.
+        const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+        if (text.size() == 4 && text[0] == '\\' && isOctal(text[1]) && isOctal(text[2]) && isOctal(text[3]))
+            out.append(char(((text[1] - '0') << 6) | ((text[2] - '0') << 3) | (text[3] - '0')));
+        else
+            out.append(text.empty() ? '\0' : text.front());
+        return true;
+    }
     // The text types' binary form is their text; jsonb's and jsonpath's a version byte before it.
-    case 25: case 1043: case 1042: case 18: case 19: case 114: case 142: case 705: case 1790: case 2275:
+    case 25: case 1043: case 1042: case 19: case 114: case 142: case 705: case 1790: case 2275:
         out.append(text.data(), qsizetype(text.size()));
         return true;
     case 3802:

@@ -161,7 +161,20 @@ bool appendValueText(PgValueText &out, quint32 oid, const char *data, int length
         appendMacAddress(out, data, length);
         return true;
     case 2249: return appendRecord(out, data, length, offsets);
-    case 25: case 1043: case 1042: case 18: case 19: case 114: case 142: case 705: case 1790: case 2275:
+    case 18:
+        // "char", one byte: charout writes the zero byte as the empty text and a byte past ASCII
+        // as its octal escape (\303), which charin reads back.
+        if (length != 1)
+            return false;
+        if (const quint8 byte = quint8(data[0]); byte >= 0x80) {
+            out.append('\\');
+            for (int shift : {6, 3, 0})
+                out.append(char('0' + ((byte >> shift) & 7)));
+        } else if (byte) {
+            out.append(char(byte));
+        }
+        return true;
+    case 25: case 1043: case 1042: case 19: case 114: case 142: case 705: case 1790: case 2275:
         out.append(data, length);
         return true;
     case 600: case 601: case 602: case 603: case 604: case 628: case 718:

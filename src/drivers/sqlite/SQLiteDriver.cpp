@@ -386,6 +386,9 @@ void prepare(sqlite3 *db, const QString &sql, StatementHolder &holder, const QLi
             const QByteArray bytes = s->toUtf8();
             rc = sqlite3_bind_text64(holder.stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
                                      SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else if (const auto *t = std::get_if<SQLiteDriver::TextBytes>(&v)) {
+            rc = sqlite3_bind_text64(holder.stmt, index, t->bytes.constData(), sqlite3_uint64(t->bytes.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
         } else if (const auto *b = std::get_if<QByteArray>(&v)) {
             // An empty blob stays a blob, not NULL.
             rc = b->isEmpty() ? sqlite3_bind_zeroblob(holder.stmt, index, 0)

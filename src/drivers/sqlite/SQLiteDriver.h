@@ -41,8 +41,12 @@ struct SQLiteStatementStop {
 
 class SQLiteDriver : public DatabaseDriver {
 public:
-    // One value to bind: integer, real, text, blob or null.
-    using BoundValue = std::variant<std::monostate, qint64, double, QString, QByteArray>;
+    // A text given as its bytes, which need not be UTF-8 (a text read from such bytes goes back as them).
+    struct TextBytes {
+        QByteArray bytes;
+    };
+    // One value to bind: integer, real, text, blob, null, or text as it was read.
+    using BoundValue = std::variant<std::monostate, qint64, double, QString, QByteArray, TextBytes>;
 
     SQLiteDriver();
     ~SQLiteDriver() override;

@@ -124,6 +124,9 @@ SQLiteDriver::BoundValue SQLiteDriver::boundValue(const DatabaseValue &value)
     case DatabaseValue::Kind::Int64: return value.toInteger();
     case DatabaseValue::Kind::Double: return value.toDouble();
     case DatabaseValue::Kind::String:
+        if (const std::optional<QByteArray> bytes = value.nonUtf8Bytes())
+            return TextBytes{*bytes};
+        return value.text();
     case DatabaseValue::Kind::DecimalString:
     case DatabaseValue::Kind::ObjectID: return value.text();
     case DatabaseValue::Kind::Date:

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/grid/DataGridController.h"
 #include "ui/grid/RowExportFormats.h"
+#include "ui/kit/WindowAlerts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,23 +15,35 @@ namespace {
 // Copies of this many rows or more show a busy cursor while the text is built.
 constexpr int busyCursorRowCount = 1000;
 
-// Runs one export over the copy selection; nothing to copy leaves the clipboard alone.
+} // namespace
+
+// Runs one export over the copy selection; nothing to copy leaves the clipboard alone, and so does
+// a row holding a value that was not read, which the alert names.
 template <typename Build>
-void copySelection(const std::optional<QueryResult> &result, const QList<int> &rows, Build build)
+void DataGridMenu::copySelection(Build build) const
 {
+    const std::optional<QueryResult> &result = m_grid.queryResult();
+    const QList<int> rows = rowsForCopy();
     if (!result || rows.isEmpty() || result->columns().isEmpty())
         return;
     const bool busy = rows.size() >= busyCursorRowCount;
     if (busy)
         QApplication::setOverrideCursor(Qt::BusyCursor);
-    const RowExportFormats::Selection selection{&*result, rows, result->columnNames()};
-    const QString text = build(selection);
-    QApplication::clipboard()->setText(text);
+    const RowExportFormats::Selection selection{&*result, rows, result->columnNames(), m_grid.databaseType()};
+    std::optional<QString> text;
+    QString unread;
+    try {
+        text = build(selection);
+    } catch (const RowExportFormats::UnreadCellError &error) {
+        unread = error.description();
+    }
+    if (text)
+        QApplication::clipboard()->setText(*text);
     if (busy)
         QApplication::restoreOverrideCursor();
+    if (!text)
+        WindowAlerts::presentError(m_grid.tableView(), tr("The rows were not copied"), unread);
 }
-
-} // namespace
 
 DataGridMenu::DataGridMenu(DataGridController &grid) : QObject(&grid), m_grid(grid) {}
 
@@ -155,40 +168,39 @@ QList<int> DataGridMenu::rowsForCopy() const
 
 void DataGridMenu::copyRowsAsPlainText()
 {
-    copySelection(m_grid.queryResult(), rowsForCopy(), RowExportFormats::plainText);
+    copySelection(RowExportFormats::plainText);
 }
 
 void DataGridMenu::copyRowsAsJSON()
 {
-    copySelection(m_grid.queryResult(), rowsForCopy(), RowExportFormats::json);
+    copySelection(RowExportFormats::json);
 }
 
 void DataGridMenu::copyRowsAsHTML()
 {
-    copySelection(m_grid.queryResult(), rowsForCopy(), RowExportFormats::html);
+    copySelection(RowExportFormats::html);
 }
 
 void DataGridMenu::copyRowsAsMarkdown()
 {
-    copySelection(m_grid.queryResult(), rowsForCopy(), RowExportFormats::markdown);
+    copySelection(RowExportFormats::markdown);
 }
 
 void DataGridMenu::copyRowsAsCSV()
 {
-    copySelection(m_grid.queryResult(), rowsForCopy(), [](const auto &s) { return RowExportFormats::csv(s, false); });
+    copySelection([](const auto &s) { return RowExportFormats::csv(s, false); });
 }
 
 void DataGridMenu::copyRowsAsCSVWithHeader()
 {
-    copySelection(m_grid.queryResult(), rowsForCopy(), [](const auto &s) { return RowExportFormats::csv(s, true); });
+    copySelection([](const auto &s) { return RowExportFormats::csv(s, true); });
 }
 
 void DataGridMenu::copyRowsAsInsertStatement()
 {
     const QString table = m_grid.tableName();
-    const std::optional<DatabaseType> engine = m_grid.databaseType();
     const std::optional<DatabaseSchemaResult> &schema = m_grid.schema();
-    copySelection(m_grid.queryResult(), rowsForCopy(), [&](const RowExportFormats::Selection &selection) {
-        return RowExportFormats::insertStatements(selection, table, engine, schema);
+    copySelection([&](const RowExportFormats::Selection &selection) {
+        return RowExportFormats::insertStatements(selection, table, schema);
     });
 }

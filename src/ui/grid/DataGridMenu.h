@@ -37,6 +37,9 @@ public:
 private:
     // The selected rows that hold loaded data (not padding).
     QList<int> rowsForCopy() const;
+    // Puts the text build makes of the copy selection on the clipboard.
+    template <typename Build>
+    void copySelection(Build build) const;
 
     DataGridController &m_grid;
     QPointer<QMenu> m_menu;

@@ -32,12 +32,22 @@ bool isSQLEngine(std::optional<DatabaseType> engine)
            || engine == DatabaseType::mysql;
 }
 
-std::optional<DatabaseValue> valueAt(const QueryResult &result, int row, const QString &column)
+// A copied cell's value: none for NULL (a cell without a value, or null). A row of a SQL engine
+// without the cell holds a value that was not read, which no copy passes off as NULL.
+std::optional<DatabaseValue> copiedValue(const Selection &selection, int row, const QString &column)
 {
-    const std::optional<QueryRowInfo> cell = result.cell(row, column);
+    const std::optional<QueryRowInfo> cell = selection.result->cell(row, column);
+    if (!cell && isSQLEngine(selection.engine))
+        throw UnreadCellError(row, column);
     if (!cell || !cell->value() || cell->value()->isNull())
         return std::nullopt;
     return cell->value();
+}
+
+QString exportText(const Selection &selection, int row, const QString &column)
+{
+    const std::optional<DatabaseValue> value = copiedValue(selection, row, column);
+    return value ? value->description() : QStringLiteral("NULL");
 }
 
 // A number of a SQLite cell as a literal, so it is stored as a number again whatever the column's
@@ -65,15 +75,16 @@ QString sqliteTextWithNul(const QString &text)
 }
 
 // A cell as a literal: SQLite's numbers, which the result shows as text, go as numbers.
-QString cellLiteral(const QueryResult &result, int row, const QString &column, std::optional<DatabaseType> engine)
+QString cellLiteral(const Selection &selection, int row, const QString &column)
 {
+    const std::optional<DatabaseType> engine = selection.engine;
     if (engine == DatabaseType::sqlite)
-        if (const std::optional<DatabaseValue> number = result.numberShownAsText(row, column))
+        if (const std::optional<DatabaseValue> number = selection.result->numberShownAsText(row, column))
             return sqliteNumberLiteral(*number);
-    const std::optional<DatabaseValue> value = valueAt(result, row, column);
+    const std::optional<DatabaseValue> value = copiedValue(selection, row, column);
     // MySQL BIT and spatial cells hold the texts shown for them; a plain text literal would store
     // those characters as the column's bytes.
-    const QueryColumnInfo *info = result.column(column);
+    const QueryColumnInfo *info = selection.result->column(column);
     if (isMySQL(engine) && info && value && value->kind() == DatabaseValue::Kind::String) {
         if (mysql::isBitType(info->dataType) && mysql::bitValue(value->text()))
             return QStringLiteral("b'") + value->text() + QLatin1Char('\'');
@@ -97,12 +108,13 @@ QString joinedRows(const Selection &selection, const std::function<QString(int)>
 
 } // namespace
 
-QString exportText(const QueryResult &result, int row, const QString &column)
+UnreadCellError::UnreadCellError(int row, const QString &column)
+    : m_description(QStringLiteral("The value of \"%1\" in row %2 was not read, so the rows were not copied. "
+                                   "Refresh the rows and copy them again.")
+                        .arg(column)
+                        .arg(row + 1)),
+      m_what(m_description.toUtf8())
 {
-    const std::optional<QueryRowInfo> cell = result.cell(row, column);
-    if (!cell || !cell->value())
-        return QStringLiteral("NULL");
-    return cell->value()->description();
 }
 
 QString htmlEscaped(const QString &text)
@@ -131,7 +143,7 @@ QString plainText(const Selection &selection)
     return joinedRows(selection, [&](int row) {
         QStringList cells;
         for (const QString &column : selection.columns)
-            cells.append(exportText(*selection.result, row, column));
+            cells.append(exportText(selection, row, column));
         return cells.join(QLatin1Char('\t'));
     }, QStringLiteral("\n"));
 }
@@ -146,7 +158,7 @@ QString json(const Selection &selection)
     for (int row : selection.rows) {
         QStringList members;
         for (const QString &key : keys) {
-            const std::optional<DatabaseValue> value = valueAt(*selection.result, row, key);
+            const std::optional<DatabaseValue> value = copiedValue(selection, row, key);
             members.append(QStringLiteral("    ") + exportedString(key) + QStringLiteral(" : ")
                            + (value ? exportedString(value->description()) : QStringLiteral("null")));
         }
@@ -164,7 +176,7 @@ QString html(const Selection &selection)
     for (int row : selection.rows) {
         out += QStringLiteral("    <tr>");
         for (const QString &column : selection.columns)
-            out += QStringLiteral("<td>") + htmlEscaped(exportText(*selection.result, row, column)) + QStringLiteral("</td>");
+            out += QStringLiteral("<td>") + htmlEscaped(exportText(selection, row, column)) + QStringLiteral("</td>");
         out += QStringLiteral("</tr>\n");
     }
     out += QStringLiteral("  </tbody>\n</table>");
@@ -181,7 +193,7 @@ QString markdown(const Selection &selection)
     for (int row : selection.rows) {
         QStringList cells;
         for (const QString &column : selection.columns)
-            cells.append(exportText(*selection.result, row, column).replace(QLatin1Char('|'), QStringLiteral("\\|")));
+            cells.append(exportText(selection, row, column).replace(QLatin1Char('|'), QStringLiteral("\\|")));
         out += QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
     }
     return out;
@@ -199,7 +211,7 @@ QString csv(const Selection &selection, bool withHeader)
     for (int row : selection.rows) {
         QStringList fields;
         for (const QString &column : selection.columns)
-            fields.append(csvEscaped(exportText(*selection.result, row, column)));
+            fields.append(csvEscaped(exportText(selection, row, column)));
         records.append(fields.join(QLatin1Char(',')));
     }
     return records.join(QLatin1Char('\n'));
@@ -227,6 +239,10 @@ QString sqlLiteral(const std::optional<DatabaseValue> &value, std::optional<Data
             return QStringLiteral("'\\x") + hex + QStringLiteral("'::bytea");
         return QStringLiteral("X'") + hex + QLatin1Char('\'');
     }
+    // A SQLite text of bytes that are not UTF-8 goes as those bytes; its shown text would store U+FFFD.
+    if (engine == DatabaseType::sqlite)
+        if (const std::optional<QByteArray> bytes = value->nonUtf8Bytes())
+            return QStringLiteral("CAST(X'") + QString::fromLatin1(bytes->toHex()) + QStringLiteral("' AS TEXT)");
     QString text = value->description();
     if (engine == DatabaseType::sqlite && text.contains(QChar(0)))
         return sqliteTextWithNul(text);
@@ -238,9 +254,9 @@ QString sqlLiteral(const std::optional<DatabaseValue> &value, std::optional<Data
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-QString insertStatements(Selection selection, const QString &tableName, std::optional<DatabaseType> engine,
-                         const std::optional<DatabaseSchemaResult> &schema)
+QString insertStatements(Selection selection, const QString &tableName, const std::optional<DatabaseSchemaResult> &schema)
 {
+    const std::optional<DatabaseType> engine = selection.engine;
     bool overridesIdentity = false;
     if (schema)
         selection.columns.removeIf([&](const QString &column) {
@@ -257,7 +273,7 @@ QString insertStatements(Selection selection, const QString &tableName, std::opt
     return joinedRows(selection, [&](int row) {
         QStringList values;
         for (const QString &column : selection.columns)
-            values.append(cellLiteral(*selection.result, row, column, engine));
+            values.append(cellLiteral(selection, row, column));
         return head + values.join(QStringLiteral(", ")) + QStringLiteral(");");
     }, QStringLiteral("\n"));
 }

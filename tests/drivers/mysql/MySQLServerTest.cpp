@@ -334,10 +334,11 @@ TEST_F(MySQLServer, PagesSortAndFilter)
     EXPECT_EQ(page("people", rawFilter, 2, 5).totalCount, 1) << "the last page of the statement's rows";
     EXPECT_EQ(driver.countDocuments("people", std::nullopt, rawFilter), 3);
     EXPECT_EQ(raw.columns().size(), 4);
-    EXPECT_FALSE(raw.cell(0, "name")->value());
-    EXPECT_EQ(raw.cell(0, "name")->dataType(), "varchar");
-    // Both views read one store: the raw row has the cell too, without a value.
-    EXPECT_EQ(raw.rawRows().first().value("name"), std::optional<std::optional<DatabaseValue>>(std::in_place, std::nullopt));
+    EXPECT_EQ(cellText(raw, 0, "id"), "1");
+    // A table column the statement does not return is a value not read: no cell, in both views of
+    // the one store, where a cell without a value would read as NULL.
+    EXPECT_FALSE(raw.cell(0, "name"));
+    EXPECT_FALSE(raw.rawRows().first().contains("name"));
     EXPECT_FALSE(raw.cell(0, "shout"));
     // A blank or non-text rawQuery is ignored.
     EXPECT_EQ(page("people", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("  ")}}, 0, 7).totalCount, 7);

@@ -223,6 +223,46 @@ TEST(PostgresDecodeCell, EdgeCases)
         EXPECT_THROW(decoded(cellOf(f.bytes, f.type, f.format)), PgDecodingError) << f.bytes.toHex().constData();
 }
 
+// "char" holds one byte, which charout writes as the empty text (the zero byte), as itself (ASCII)
+// or as a backslash and three octal digits: each byte reads so in binary, in text, inside an array,
+// and each such text goes back as that byte.
+TEST(PostgresDecodeCell, CharReadsAndGoesBackAsTheServerWritesIt)
+{
+    const struct {
+        char byte;
+        const char *written;
+    } cases[] = {
+        {'\0', ""}, {'a', "a"}, {'\\', "\\"}, {'"', "\""}, {'\x7f', "\x7f"},
+        {'\x80', "\\200"}, {'\xc3', "\\303"}, {'\xff', "\\377"},
+    };
+    QList<std::optional<QByteArray>> elements;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written);
+        const QString written = QString::fromLatin1(c.written);
+        const QueryRowInfo binary = decoded(cellOf(QByteArray(1, c.byte), 18, 1));
+        ASSERT_TRUE(binary.value());
+        EXPECT_EQ(binary.value()->text(), written);
+        const QueryRowInfo text = decoded(cellOf(QByteArray(c.written), 18, 0));
+        ASSERT_TRUE(text.value());
+        EXPECT_EQ(text.value()->text(), written);
+        const std::optional<PgParam> bound = postgres::bindValue(*binary.value(), QStringLiteral("c"), 18);
+        ASSERT_TRUE(bound);
+        EXPECT_TRUE(bound->binary);
+        EXPECT_EQ(bound->bytes, QByteArray(1, c.byte));
+        elements.append(QByteArray(1, c.byte));
+    }
+    elements.append(std::nullopt);
+    // As array_out writes the same elements.
+    const QString array = QStringLiteral("{\"\",a,\"\\\\\",\"\\\"\",\x7f,\"\\\\200\",\"\\\\303\",\"\\\\377\",NULL}");
+    EXPECT_EQ(decoded(cellOf(arrayBytes(18, {{int(elements.size()), 1}}, elements), 1002, 1)).value()->text(), array);
+    EXPECT_EQ(decoded(cellOf(array.toLatin1(), 1002, 0)).value()->text(), array);
+    // The server's own reading of other texts: a longer text gives its first byte, é its first UTF-8 byte.
+    for (const auto &[typed, byte] : {std::pair{"ab", 'a'}, std::pair{"\xc3\xa9", '\xc3'}, std::pair{"\\30", '\\'}})
+        EXPECT_EQ(postgres::bindValueFromText(QVariant(QString::fromUtf8(typed)), QStringLiteral("c"), 18)->bytes, QByteArray(1, byte))
+            << typed;
+    EXPECT_THROW(decoded(cellOf(QByteArray("ab"), 18, 1)), PgDecodingError) << "a binary \"char\" is one byte";
+}
+
 // Ranges, dates before Christ and fractions of a second read as the server writes them, in a
 // cell, an array and a range bound alike.
 TEST(PostgresDecodeCell, RangesEraAndFractionsAsTheServerWritesThem)

@@ -93,6 +93,11 @@ TEST_P(SQLiteValueRoundTrip, EveryReadShowsTheStoredValue)
             if (stored->storageClass != u"blob" && stored->storageClass != u"null") {
                 EXPECT_TRUE(sqlite_values::shownAs(*stored, shown)) << name << ": " << shown.toStdString() << " for " << testing::PrintToString(*stored);
             }
+            if (stored->storageClass == u"text") {
+                const std::optional<DatabaseValue> cell = result->value(i, result->storedColumnIndex(QLatin1String(value.column)));
+                ASSERT_TRUE(cell) << name;
+                EXPECT_EQ(sqlite_values::textBytes(*cell).toHex(), stored->bytes.toHex()) << name << ": the value keeps the bytes";
+            }
         }
     }
 }
@@ -113,8 +118,11 @@ TEST_P(SQLiteValueRoundTrip, EditAndCommitWriteTheShownTextBackAsTheSameValue)
     QList<qsizetype> edited;
     for (qsizetype i = 0; i < cases().size(); ++i) {
         const sqlite_values::Case &value = cases()[i];
-        // Bytes are not edited as text, and NULL has nothing to write back.
-        if (value.storageClass == QLatin1String("blob") || value.storageClass == QLatin1String("null"))
+        // Bytes are not edited as text, and NULL has nothing to write back. A text of bytes that are
+        // not UTF-8 shows U+FFFD for them, which typed is a character of its own (below).
+        if (value.storageClass == QLatin1String("blob") || value.storageClass == QLatin1String("null")
+            || (value.storageClass == QLatin1String("text")
+                && sqlite_values::engineValue(path(), "vals", value.column, i + 1)->bytes != value.shown.toUtf8()))
             continue;
         const QString column = QLatin1String(value.column);
         const QString before = cellText(*shown, i, column);
@@ -137,6 +145,28 @@ TEST_P(SQLiteValueRoundTrip, EditAndCommitWriteTheShownTextBackAsTheSameValue)
         ASSERT_TRUE(stored && written);
         EXPECT_EQ(*written, *stored);
     }
+}
+
+// Texts of bytes that are not UTF-8 show U+FFFD for them but keep them: one names its row (the first
+// column of a table without a key) though another stray byte shows the same, and an edit of another
+// cell leaves them as they were; an edited one stores what was typed.
+TEST_P(SQLiteValueRoundTrip, TextsOfBytesThatAreNotUTF8NameTheirRowsAndStayUntilEdited)
+{
+    sql(QStringLiteral("CREATE TABLE raw (k TEXT, v TEXT, w TEXT)"));
+    sql(QStringLiteral("INSERT INTO raw VALUES (CAST(X'61FF62' AS TEXT), 'x', CAST(X'FE' AS TEXT)),"
+                       " (CAST(X'61FE62' AS TEXT), 'y', CAST(X'FE' AS TEXT))"));
+    TableDataController *data = openTab(QStringLiteral("raw"), QStringLiteral("v"), 2);
+    ASSERT_NE(data, nullptr);
+    const std::optional<QueryResult> shown = page(*data);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(cellText(*shown, 0, "k"), QStringLiteral("a\ufffdb"));
+    ASSERT_EQ(cellText(*shown, 1, "k"), QStringLiteral("a\ufffdb"));
+    TableModificationTracker *tracker = data->modificationTracker();
+    tracker->trackCellModification(0, "v", QString("x2"), QString("x"), QString());
+    tracker->trackCellModification(1, "w", QStringLiteral("\ufffdz"), QStringLiteral("\ufffd"), QString());
+    save(*data);
+    EXPECT_EQ(firstCell(query("SELECT group_concat(hex(k) || ':' || v || ':' || hex(w), ' ') AS v FROM (SELECT * FROM raw ORDER BY v)")),
+              "61FF62:x2:FE 61FE62:y:EFBFBD7A");
 }
 
 // A table of columns without types, whose rows the grid tells apart by the number in the first column.

@@ -5,6 +5,7 @@
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
 #include "support/SQLiteValueCases.h"
+#include "support/WaitUntil.h"
 
 #include "platform/NotificationCenter.h"
 #include "ui/grid/CustomTableView.h"
@@ -15,13 +16,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 // The grid's Copy Rows As > INSERT Statement of a table's page, run on a twin of the table, stores
 // the same rows: SQLite's values each in its storage class, and on every engine the rows of a
 // table with generated columns, which the copy leaves to the engine to compute, and their ids,
-// PostgreSQL's GENERATED ALWAYS ones included.
+// PostgreSQL's GENERATED ALWAYS ones included. No copy passes off a value the page did not read as NULL.
 
 using namespace grid_test;
 using SQLEngines::Engine;
@@ -38,27 +42,53 @@ DatabaseType databaseTypeOf(Engine engine)
     return DatabaseType::sqlite;
 }
 
+// A shown grid of the engine over the page, every row selected.
+class ShownGrid {
+public:
+    ShownGrid(const QueryResult &page, const DatabaseSchemaResult &schema, const QString &table, DatabaseType engine)
+        : grid(page, schema, table, QString(), {}, nullptr, optionsFor(engine), notifications)
+    {
+        grid.setupScrollView();
+        grid.setupTableView();
+        grid.containerView()->resize(800, 400);
+        grid.containerView()->show();
+        settleGrid();
+        grid.tableView()->selectAll();
+    }
+
+    // The item of the grid's menu with this text, or of its "Copy Rows As" submenu.
+    QAction *copyItem(const QString &text) const
+    {
+        for (QAction *action : grid.contextMenu()->actions()) {
+            if (action->text() == text)
+                return action;
+            if (action->menu() && action->text() == "Copy Rows As")
+                for (QAction *format : action->menu()->actions())
+                    if (format->text() == text)
+                        return format;
+        }
+        return nullptr;
+    }
+
+    NotificationCenter notifications;
+    DataGridController grid;
+
+private:
+    static DataGridController::Options optionsFor(DatabaseType engine)
+    {
+        DataGridController::Options options;
+        options.databaseType = engine;
+        return options;
+    }
+};
+
 // The statements the grid over this page of table copies for all its rows, each naming twin
 // (a table of the same definition) in place of table.
 QStringList copiedIntoTwin(const QueryResult &page, const DatabaseSchemaResult &schema, const QString &table,
                            DatabaseType engine, const QString &twin)
 {
-    NotificationCenter notifications;
-    DataGridController::Options options;
-    options.databaseType = engine;
-    DataGridController grid(page, schema, table, QString(), {}, nullptr, options, notifications);
-    grid.setupScrollView();
-    grid.setupTableView();
-    grid.containerView()->resize(800, 400);
-    grid.containerView()->show();
-    settleGrid();
-    grid.tableView()->selectAll();
-    QAction *copyAsInsert = nullptr;
-    for (QAction *action : grid.contextMenu()->actions())
-        if (action->menu() && action->text() == "Copy Rows As")
-            for (QAction *format : action->menu()->actions())
-                if (format->text() == "INSERT Statement")
-                    copyAsInsert = format;
+    const ShownGrid shown(page, schema, table, engine);
+    QAction *copyAsInsert = shown.copyItem("INSERT Statement");
     EXPECT_NE(copyAsInsert, nullptr);
     if (!copyAsInsert)
         return {};
@@ -157,5 +187,86 @@ TEST_P(CopyAsInsertOfGeneratedColumns, TheCopyLeavesThemToTheEngineAndKeepsTheId
 
 INSTANTIATE_TEST_SUITE_P(Engine, CopyAsInsertOfGeneratedColumns, testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
                          SQLEngines::engineName);
+
+// What each copy of the grid's menu over the page puts on the clipboard, which held "before", and
+// the text of the alert it showed, if any.
+struct CopyOutcome {
+    QString item;
+    QString clipboard;
+    QString alert;
+};
+
+QList<CopyOutcome> everyCopy(const QueryResult &page, const DatabaseSchemaResult &schema, const QString &table, DatabaseType engine)
+{
+    const ShownGrid shown(page, schema, table, engine);
+    QList<CopyOutcome> outcomes;
+    for (const QString item : {"Copy", "Plain Text", "JSON", "HTML", "Markdown Table", "CSV", "CSV with Header", "INSERT Statement"}) {
+        QAction *action = shown.copyItem(item);
+        EXPECT_NE(action, nullptr) << item.toStdString();
+        if (!action)
+            continue;
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        action->trigger();
+        settleGrid();
+        CopyOutcome outcome{item, QApplication::clipboard()->text(), QString()};
+        for (QMessageBox *alert : shown.grid.containerView()->window()->findChildren<QMessageBox *>()) {
+            outcome.alert += alert->text() + u'\n' + alert->informativeText();
+            delete alert;
+        }
+        outcomes.append(outcome);
+    }
+    return outcomes;
+}
+
+class CopyOfUnreadValues : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { SQLEngines::startEngine(GetParam(), engine); }
+
+    std::unique_ptr<SQLEngines::EngineUnderTest> engine;
+};
+
+// A value the page did not read (PostgreSQL: its column's type changed between the catalog read
+// and the page's SELECT; MariaDB: the filter statement leaves its column out) is never copied as
+// NULL: no copy of the menu touches the clipboard, and the alert names the cell.
+TEST_P(CopyOfUnreadValues, NoCopyWritesAValueThatWasNotRead)
+{
+    const QString table = engine->qualified(QStringLiteral("kept"));
+    engine->run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, c int)").arg(table));
+    engine->run(QStringLiteral("INSERT INTO %1 VALUES (1, 5), (2, 6)").arg(table));
+    QueryResult page;
+    if (GetParam() == Engine::postgres) {
+        // Another session changes the type and holds its lock until the page's SELECT waits for it.
+        PostgreSQLDriver other;
+        other.connect(engine->connectionUrl());
+        other.executeRawQuery(QStringLiteral("BEGIN"), std::nullopt);
+        other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER COLUMN c TYPE bit(3) USING B'101'").arg(table), std::nullopt);
+        std::thread reading([&] { page = engine->driver().findDocuments("kept", engine->schema(), {}, 0, 100, QStringLiteral("id"), true); });
+        const bool waits = waitUntil([&] {
+            return firstCell(other.executeRawQuery(
+                       QStringLiteral("SELECT count(*) AS v FROM pg_locks WHERE NOT granted AND relation = '%1'::regclass").arg(table),
+                       std::nullopt)) == "1";
+        });
+        other.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt);
+        reading.join();
+        ASSERT_TRUE(waits);
+    } else {
+        DatabaseValueMap filter;
+        filter.insert(QStringLiteral("rawQuery"), DatabaseValue::makeString(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table)));
+        page = engine->driver().findDocuments("kept", engine->schema(), filter, 0, 100, std::nullopt, true);
+    }
+    ASSERT_EQ(page.rowCount(), 2);
+    ASSERT_EQ(page.columnNames(), (QStringList{"id", "c"}));
+    EXPECT_EQ(cellText(page, 0, "id"), "1");
+    EXPECT_EQ(cellText(page, 0, "c"), "<missing>") << "the page holds no cell of the value it did not read";
+
+    const DatabaseSchemaResult schema = engine->driver().fetchTableSchema(QStringLiteral("kept"), engine->schema());
+    for (const CopyOutcome &copy : everyCopy(page, schema, QStringLiteral("kept"), databaseTypeOf(GetParam()))) {
+        SCOPED_TRACE(copy.item.toStdString());
+        EXPECT_EQ(copy.clipboard, "before");
+        EXPECT_TRUE(copy.alert.contains("The value of \"c\" in row 1 was not read")) << copy.alert.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, CopyOfUnreadValues, testing::Values(Engine::postgres, Engine::mariadb), SQLEngines::engineName);
 
 } // namespace

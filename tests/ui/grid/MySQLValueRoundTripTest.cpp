@@ -176,8 +176,8 @@ TEST_P(MySQLValueRoundTrip, EveryValueReadsAsTheServerWritesItAndGoesBackUnchang
     EXPECT_FALSE(editedTab->showingErrorAlert()) << editedTab->currentError().value_or(QString()).toStdString();
 
     // Copy as INSERT of the page's row, run into the other twin.
-    const RowExportFormats::Selection row{&gridPage, {0}, gridPage.columnNames()};
-    const QString insert = RowExportFormats::insertStatements(row, copied, DatabaseType::mysql);
+    const RowExportFormats::Selection row{&gridPage, {0}, gridPage.columnNames(), DatabaseType::mysql};
+    const QString insert = RowExportFormats::insertStatements(row, copied);
     sql(insert);
 
     QStringList comparisons;

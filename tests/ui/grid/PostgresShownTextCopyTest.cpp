@@ -25,8 +25,8 @@ TEST(PostgresShownTextCopy, TheInsertCopyOfARowReadAsTextStoresItsValues)
     QStringList columns{QStringLiteral("id")};
     for (const ShownColumn &column : shownColumns)
         columns << QString::fromLatin1(column.name);
-    const RowExportFormats::Selection selection{&page, {0}, columns};
-    driver.executeRawQuery(RowExportFormats::insertStatements(selection, QStringLiteral("twin"), DatabaseType::postgres), std::nullopt);
+    const RowExportFormats::Selection selection{&page, {0}, columns, DatabaseType::postgres};
+    driver.executeRawQuery(RowExportFormats::insertStatements(selection, QStringLiteral("twin")), std::nullopt);
 
     const QueryResult compared = driver.executeRawQuery(shownColumnsCompared(), std::nullopt).first();
     ASSERT_EQ(compared.rowCount(), 1);

@@ -14,10 +14,12 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-// PostgreSQL ranges, dates before Christ and fractions of a second read as the server writes them
-// on the grid's page, the editor's run and a read-only query, and each shown text goes back as the
-// same value through the grid's edit and Commit and through Copy as INSERT.
+// PostgreSQL ranges, dates before Christ, fractions of a second and "char" bytes read as the server
+// writes them on the grid's page, the editor's run and a read-only query, and in the JSON copy; and
+// each shown text goes back as the same value through the grid's edit and Commit and through Copy as
+// INSERT.
 
 namespace pg_value_round_trip {
 
@@ -79,6 +81,12 @@ const ValueCase valueCases[] = {
     {"timestamptz", "'2024-02-29 23:59:59.5+00'", "2024-02-29 23:59:59.5Z"},
     {"timestamptz", "'2024-01-15 10:30:00+00'", "2024-01-15 10:30:00Z"},
     {"timestamptz[]", "'{0044-03-15 12:00:00+00 BC,2024-02-29 23:59:59.5+00}'", "{\"0044-03-15 12:00:00Z BC\",\"2024-02-29 23:59:59.5Z\"}"},
+    // "char" keeps the first byte of the text: é's 0xc3, and the zero byte from the empty text.
+    {"\"char\"", "'é'"},
+    {"\"char\"", "''"},
+    {"\"char\"", "'\\'"},
+    {"\"char\"", "'a'"},
+    {"\"char\"[]", "ARRAY['é', '', '\\', 'a', NULL]::\"char\"[]"},
 };
 
 QString valueColumn(qsizetype index)
@@ -100,7 +108,7 @@ protected:
         QStringList columns{QStringLiteral("id int PRIMARY KEY")}, values{QStringLiteral("1")};
         for (qsizetype i = 0; i < qsizetype(std::size(valueCases)); ++i) {
             columns << valueColumn(i) + u' ' + QString::fromLatin1(valueCases[i].type);
-            values << QStringLiteral("(%1)::%2").arg(QString::fromLatin1(valueCases[i].value), QString::fromLatin1(valueCases[i].type));
+            values << QStringLiteral("(%1)::%2").arg(QString::fromUtf8(valueCases[i].value), QString::fromUtf8(valueCases[i].type));
         }
         for (const QString &table : {source, editTwin, copyTwin}) {
             sql(QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(table, columns.join(", ")));
@@ -174,8 +182,15 @@ TEST_P(PostgresValueRoundTrip, EachValueReadsAsTheServerWritesItAndGoesBackUncha
     }
     EXPECT_TRUE(editFailures.isEmpty()) << editFailures.join(u'\n').toStdString();
 
-    const RowExportFormats::Selection row{&gridPage, {0}, gridPage.columnNames()};
-    sql(RowExportFormats::insertStatements(row, copyTwin, DatabaseType::postgres));
+    const RowExportFormats::Selection row{&gridPage, {0}, gridPage.columnNames(), DatabaseType::postgres};
+    const nlohmann::json copied = nlohmann::json::parse(RowExportFormats::json(row).toStdString());
+    for (qsizetype i = 0; i < qsizetype(std::size(valueCases)); ++i) {
+        const ValueCase &c = valueCases[i];
+        SCOPED_TRACE(std::string("JSON copy: ") + c.type + " " + c.value);
+        EXPECT_EQ(QString::fromStdString(copied.at(0).at(valueColumn(i).toStdString()).get<std::string>()),
+                  c.shown ? QString::fromUtf8(c.shown) : cellText(server, 0, valueColumn(i)));
+    }
+    sql(RowExportFormats::insertStatements(row, copyTwin));
 
     QStringList compared;
     for (qsizetype i = 0; i < qsizetype(std::size(valueCases)); ++i)

@@ -211,7 +211,7 @@ TEST_P(PostgresWriteBack, PageTextsSaveAndCopyAsTheirValues)
         // Row by row, so that a refused copy leaves the others to be judged.
         const QueryResult saved = page(*data);
         for (int i = 0; i < saved.rowCount(); ++i)
-            sql(RowExportFormats::insertStatements({&saved, {i}, saved.columnNames()}, twin, DatabaseType::postgres));
+            sql(RowExportFormats::insertStatements({&saved, {i}, saved.columnNames(), DatabaseType::postgres}, twin));
         expectSameRows(table, twin, texts, "Copy as INSERT");
     }
 }

@@ -62,10 +62,10 @@ TEST(RowExportFormats, InsertStatementsPerEngine)
 {
     const QueryResult rows = fixture();
     const Selection first{&rows, {0, 1}, {"id", "name", "bin"}};
-    EXPECT_EQ(insertStatements(first, "we\"ird", std::nullopt),
+    EXPECT_EQ(insertStatements(first, "we\"ird"),
               "INSERT INTO \"we\"\"ird\" (\"id\", \"name\", \"bin\") VALUES ('1', 'O''Brien, Jr.', 'AP88');\n"
               "INSERT INTO \"we\"\"ird\" (\"id\", \"name\", \"bin\") VALUES ('2', NULL, NULL);");
-    EXPECT_EQ(insertStatements(first, "t", DatabaseType::mysql).section('\n', 0, 0),
+    EXPECT_EQ(insertStatements(Selection{&rows, {0, 1}, {"id", "name", "bin"}, DatabaseType::mysql}, "t").section('\n', 0, 0),
               "INSERT INTO `t` (`id`, `name`, `bin`) VALUES ('1', 'O''Brien, Jr.', X'00ff3c');");
     EXPECT_EQ(sqlLiteral(DatabaseValue::makeData("\x01"), DatabaseType::postgres), "'\\x01'::bytea");
     EXPECT_EQ(sqlLiteral(DatabaseValue::makeString("a\\b"), DatabaseType::mysql), "'a\\\\b'");
@@ -75,13 +75,47 @@ TEST(RowExportFormats, InsertStatementsPerEngine)
     EXPECT_EQ(quotedIdentifier("a`b", DatabaseType::mysql), "`a``b`");
 }
 
+// A row of a SQL engine's result without a cell holds a value that was not read: every format
+// refuses it, naming the cell, where a NULL or an empty cell copies as NULL; rows of documents may
+// lack a field, which copies as NULL as before.
+TEST(RowExportFormats, AValueThatWasNotReadIsNeverCopied)
+{
+    const QueryResult rows = result({{"id", "integer"}, {"name", "text"}}, {{integer(1), text("a")}, {integer(2)}});
+    const std::pair<const char *, std::function<QString(const Selection &)>> formats[] = {
+        {"plain text", plainText},
+        {"JSON", json},
+        {"HTML", html},
+        {"Markdown", markdown},
+        {"CSV", [](const Selection &s) { return csv(s, false); }},
+        {"INSERT", [](const Selection &s) { return insertStatements(s, "t"); }},
+    };
+    for (const auto &[name, format] : formats) {
+        SCOPED_TRACE(name);
+        for (const DatabaseType engine : {DatabaseType::postgres, DatabaseType::supabase, DatabaseType::mysql, DatabaseType::sqlite}) {
+            SCOPED_TRACE(rawValue(engine).toStdString());
+            EXPECT_NO_THROW(format(Selection{&rows, {0}, rows.columnNames(), engine}));
+            try {
+                format(Selection{&rows, {0, 1}, rows.columnNames(), engine});
+                ADD_FAILURE() << "the unread cell was copied";
+            } catch (const UnreadCellError &error) {
+                EXPECT_EQ(error.description(),
+                          "The value of \"name\" in row 2 was not read, so the rows were not copied. Refresh the rows and copy them again.");
+            }
+        }
+        for (const std::optional<DatabaseType> documents : {std::optional<DatabaseType>(), std::optional(DatabaseType::mongodb)})
+            EXPECT_TRUE(format(Selection{&rows, {1}, rows.columnNames(), documents}).contains(name == std::string("JSON") ? "null" : "NULL"));
+    }
+}
+
 // Runs the INSERT text in the engine and reads the rows back.
 void roundTrip(DatabaseDriver &driver, const QString &table, std::optional<DatabaseType> engine, const QString &columns)
 {
     const QueryResult rows = fixture();
     const QString quoted = quotedIdentifier(table, engine);
     driver.executeRawQuery(QStringLiteral("CREATE TABLE %1 %2").arg(quoted, columns), std::nullopt);
-    for (const QString &statement : insertStatements(all(rows), table, engine).split('\n'))
+    Selection copied = all(rows);
+    copied.engine = engine;
+    for (const QString &statement : insertStatements(copied, table).split('\n'))
         driver.executeRawQuery(statement, std::nullopt);
     const QList<QueryResult> back =
         driver.executeRawQuery(QStringLiteral("SELECT id, name, note, bin FROM %1 ORDER BY id").arg(quoted), std::nullopt);
@@ -151,8 +185,8 @@ TEST(RowExportFormats, PostgreSQLArraysCopyAsTheirValues)
                            std::nullopt);
     const QueryResult read = driver.findDocuments(source, QStringLiteral("public"), {}, 0, 10, std::nullopt, true);
     ASSERT_EQ(read.rowCount(), 1);
-    const Selection selection{&read, {0}, names};
-    driver.executeRawQuery(insertStatements(selection, copy, DatabaseType::postgres), std::nullopt);
+    const Selection selection{&read, {0}, names, DatabaseType::postgres};
+    driver.executeRawQuery(insertStatements(selection, copy), std::nullopt);
 
     QStringList texts;
     for (const QString &name : names)
