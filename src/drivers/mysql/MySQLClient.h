@@ -18,6 +18,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcMySQL)
 
 struct st_mysql;
 struct st_mysql_res;
+struct st_mysql_stmt;
 
 namespace mysql {
 
@@ -131,6 +132,8 @@ public:
     bool inAutocommit() const;
     // The server is MariaDB, whose settings and syntax differ from MySQL's in places.
     bool isMariaDBServer() const;
+    // The server's version, as its greeting gave it.
+    QString serverVersion() const;
 
     // Runs one statement; one result per result set it produced (none for a statement
     // without rows).
@@ -142,7 +145,8 @@ public:
     void queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow);
     // Runs one statement and discards what it returns.
     void execute(const QString &sql);
-    // Prepares, binds and runs one statement.
+    // Prepares, binds and runs one statement: on MariaDB the prepare and the run go to the server
+    // together, so the statement costs one round trip.
     MySQLPreparedRows prepared(const QString &sql, const QList<MySQLParameter> &params);
     // The text between single quotes, escaped for this session's character set and SQL mode.
     QString literal(const QString &text);
@@ -154,7 +158,11 @@ private:
     // Reads the result sets after the current one; fails on the first error among them.
     void readRemainingResults(std::vector<MySQLResult> *results);
     void markLostOn(unsigned int errorNumber);
+    // Closes the statement that prepared last ran. Its close has no answer, so it is sent right
+    // before the next command and travels with it, not in a round trip of its own.
+    void closeSpentStatement();
 
     st_mysql *m_mysql = nullptr;
+    st_mysql_stmt *m_spentStatement = nullptr;
     bool m_lost = false;
 };

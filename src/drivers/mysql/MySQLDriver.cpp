@@ -265,20 +265,8 @@ void MySQLDriver::ping(const QString &connectionString)
 
 std::pair<QString, DatabaseType> MySQLDriver::serverVersion()
 {
-    MySQLClientConnection &connection = requireConnection();
-    std::vector<MySQLResult> results = connection.query(QStringLiteral("SELECT VERSION() as version"));
-    QString version = QStringLiteral("Unknown");
-    if (!results.empty()) {
-        MySQLResult &result = results.front();
-        const int column = result.fieldIndex(QStringLiteral("version"));
-        while (result.next()) {
-            if (const std::optional<QString> text = result.text(column)) {
-                version = *text;
-                break;
-            }
-        }
-    }
-    return {version, DatabaseType::mysql};
+    const QString version = requireConnection().serverVersion();
+    return {version.isEmpty() ? QStringLiteral("Unknown") : version, DatabaseType::mysql};
 }
 
 void MySQLDriver::selectDatabase(const QString &name)

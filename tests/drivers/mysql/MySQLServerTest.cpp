@@ -96,6 +96,8 @@ TEST_F(MySQLServer, ConnectVersionAndListings)
     EXPECT_EQ(driver.currentDatabase(), database);
     const auto [version, kind] = driver.serverVersion();
     EXPECT_TRUE(version.contains("MariaDB")) << version.toStdString();
+    // The greeting's version, which the server's own function gives too.
+    EXPECT_EQ(version, firstCell(run("SELECT VERSION() AS v")));
     EXPECT_EQ(kind, DatabaseType::mysql);
 
     run("CREATE TABLE orders (id INT PRIMARY KEY); CREATE TABLE users (id INT PRIMARY KEY); "
@@ -460,7 +462,22 @@ TEST_F(MySQLServer, RowWritesChangeExactlyOneRow)
         databaseErrorOf([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeInt(2)}); });
     EXPECT_EQ(missingColumn.code, DatabaseError::Code::operationFailed);
     EXPECT_TRUE(missingColumn.message.contains("Unknown column")) << missingColumn.message.toStdString();
+
+    // After the failed one the session writes on, and closes every statement it prepares.
+    const auto preparedAndClosed = [&] {
+        const QueryResult status = run("SHOW SESSION STATUS WHERE Variable_name IN ('Com_stmt_prepare', 'Com_stmt_close')").front();
+        return std::pair(cellText(status, 1, "Value").toLongLong(), cellText(status, 0, "Value").toLongLong());
+    };
+    const auto [preparedBefore, closedBefore] = preparedAndClosed();
+    for (const char *name : {"Cy", "Dee", "Eve"})
+        driver.updateDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(1)},
+                              DatabaseValueMap{{"name", DatabaseValue::makeString(name)}});
+    EXPECT_EQ(cellText(page("items"), 0, "name"), "Eve");
+    const auto [prepared, closed] = preparedAndClosed();
+    EXPECT_GE(prepared - preparedBefore, 6);
+    EXPECT_EQ(closed - closedBefore, prepared - preparedBefore);
 }
+
 
 TEST_F(MySQLServer, CatalogReads)
 {
