@@ -14,6 +14,7 @@ constexpr int itemRows = 50;
 constexpr int scriptStatements = 20;
 constexpr qint64 pageSize = 100;
 const QString itemsTable = QStringLiteral("items");
+const QString filterStatement = QStringLiteral("SELECT * FROM items WHERE id > 10");
 const QString oneRowSelect = QStringLiteral("SELECT id, name FROM items WHERE id = 7");
 
 [[noreturn]] void wrong(const QString &what)
@@ -25,6 +26,25 @@ void expect(bool holds, const QString &what)
 {
     if (!holds)
         wrong(what);
+}
+
+void expectRows(const QueryResult &result, qint64 rows, const QString &action)
+{
+    expect(result.rowCount() == rows,
+           QStringLiteral("%1: %2 rows, not %3").arg(action).arg(result.rowCount()).arg(rows));
+}
+
+// The page of the items table as the grid shows it: its columns in order, its rows with their names.
+void expectItemsPage(const QueryResult &page, qint64 rows, qint64 firstId, const QString &action)
+{
+    expectRows(page, rows, action);
+    QStringList names;
+    for (const QueryColumnInfo &column : page.columns())
+        names.append(column.name + u':' + column.dataType);
+    expect(names == QStringList{"id:int", "name:varchar", "amount:decimal", "flag:bit"},
+           action + QStringLiteral(": columns ") + names.join(u','));
+    expect(cellText(page, 0, "name") == QStringLiteral("item %1").arg(firstId),
+           action + QStringLiteral(": first row ") + cellText(page, 0, "name"));
 }
 
 QString scriptText()
@@ -58,6 +78,7 @@ private:
     MySQLDriver m_admin;
     MySQLDriver m_session;
     MYSQL *m_plain = nullptr;
+    int m_commits = 0;
     std::vector<RemoteAction> m_actions;
 };
 
@@ -82,6 +103,11 @@ MySQLRemoteActionSet::MySQLRemoteActionSet(int relayPort) : m_relayPort(relayPor
     connectPlain();
 
     const DatabaseValueMap noFilter{{QStringLiteral("rawQuery"), DatabaseValue::makeString(QString())}};
+    const DatabaseValueMap filter{{QStringLiteral("rawQuery"), DatabaseValue::makeString(filterStatement)}};
+    const QString plainPage = QStringLiteral("SELECT * FROM `items` LIMIT 100 OFFSET 0");
+    const QString plainColumns = QStringLiteral(
+        "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, IS_NULLABLE, COLUMN_KEY, COLUMN_DEFAULT FROM information_schema.COLUMNS "
+        "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'items' ORDER BY ORDINAL_POSITION");
 
     m_actions.push_back(RemoteAction{
         QStringLiteral("connect until the first list of tables"), 5,
@@ -111,6 +137,22 @@ MySQLRemoteActionSet::MySQLRemoteActionSet(int relayPort) : m_relayPort(relayPor
         },
     });
     m_actions.push_back(RemoteAction{
+        QStringLiteral("a grid's first page rows, first"), 2,
+        [this] {
+            // A new session, whose driver has read nothing yet.
+            m_session.disconnect();
+            connectSession();
+        },
+        [this, noFilter] { expectItemsPage(openGrid(noFilter), itemRows, 1, QStringLiteral("first page")); },
+        [this, plainColumns, plainPage] { plainQueries({plainColumns, plainPage}); },
+    });
+    m_actions.push_back(RemoteAction{
+        QStringLiteral("a grid's first page rows, again"), 1,
+        [this, noFilter] { openGrid(noFilter); },
+        [this, noFilter] { expectItemsPage(openGrid(noFilter), itemRows, 1, QStringLiteral("first page again")); },
+        [this, plainPage] { plainQueries({plainPage}); },
+    });
+    m_actions.push_back(RemoteAction{
         QStringLiteral("a grid's first page, its count"), 1,
         [this, noFilter] { openGrid(noFilter); },
         [this, noFilter] {
@@ -118,6 +160,40 @@ MySQLRemoteActionSet::MySQLRemoteActionSet(int relayPort) : m_relayPort(relayPor
             expect(count == itemRows, QStringLiteral("count: %1").arg(count));
         },
         [this] { plainQueries({QStringLiteral("SELECT COUNT(*) FROM `items`")}); },
+    });
+    // After an earlier Commit of the session, which learnt which tables have triggers.
+    m_actions.push_back(RemoteAction{
+        QStringLiteral("a row's Commit write"), 4,
+        [this, noFilter] {
+            openGrid(noFilter);
+            m_session.updateDocument(itemsTable, std::nullopt,
+                                     DatabaseRecordID{QStringLiteral("id"), DatabaseValue::makeInt(4)},
+                                     {{QStringLiteral("amount"), DatabaseValue::makeString(QStringLiteral("4.50"))}});
+        },
+        [this] {
+            const QString name = QStringLiteral("committed %1").arg(++m_commits);
+            m_session.updateDocument(itemsTable, std::nullopt,
+                                     DatabaseRecordID{QStringLiteral("id"), DatabaseValue::makeInt(3)},
+                                     {{QStringLiteral("name"), DatabaseValue::makeString(name)}});
+            const QString stored = adminText(QStringLiteral("SELECT name AS v FROM items WHERE id = 3"));
+            expect(stored == name, QStringLiteral("commit: the row holds ") + stored);
+            expect(adminCount(QStringLiteral("SELECT COUNT(*) AS v FROM items WHERE name LIKE 'committed%'")) == 1,
+                   QStringLiteral("commit: another row changed"));
+        },
+        [this] {
+            plainQueries({QStringLiteral("UPDATE `items` SET `name` = 'committed %1' WHERE `id` = 3").arg(++m_commits)});
+        },
+    });
+    m_actions.push_back(RemoteAction{
+        QStringLiteral("the grid's filter read, again"), 1,
+        [this, filter] { openGrid(filter); },
+        [this, filter] {
+            expectItemsPage(m_session.findDocuments(itemsTable, std::nullopt, filter, 0, pageSize, std::nullopt, true),
+                            itemRows - 10, 11, QStringLiteral("filter read"));
+        },
+        [this] {
+            plainQueries({QStringLiteral("SELECT * FROM (\n%1\n) AS filtered_rows LIMIT 100 OFFSET 0").arg(filterStatement)});
+        },
     });
     m_actions.push_back(RemoteAction{
         QStringLiteral("the editor's run of a one-row SELECT"), 1,

@@ -490,7 +490,8 @@ void MySQLClientConnection::readRemainingResults(std::vector<MySQLResult> *resul
     }
 }
 
-void MySQLClientConnection::queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow)
+void MySQLClientConnection::queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow,
+                                      const std::function<void(const MySQLResult &)> &onFields)
 {
     send(sql);
     if (MYSQL_RES *res = mysql_use_result(m_mysql)) {
@@ -498,6 +499,8 @@ void MySQLClientConnection::queryRows(const QString &sql, const std::function<vo
         {
             MySQLResult result(res);
             try {
+                if (onFields)
+                    onFields(result);
                 while (result.next())
                     onRow(result);
             } catch (...) {

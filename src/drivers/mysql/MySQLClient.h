@@ -139,10 +139,12 @@ public:
     // without rows).
     std::vector<MySQLResult> query(const QString &sql);
     // Runs one statement and hands each row of its first result set to onRow as it arrives, with
-    // the result at that row; later result sets are read and dropped. The session answers
-    // nothing else meanwhile. When onRow throws, the rest of the answer is read before the
-    // exception goes on, so the session can run the next statement.
-    void queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow);
+    // the result at that row, after handing the result to onFields before its first row; later
+    // result sets are read and dropped. The session answers nothing else meanwhile. When onFields
+    // or onRow throws, the rest of the answer is read before the exception goes on, so the session
+    // can run the next statement.
+    void queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow,
+                   const std::function<void(const MySQLResult &)> &onFields = {});
     // Runs one statement and discards what it returns.
     void execute(const QString &sql);
     // Prepares, binds and runs one statement: on MariaDB the prepare and the run go to the server

@@ -358,6 +358,13 @@ bool mayChangeViews(const QString &statement)
     return mayDefine(statement, views);
 }
 
+bool mayChangeTableDefinitions(const QString &statement)
+{
+    // An index may be the primary key; a database's tables go with it.
+    static const QSet<QString> kinds = wordSet({"TABLE", "VIEW", "INDEX", "DATABASE", "SCHEMA"});
+    return mayDefine(statement, kinds);
+}
+
 bool mayChangeTriggers(const QString &statement)
 {
     // A table's triggers go with it when it is renamed.

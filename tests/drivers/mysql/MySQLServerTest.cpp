@@ -478,6 +478,109 @@ TEST_F(MySQLServer, RowWritesChangeExactlyOneRow)
     EXPECT_EQ(closed - closedBefore, prepared - preparedBefore);
 }
 
+// The driver keeps each table's schema, which the grid's page, its filter and the row writes take the
+// columns and their types from. It reads it anew after the session itself changed the table (in the
+// editor or through the driver), on a Refresh, and when a read of the table's rows or a failed write
+// shows that another session changed it: the schema and the next page have the table's columns, and a
+// value goes to a column as its type now takes it.
+TEST_F(MySQLServer, ATableSchemaIsReadAnewOnceItMayHaveChanged)
+{
+    MySQLDriver other;
+    other.connect(mysqlURL(server, database));
+    const auto byOther = [&](const QString &statement) { other.executeRawQuery(statement, std::nullopt); };
+    const struct {
+        const char *change;
+        std::function<void(const QString &table)> apply;
+        // What shows the driver the change after it; none when the change itself does.
+        std::function<void(const QString &table)> notice;
+    } cases[] = {
+        {"the editor alters the table", [&](const QString &t) { run("ALTER TABLE " + t + " ADD COLUMN added INT"); }, {}},
+        {"the editor alters it in a script",
+         [&](const QString &t) { run("SELECT 1; ALTER TABLE " + t + " ADD COLUMN added INT; SELECT 2"); }, {}},
+        {"the driver adds a column",
+         [&](const QString &t) {
+             DatabaseSchemaInfo added;
+             added.columnName = "added";
+             added.dataType = "int";
+             driver.addColumn(t, std::nullopt, added);
+         },
+         {}},
+        {"the editor drops and makes the table again",
+         [&](const QString &t) {
+             run("DROP TABLE " + t + "; CREATE TABLE " + t + " (id INT PRIMARY KEY, a INT, added INT); INSERT INTO " + t
+                 + " VALUES (1, 2, 3)");
+         },
+         {}},
+        {"another session alters it, then a Refresh", [&](const QString &t) { byOther("ALTER TABLE " + t + " ADD COLUMN added INT"); },
+         [&](const QString &t) { driver.invalidateSchemaCache(t, std::nullopt); }},
+        {"another session alters it, then a page read", [&](const QString &t) { byOther("ALTER TABLE " + t + " ADD COLUMN added INT"); },
+         [&](const QString &t) { EXPECT_TRUE(page(t).columns().size() == 3) << "the page lacks the new column"; }},
+        {"another session renames a column, then a write of it fails",
+         [&](const QString &t) { byOther("ALTER TABLE " + t + " CHANGE a added INT"); },
+         [&](const QString &t) {
+             EXPECT_NE(failureOf([&] {
+                           driver.updateDocument(t, std::nullopt, {"id", DatabaseValue::makeInt(1)},
+                                                 DatabaseValueMap{{"a", DatabaseValue::makeInt(5)}});
+                       }),
+                       "");
+         }},
+    };
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const QString table = QStringLiteral("t%1").arg(++made);
+        run("CREATE TABLE " + table + " (id INT PRIMARY KEY, a INT); INSERT INTO " + table + " VALUES (1, 2)");
+        ASSERT_EQ(driver.fetchTableSchema(table, std::nullopt).columns.size(), 2);
+        ASSERT_EQ(page(table).columns().size(), 2);
+        c.apply(table);
+        if (c.notice)
+            c.notice(table);
+        QStringList names;
+        for (const DatabaseSchemaInfo &column : driver.fetchTableSchema(table, std::nullopt).columns)
+            names.append(column.columnName);
+        EXPECT_TRUE(names.contains("added")) << names.join(",").toStdString();
+        const QueryResult read = page(table);
+        QStringList shown;
+        for (const QueryColumnInfo &column : read.columns())
+            shown.append(column.name);
+        EXPECT_EQ(shown, names);
+    }
+
+    // A column another session made BIT reads as bits, and takes a value as bits from then on.
+    run("CREATE TABLE flags (id INT PRIMARY KEY, f INT); INSERT INTO flags VALUES (1, 2)");
+    driver.fetchTableSchema("flags", std::nullopt);
+    byOther("ALTER TABLE flags MODIFY f BIT(4)");
+    const QueryResult flags = page("flags");
+    EXPECT_EQ(cellText(flags, 0, "f"), "10");
+    EXPECT_EQ(flags.columns().at(1).dataType, "bit");
+    driver.updateDocument("flags", std::nullopt, {"id", DatabaseValue::makeInt(1)},
+                          DatabaseValueMap{{"f", DatabaseValue::makeString("101")}});
+    EXPECT_EQ(firstCell(run("SELECT f + 0 AS v FROM flags")), "5");
+}
+
+// A column in several foreign keys is one column of the schema, holding each of them.
+TEST_F(MySQLServer, AColumnOfSeveralForeignKeysIsOneColumn)
+{
+    run("CREATE TABLE a (id INT PRIMARY KEY); CREATE TABLE b (id INT PRIMARY KEY); CREATE TABLE c (id INT PRIMARY KEY, "
+        "r INT, CONSTRAINT to_a FOREIGN KEY (r) REFERENCES a(id), CONSTRAINT to_b FOREIGN KEY (r) REFERENCES b(id))");
+    const DatabaseSchemaResult schema = driver.fetchTableSchema("c", std::nullopt);
+    QStringList columns;
+    for (const DatabaseSchemaInfo &column : schema.columns) {
+        QStringList constraints;
+        for (const ConstraintInfo &constraint : column.constraints)
+            constraints.append(constraint.name + "->" + constraint.referencedTable.value_or("") + "."
+                               + constraint.referencedColumns.value_or(QStringList()).join(","));
+        constraints.sort();
+        columns.append(column.columnName + "[" + constraints.join(" ") + "]");
+    }
+    EXPECT_EQ(columns, (QStringList{"id[PRIMARY->.]", "r[to_a->a.id to_b->b.id]"}));
+    EXPECT_EQ(schema.totalCount, 2);
+    const QueryResult read = page("c");
+    QStringList shown;
+    for (const QueryColumnInfo &column : read.columns())
+        shown.append(column.name);
+    EXPECT_EQ(shown, (QStringList{"id", "r"}));
+}
 
 TEST_F(MySQLServer, CatalogReads)
 {
