@@ -79,6 +79,7 @@ private:
     MySQLDriver m_session;
     MYSQL *m_plain = nullptr;
     int m_commits = 0;
+    int m_freshTables = 0;
     std::vector<RemoteAction> m_actions;
 };
 
@@ -227,6 +228,22 @@ MySQLRemoteActionSet::MySQLRemoteActionSet(int relayPort) : m_relayPort(relayPor
             expect(cellText(result, 0, "name") == "item 7", QStringLiteral("read-only query: ") + cellText(result, 0, "name"));
         },
         [this] { plainQueries({oneRowSelect}); },
+    });
+    // Another client made the table after the session's first read: the read looks it up first.
+    m_actions.push_back(RemoteAction{
+        QStringLiteral("the read-only query of a table the session has not met"), 2,
+        [this] {
+            m_session.executeReadOnlyQuery(oneRowSelect, std::nullopt);
+            ++m_freshTables;
+            adminText(QStringLiteral("CREATE TABLE fresh_%1 (id INT); INSERT INTO fresh_%1 VALUES (%1)").arg(m_freshTables));
+        },
+        [this] {
+            const QueryResult result =
+                m_session.executeReadOnlyQuery(QStringLiteral("SELECT id FROM fresh_%1").arg(m_freshTables), std::nullopt);
+            expect(cellText(result, 0, "id") == QString::number(m_freshTables),
+                   QStringLiteral("read of a new table: ") + cellText(result, 0, "id"));
+        },
+        [this] { plainQueries({QStringLiteral("SELECT id FROM fresh_%1").arg(m_freshTables)}); },
     });
 }
 

@@ -365,6 +365,13 @@ bool mayChangeTableDefinitions(const QString &statement)
     return mayDefine(statement, kinds);
 }
 
+bool mayChangeDatabase(const QString &statement)
+{
+    const QList<CodeToken> tokens = sql::codeTokens(statement, sql::readingsOf(sql::LexicalDialect::mysql).first());
+    const std::optional<LeadingWord> leading = leadingWord(tokens);
+    return (leading && leading->word == QLatin1String("USE")) || mayDefine(statement, {});
+}
+
 bool mayChangeTriggers(const QString &statement)
 {
     // A table's triggers go with it when it is renamed.
