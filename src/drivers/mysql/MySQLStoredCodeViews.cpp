@@ -190,7 +190,12 @@ bool MySQLStoredCodeViews::namedIn(MySQLClientConnection &connection, const QStr
 
 std::optional<bool> MySQLStoredCodeViews::namedInAfterLookingUp(MySQLClientConnection &connection, const QString &statement)
 {
-    const QList<sql::StatementName> names = mysql::tablesNamedIn(statement);
+    // A page's reads, its count's and their repeats ask about the same statement again.
+    if (statement != m_lastStatement) {
+        m_lastStatementNames = mysql::tablesNamedIn(statement);
+        m_lastStatement = statement;
+    }
+    const QList<sql::StatementName> names = m_lastStatementNames;
     if (!lookUp(connection, names))
         return std::nullopt;
     return namesViewReachingStoredCode(names);

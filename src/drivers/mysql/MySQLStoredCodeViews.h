@@ -72,6 +72,9 @@ private:
     bool reachesStoredCode(View &view);
 
     std::optional<Known> m_known;
+    // The names of the statement a read last asked about.
+    QString m_lastStatement;
+    QList<sql::StatementName> m_lastStatementNames;
     // The session's database as the last look-up saw it ("" for none), while no statement of the
     // session may have changed it since.
     std::optional<QString> m_database;
