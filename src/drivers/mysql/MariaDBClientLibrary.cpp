@@ -61,6 +61,8 @@ TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_STMT *, mysql_stmt_init, (MYSQL * mysq
 TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_stmt_prepare, (MYSQL_STMT * stmt, const char *query, unsigned long length),
                    (stmt, query, length))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_stmt_execute, (MYSQL_STMT * stmt), (stmt))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mariadb_stmt_execute_direct, (MYSQL_STMT * stmt, const char *stmt_str, size_t length),
+                   (stmt, stmt_str, length))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_stmt_fetch, (MYSQL_STMT * stmt), (stmt))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_stmt_fetch_column,
                    (MYSQL_STMT * stmt, MYSQL_BIND *bind_arg, unsigned int column, unsigned long offset),
@@ -71,6 +73,7 @@ TAVO_LAZY_FUNCTION(clientLibrary(), my_bool, mysql_stmt_attr_set,
 TAVO_LAZY_FUNCTION(clientLibrary(), my_bool, mysql_stmt_bind_param, (MYSQL_STMT * stmt, MYSQL_BIND *bnd), (stmt, bnd))
 TAVO_LAZY_FUNCTION(clientLibrary(), my_bool, mysql_stmt_bind_result, (MYSQL_STMT * stmt, MYSQL_BIND *bnd), (stmt, bnd))
 TAVO_LAZY_FUNCTION(clientLibrary(), my_bool, mysql_stmt_close, (MYSQL_STMT * stmt), (stmt))
+TAVO_LAZY_FUNCTION(clientLibrary(), my_bool, mysql_stmt_free_result, (MYSQL_STMT * stmt), (stmt))
 TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_RES *, mysql_stmt_result_metadata, (MYSQL_STMT * stmt), (stmt))
 TAVO_LAZY_FUNCTION(clientLibrary(), unsigned int, mysql_stmt_errno, (MYSQL_STMT * stmt), (stmt))
 TAVO_LAZY_FUNCTION(clientLibrary(), const char *, mysql_stmt_error, (MYSQL_STMT * stmt), (stmt))

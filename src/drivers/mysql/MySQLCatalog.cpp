@@ -6,8 +6,37 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 using mysql::integerValue;
 using mysql::textParameter;
+
+namespace {
+
+// A column's foreign key as the schema read gives it; none when the row names none.
+std::optional<ConstraintInfo> foreignKeyConstraint(const std::optional<QString> &name, const QString &column,
+                                                   const std::optional<QString> &referencedSchema,
+                                                   const std::optional<QString> &referencedTable,
+                                                   const std::optional<QString> &referencedColumn,
+                                                   const std::optional<QString> &updateRule,
+                                                   const std::optional<QString> &deleteRule)
+{
+    if (!name || !referencedSchema || !referencedTable || !referencedColumn)
+        return std::nullopt;
+    ConstraintInfo constraint;
+    constraint.oid = 0;
+    constraint.name = *name;
+    constraint.type = ConstraintType::foreignKey;
+    constraint.columns = QStringList{column};
+    constraint.referencedSchema = referencedSchema;
+    constraint.referencedTable = referencedTable;
+    constraint.referencedColumns = QStringList{*referencedColumn};
+    constraint.onUpdate = updateRule.value_or(QStringLiteral("no action")).toLower();
+    constraint.onDelete = deleteRule.value_or(QStringLiteral("no action")).toLower();
+    return constraint;
+}
+
+} // namespace
 
 QList<DatabaseWrapper> MySQLDriver::listDatabases()
 {
@@ -94,6 +123,8 @@ DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const s
 {
     MySQLClientConnection &connection = requireConnection();
     const QString database = requireCurrentDatabase();
+    if (std::optional<DatabaseSchemaResult> cached = m_tableSchemas.get(database, table))
+        return std::move(*cached);
     const MySQLPreparedRows rows = connection.prepared(
         QStringLiteral(
             "SELECT c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, c.COLUMN_KEY, "
@@ -122,6 +153,8 @@ DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const s
         auto text = [&](const char *name) { return rows.text(i, QLatin1String(name)); };
         DatabaseSchemaInfo column;
         column.ordinalPosition = integerValue(text("ORDINAL_POSITION"));
+        // A column of several foreign keys comes once for each: it is one column with all of them.
+        const bool sameColumn = !result.columns.isEmpty() && result.columns.last().ordinalPosition == column.ordinalPosition;
         column.columnName = text("COLUMN_NAME").value_or(QString());
         column.dataType = text("DATA_TYPE").value_or(QString());
         column.formatType = text("COLUMN_TYPE").value_or(QString());
@@ -137,29 +170,32 @@ DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const s
         column.isGenerated = integerValue(text("IS_GENERATED")) == 1;
         if (column.dataType.toLower() == u"enum")
             column.enumValues = parseEnumValues(column.formatType);
-        const auto constraintName = text("CONSTRAINT_NAME");
-        const auto referencedSchema = text("REFERENCED_TABLE_SCHEMA");
-        const auto referencedTable = text("REFERENCED_TABLE_NAME");
-        const auto referencedColumn = text("REFERENCED_COLUMN_NAME");
-        if (constraintName && referencedSchema && referencedTable && referencedColumn) {
-            column.foreignKey = *constraintName;
-            ConstraintInfo constraint;
-            constraint.oid = 0;
-            constraint.name = *constraintName;
-            constraint.type = ConstraintType::foreignKey;
-            constraint.columns = QStringList{column.columnName};
-            constraint.referencedSchema = referencedSchema;
-            constraint.referencedTable = referencedTable;
-            constraint.referencedColumns = QStringList{*referencedColumn};
-            constraint.onUpdate = text("UPDATE_RULE").value_or(QStringLiteral("no action")).toLower();
-            constraint.onDelete = text("DELETE_RULE").value_or(QStringLiteral("no action")).toLower();
-            column.constraints.append(constraint);
+        const std::optional<ConstraintInfo> foreignKey = foreignKeyConstraint(
+            text("CONSTRAINT_NAME"), column.columnName, text("REFERENCED_TABLE_SCHEMA"), text("REFERENCED_TABLE_NAME"),
+            text("REFERENCED_COLUMN_NAME"), text("UPDATE_RULE"), text("DELETE_RULE"));
+        if (sameColumn) {
+            // Its foreign keys stand before its primary key.
+            if (foreignKey) {
+                QList<ConstraintInfo> &constraints = result.columns.last().constraints;
+                const auto key = std::find_if(constraints.begin(), constraints.end(), [](const ConstraintInfo &c) {
+                    return c.type != ConstraintType::foreignKey;
+                });
+                constraints.insert(key, *foreignKey);
+            }
+            continue;
+        }
+        if (foreignKey) {
+            column.foreignKey = foreignKey->name;
+            column.constraints.append(*foreignKey);
         }
         if (text("COLUMN_KEY") == QStringLiteral("PRI"))
             column.constraints.append(primaryKeyConstraint(QStringLiteral("PRIMARY"), column.columnName));
         result.columns.append(column);
     }
     result.totalCount = result.columns.size();
+    // Nothing is kept of a table the read did not find, which another session may make.
+    if (!result.columns.isEmpty())
+        m_tableSchemas.set(database, table, result);
     return result;
 }
 
@@ -207,17 +243,19 @@ QList<DatabaseIndexInfo> MySQLDriver::listIndexes(const QString &table, const st
 
 QList<QueryColumnInfo> MySQLDriver::fetchColumns(const QString &table)
 {
-    MySQLClientConnection &connection = requireConnection();
-    const QString database = requireCurrentDatabase();
-    const MySQLPreparedRows rows = connection.prepared(
-        QStringLiteral("SELECT ORDINAL_POSITION, COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS "
-                       "WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"),
-        {textParameter(database), textParameter(table)});
     QList<QueryColumnInfo> columns;
-    for (size_t i = 0; i < rows.rows.size(); ++i) {
-        columns.append(QueryColumnInfo{rows.text(i, QStringLiteral("COLUMN_NAME")).value_or(QString()),
-                                       rows.text(i, QStringLiteral("DATA_TYPE")).value_or(QString()), std::nullopt,
-                                       qint64(i)});
-    }
+    for (const DatabaseSchemaInfo &column : fetchTableSchema(table, std::nullopt).columns)
+        columns.append(QueryColumnInfo{column.columnName, column.dataType, std::nullopt, qint64(columns.size())});
     return columns;
+}
+
+void MySQLDriver::invalidateSchemaCache(const QString &table, const std::optional<QString> &)
+{
+    forgetTableSchema(table);
+}
+
+void MySQLDriver::forgetTableSchema(const QString &table)
+{
+    if (m_currentDatabase)
+        m_tableSchemas.remove(*m_currentDatabase, table);
 }

@@ -363,8 +363,15 @@ MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
 
 MySQLClientConnection::~MySQLClientConnection()
 {
+    closeSpentStatement();
     if (m_mysql)
         mysql_close(m_mysql);
+}
+
+void MySQLClientConnection::closeSpentStatement()
+{
+    if (m_spentStatement)
+        mysql_stmt_close(std::exchange(m_spentStatement, nullptr));
 }
 
 bool MySQLClientConnection::isActive()
@@ -388,6 +395,7 @@ bool MySQLClientConnection::isActive()
         return false;
     if (got < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    closeSpentStatement();
     return mysql_ping(m_mysql) == 0;
 }
 
@@ -403,8 +411,13 @@ bool MySQLClientConnection::usesTLS() const
 
 bool MySQLClientConnection::isMariaDBServer() const
 {
+    return serverVersion().contains(QLatin1String("MariaDB"));
+}
+
+QString MySQLClientConnection::serverVersion() const
+{
     const char *info = m_mysql ? mysql_get_server_info(m_mysql) : nullptr;
-    return info && QByteArray(info).contains("MariaDB");
+    return info ? QString::fromUtf8(info) : QString();
 }
 
 bool MySQLClientConnection::inTransaction() const
@@ -440,6 +453,7 @@ void MySQLClientConnection::send(const QString &sql)
 {
     if (!m_mysql)
         throw mysqlClientError(CR_SERVER_GONE_ERROR, QString());
+    closeSpentStatement();
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(m_mysql, text.constData(), (unsigned long)text.size()) != 0)
         fail();
@@ -476,7 +490,8 @@ void MySQLClientConnection::readRemainingResults(std::vector<MySQLResult> *resul
     }
 }
 
-void MySQLClientConnection::queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow)
+void MySQLClientConnection::queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow,
+                                      const std::function<void(const MySQLResult &)> &onFields)
 {
     send(sql);
     if (MYSQL_RES *res = mysql_use_result(m_mysql)) {
@@ -484,6 +499,8 @@ void MySQLClientConnection::queryRows(const QString &sql, const std::function<vo
         {
             MySQLResult result(res);
             try {
+                if (onFields)
+                    onFields(result);
                 while (result.next())
                     onRow(result);
             } catch (...) {
@@ -524,6 +541,7 @@ MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QLis
 {
     if (!m_mysql)
         throw mysqlClientError(CR_SERVER_GONE_ERROR, QString());
+    closeSpentStatement();
     std::unique_ptr<MYSQL_STMT, StatementCloser> stmt(mysql_stmt_init(m_mysql));
     if (!stmt)
         fail();
@@ -533,8 +551,16 @@ MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QLis
         throw mysqlClientError(number, QString::fromUtf8(mysql_stmt_error(stmt.get())));
     };
     const QByteArray text = sql.toUtf8();
-    if (mysql_stmt_prepare(stmt.get(), text.constData(), (unsigned long)text.size()) != 0)
+    // MariaDB takes the run right behind the prepare, before it answered: the parameters are
+    // counted and bound first. MySQL has no such command, so it is prepared, then run.
+    const bool direct = isMariaDBServer();
+    if (direct) {
+        const unsigned int parameterCount = unsigned(params.size());
+        if (mysql_stmt_attr_set(stmt.get(), STMT_ATTR_PREBIND_PARAMS, &parameterCount) != 0)
+            failStatement();
+    } else if (mysql_stmt_prepare(stmt.get(), text.constData(), (unsigned long)text.size()) != 0) {
         failStatement();
+    }
 
     std::vector<MYSQL_BIND> binds(size_t(params.size())); // value-initialized: all zero
     std::vector<MYSQL_TIME> times(size_t(params.size()));
@@ -594,14 +620,18 @@ MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QLis
     }
     if (!binds.empty() && mysql_stmt_bind_param(stmt.get(), binds.data()) != 0)
         failStatement();
-    if (mysql_stmt_execute(stmt.get()) != 0)
+    if ((direct ? mariadb_stmt_execute_direct(stmt.get(), text.constData(), size_t(text.size()))
+                : mysql_stmt_execute(stmt.get()))
+        != 0)
         failStatement();
 
     MySQLPreparedRows out;
     out.affectedRows = qint64(mysql_stmt_affected_rows(stmt.get()));
     MYSQL_RES *meta = mysql_stmt_result_metadata(stmt.get());
-    if (!meta)
+    if (!meta) {
+        m_spentStatement = stmt.release();
         return out;
+    }
     std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES *)> metaHolder(meta, [](MYSQL_RES *r) { mysql_free_result(r); });
     const my_bool updateMaxLength = 1;
     mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
@@ -652,6 +682,8 @@ MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QLis
         }
         out.rows.push_back(std::move(row));
     }
+    mysql_stmt_free_result(stmt.get());
+    m_spentStatement = stmt.release();
     return out;
 }
 

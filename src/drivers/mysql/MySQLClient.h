@@ -18,6 +18,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcMySQL)
 
 struct st_mysql;
 struct st_mysql_res;
+struct st_mysql_stmt;
 
 namespace mysql {
 
@@ -131,18 +132,23 @@ public:
     bool inAutocommit() const;
     // The server is MariaDB, whose settings and syntax differ from MySQL's in places.
     bool isMariaDBServer() const;
+    // The server's version, as its greeting gave it.
+    QString serverVersion() const;
 
     // Runs one statement; one result per result set it produced (none for a statement
     // without rows).
     std::vector<MySQLResult> query(const QString &sql);
     // Runs one statement and hands each row of its first result set to onRow as it arrives, with
-    // the result at that row; later result sets are read and dropped. The session answers
-    // nothing else meanwhile. When onRow throws, the rest of the answer is read before the
-    // exception goes on, so the session can run the next statement.
-    void queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow);
+    // the result at that row, after handing the result to onFields before its first row; later
+    // result sets are read and dropped. The session answers nothing else meanwhile. When onFields
+    // or onRow throws, the rest of the answer is read before the exception goes on, so the session
+    // can run the next statement.
+    void queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow,
+                   const std::function<void(const MySQLResult &)> &onFields = {});
     // Runs one statement and discards what it returns.
     void execute(const QString &sql);
-    // Prepares, binds and runs one statement.
+    // Prepares, binds and runs one statement: on MariaDB the prepare and the run go to the server
+    // together, so the statement costs one round trip.
     MySQLPreparedRows prepared(const QString &sql, const QList<MySQLParameter> &params);
     // The text between single quotes, escaped for this session's character set and SQL mode.
     QString literal(const QString &text);
@@ -154,7 +160,11 @@ private:
     // Reads the result sets after the current one; fails on the first error among them.
     void readRemainingResults(std::vector<MySQLResult> *results);
     void markLostOn(unsigned int errorNumber);
+    // Closes the statement that prepared last ran. Its close has no answer, so it is sent right
+    // before the next command and travels with it, not in a round trip of its own.
+    void closeSpentStatement();
 
     st_mysql *m_mysql = nullptr;
+    st_mysql_stmt *m_spentStatement = nullptr;
     bool m_lost = false;
 };

@@ -5,6 +5,7 @@
 #include "drivers/mysql/MySQLConnectionURL.h"
 #include "drivers/mysql/MySQLGeometryValue.h"
 #include "drivers/mysql/MySQLSessionState.h"
+#include "drivers/mysql/MySQLStatementEffects.h"
 #include "drivers/sql/FilterText.h"
 #include "drivers/sql/ReadSavepoint.h"
 #include "drivers/sql/SQLQuoting.h"
@@ -12,6 +13,8 @@
 #include "model/UriLayout.h"
 
 #include <QHostAddress>
+
+#include <mysql.h>
 
 #include <algorithm>
 
@@ -180,6 +183,8 @@ void MySQLDriver::closeConnection()
     }
     m_connection.reset();
     m_sessionState.reset();
+    // Another session may change a table while none of this one is open.
+    m_tableSchemas.clear();
 }
 
 void MySQLDriver::cancelRunningStatement()
@@ -265,20 +270,8 @@ void MySQLDriver::ping(const QString &connectionString)
 
 std::pair<QString, DatabaseType> MySQLDriver::serverVersion()
 {
-    MySQLClientConnection &connection = requireConnection();
-    std::vector<MySQLResult> results = connection.query(QStringLiteral("SELECT VERSION() as version"));
-    QString version = QStringLiteral("Unknown");
-    if (!results.empty()) {
-        MySQLResult &result = results.front();
-        const int column = result.fieldIndex(QStringLiteral("version"));
-        while (result.next()) {
-            if (const std::optional<QString> text = result.text(column)) {
-                version = *text;
-                break;
-            }
-        }
-    }
-    return {version, DatabaseType::mysql};
+    const QString version = requireConnection().serverVersion();
+    return {version.isEmpty() ? QStringLiteral("Unknown") : version, DatabaseType::mysql};
 }
 
 void MySQLDriver::selectDatabase(const QString &name)
@@ -461,25 +454,74 @@ QueryResult assembleRows(MySQLResult *result, const QList<QueryColumnInfo> &colu
     return out;
 }
 
-// The rows of a statement shaped by a column list, decoded as they arrive; expectedRows: the
-// most the statement can bring.
+// What shapes a streamed read: the column list, or none to keep the one given.
+using RowShape = std::function<std::optional<QList<QueryColumnInfo>>(const MySQLResult &result)>;
+
+// The rows of a statement shaped by a column list, or by the one shape gives once the result's
+// fields are known, decoded as they arrive; expectedRows: the most the statement can bring.
 QueryResult streamRows(MySQLClientConnection &connection, const QString &statement, const QList<QueryColumnInfo> &columns,
-                       qint64 expectedRows)
+                       qint64 expectedRows, const RowShape &shape = {})
 {
-    QueryResult out(columns);
+    std::optional<QueryResult> out;
     {
         std::optional<MySQLRowDecoding> decoding;
-        QueryRowAppender appender(out, expectedRows);
-        connection.queryRows(statement, [&](const MySQLResult &result) {
-            if (!decoding)
-                decoding.emplace(result, out);
-            const qint64 row = appender.startRow();
-            decoding->decode(result.rowData(), result.lengths(), appender.writer(), row);
-        });
-        appender.finish();
+        std::optional<QueryRowAppender> appender;
+        connection.queryRows(
+            statement,
+            [&](const MySQLResult &result) {
+                const qint64 row = appender->startRow();
+                decoding->decode(result.rowData(), result.lengths(), appender->writer(), row);
+            },
+            [&](const MySQLResult &result) {
+                std::optional<QList<QueryColumnInfo>> shaped = shape ? shape(result) : std::nullopt;
+                out.emplace(shaped ? *shaped : columns);
+                decoding.emplace(result, *out);
+                appender.emplace(*out, expectedRows);
+            });
+        if (appender)
+            appender->finish();
     }
-    out.totalCount = out.rowCount();
-    return out;
+    if (!out)
+        out.emplace(columns);
+    out->totalCount = out->rowCount();
+    return std::move(*out);
+}
+
+// Whether a field is of the column's kind as a row write binds it: BIT and spatial columns take
+// their values as the texts the grid shows for them, every other kind as the value itself.
+bool fieldIsOfColumnsKind(const MySQLField &field, const QueryColumnInfo &column)
+{
+    return field.name == column.name && (field.type == MYSQL_TYPE_BIT) == mysql::isBitType(column.dataType)
+        && (field.type == MYSQL_TYPE_GEOMETRY) == mysql::isSpatialType(column.dataType);
+}
+
+// Whether a read of a table's whole rows gives the columns its cached schema holds, in their order
+// and of their kinds.
+bool fieldsAreColumns(const MySQLResult &result, const QList<QueryColumnInfo> &columns)
+{
+    const QList<MySQLField> &fields = result.fields();
+    if (fields.size() != columns.size())
+        return false;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (!fieldIsOfColumnsKind(fields.at(i), columns.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// The columns of a result whose table changed since its schema was read: its fields, typed as the
+// schema typed a column of that name and kind, otherwise as the server sends them.
+QList<QueryColumnInfo> changedTableColumns(const MySQLResult &result, const QList<QueryColumnInfo> &cached)
+{
+    QList<QueryColumnInfo> columns;
+    for (qsizetype i = 0; i < result.fields().size(); ++i) {
+        const MySQLField &field = result.fields().at(i);
+        const auto same = std::find_if(cached.cbegin(), cached.cend(),
+                                       [&](const QueryColumnInfo &column) { return fieldIsOfColumnsKind(field, column); });
+        columns.append(QueryColumnInfo{field.name, same != cached.cend() ? same->dataType : MySQLDriver::columnTypeName(field.type),
+                                       std::nullopt, i});
+    }
+    return columns;
 }
 
 // The columns of a result set, also when it holds no rows.
@@ -513,6 +555,8 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
     runScript(statements, [&](const QString &statement) {
         qCDebug(lcMySQL).noquote() << "Executing statement:" << statement;
         m_sessionState->noteStatement(connection, statement);
+        if (mysql::mayChangeTableDefinitions(statement))
+            m_tableSchemas.clear();
         std::vector<MySQLResult> sets;
         try {
             sets = connection.query(statement);
@@ -689,7 +733,13 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
     }
     const QList<QueryColumnInfo> columns = fetchColumns(table);
     qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << statement;
-    QueryResult out = streamRows(connection, statement, columns, limit);
+    bool tableChanged = false;
+    QueryResult out = streamRows(connection, statement, columns, limit, [&](const MySQLResult &result) {
+        tableChanged = !fieldsAreColumns(result, columns);
+        return tableChanged ? std::optional(changedTableColumns(result, columns)) : std::nullopt;
+    });
+    if (tableChanged)
+        forgetTableSchema(table);
     qCDebug(lcMySQL) << "MySQL query returned" << out.rowCount() << "rows";
     return out;
 }

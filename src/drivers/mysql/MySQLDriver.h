@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/mysql/MySQLClient.h"
+#include "drivers/sql/TableSchemaCache.h"
 #include "model/DatabaseDriver.h"
 #include "model/RowFilter.h"
 
@@ -96,12 +97,14 @@ public:
     void createIndex(const QString &table, const std::optional<QString> &schema,
                      const DatabaseIndexInfo &index) override;
     void dropIndex(const QString &indexName, const QString &tableName, const std::optional<QString> &schema) override;
+    void invalidateSchemaCache(const QString &table, const std::optional<QString> &schema) override;
 
     // The database the connection is known to use.
     const std::optional<QString> &currentDatabase() const { return m_currentDatabase; }
     // "Table: ...\nSchema: ...\nColumns:\n..." of one table; never fails.
     QString schemaDescription(const QString &table);
-    // The columns of a table of the current database, in declared order.
+    // The columns of a table of the current database, in declared order, from its schema as
+    // fetchTableSchema gives it.
     QList<QueryColumnInfo> fetchColumns(const QString &table);
 
     // Reads a connection URI ("mysql://" is put in front of a text without "://").
@@ -144,6 +147,9 @@ private:
     QString literal(MySQLClientConnection &connection, const QString &text) const;
     QString whereClause(MySQLClientConnection &connection, const DatabaseValueMap &filter) const;
     const QString &requireCurrentDatabase() const;
+    // The table of the current database is read anew next time: the session changed it, or a read
+    // or write showed that it is no longer as its cached schema says.
+    void forgetTableSchema(const QString &table);
 
     // One value of a row write: its placeholder text in the statement and the parameters it binds.
     struct BoundValue {
@@ -170,4 +176,6 @@ private:
     std::optional<CancelTarget> m_cancelTarget;
     std::optional<QString> m_currentDatabase;
     std::optional<QString> m_connectionUri;
+    // The schemas fetchTableSchema read, by database and table.
+    TableSchemaCache m_tableSchemas;
 };

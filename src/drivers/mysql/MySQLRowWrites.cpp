@@ -84,7 +84,13 @@ void MySQLDriver::insertDocument(const QString &table, const std::optional<QStri
         + QLatin1Char(')');
     qCDebug(lcMySQL).noquote() << "Inserting:" << sql;
     m_sessionState->noteStatement(connection, sql);
-    connection.prepared(sql, params);
+    try {
+        connection.prepared(sql, params);
+    } catch (const DatabaseError &) {
+        // The columns' types came from the table's schema, which may be older than the table.
+        forgetTableSchema(table);
+        throw;
+    }
 }
 
 void MySQLDriver::changeExactlyOneRow(MySQLClientConnection &connection, const QString &table, const QString &rowCondition,
@@ -98,16 +104,23 @@ void MySQLDriver::changeExactlyOneRow(MySQLClientConnection &connection, const Q
         .log = lcMySQL,
     };
     m_sessionState->noteStatement(connection, statement);
-    sql::inSavepointFrame(session, [&] {
-        // Counted first, so that a table without transactions is not changed either.
-        const MySQLPreparedRows count = connection.prepared(
-            QStringLiteral("SELECT COUNT(*) AS matched FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE ")
-                + rowCondition + QStringLiteral(" FOR UPDATE"),
-            rowValue.params);
-        const qint64 matched = integerValue(count.text(0, QStringLiteral("matched"))).value_or(0);
-        sql::requireOneRow(matched);
-        sql::requireOneRow(connection.prepared(statement, params).affectedRows);
-    });
+    try {
+        sql::inSavepointFrame(session, [&] {
+            // Counted first, so that a table without transactions is not changed either.
+            const MySQLPreparedRows count = connection.prepared(
+                QStringLiteral("SELECT COUNT(*) AS matched FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE ")
+                    + rowCondition + QStringLiteral(" FOR UPDATE"),
+                rowValue.params);
+            const qint64 matched = integerValue(count.text(0, QStringLiteral("matched"))).value_or(0);
+            sql::requireOneRow(matched);
+            // The session finds rows, not changed ones: the count is exact.
+            sql::requireOneRow(connection.prepared(statement, params).affectedRows);
+        });
+    } catch (const DatabaseError &) {
+        // The values were bound by the types of the table's schema, which may be older than the table.
+        forgetTableSchema(table);
+        throw;
+    }
 }
 
 void MySQLDriver::updateDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id,

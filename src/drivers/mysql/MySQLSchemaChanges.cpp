@@ -36,6 +36,8 @@ void MySQLDriver::createTable(const QString &)
 void MySQLDriver::renameTable(const std::optional<QString> &, const QString &currentName, const QString &newName)
 {
     MySQLClientConnection &connection = requireConnection();
+    forgetTableSchema(currentName);
+    forgetTableSchema(newName);
     // The table may be a view.
     const QString statement =
         QStringLiteral("RENAME TABLE ") + quoteIdentifier(currentName) + QStringLiteral(" TO ") + quoteIdentifier(newName);
@@ -46,12 +48,14 @@ void MySQLDriver::renameTable(const std::optional<QString> &, const QString &cur
 void MySQLDriver::dropTable(const QString &table, const std::optional<QString> &)
 {
     MySQLClientConnection &connection = requireConnection();
+    forgetTableSchema(table);
     connection.execute(QStringLiteral("DROP TABLE ") + quoteIdentifier(table));
 }
 
 void MySQLDriver::addColumn(const QString &table, const std::optional<QString> &, const DatabaseSchemaInfo &column)
 {
     MySQLClientConnection &connection = requireConnection();
+    forgetTableSchema(table);
     QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" ADD COLUMN ")
         + quoteIdentifier(column.columnName) + QLatin1Char(' ') + sql::columnTypeText(column);
     if (column.isNullable == u"NO")
@@ -85,6 +89,7 @@ void MySQLDriver::modifyColumn(const QString &table, const std::optional<QString
                                const DatabaseSchemaInfo &newColumn)
 {
     MySQLClientConnection &connection = requireConnection();
+    forgetTableSchema(table);
     auto failure = [&columnName](const QString &description) {
         return DatabaseError(DatabaseError::Code::operationFailed,
                              QStringLiteral("Failed to modify column '") + columnName + QStringLiteral("': ") + description);
@@ -152,6 +157,7 @@ void MySQLDriver::modifyColumn(const QString &table, const std::optional<QString
 void MySQLDriver::dropColumn(const QString &table, const std::optional<QString> &, const QString &columnName)
 {
     MySQLClientConnection &connection = requireConnection();
+    forgetTableSchema(table);
     const QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" DROP COLUMN ")
         + quoteIdentifier(columnName);
     try {
@@ -168,6 +174,7 @@ void MySQLDriver::dropColumn(const QString &table, const std::optional<QString> 
 void MySQLDriver::createIndex(const QString &table, const std::optional<QString> &, const DatabaseIndexInfo &index)
 {
     MySQLClientConnection &connection = requireConnection();
+    forgetTableSchema(table);
     QStringList columns;
     for (const QString &column : index.columns)
         columns.append(quoteIdentifier(column));
@@ -196,6 +203,7 @@ void MySQLDriver::createIndex(const QString &table, const std::optional<QString>
 void MySQLDriver::dropIndex(const QString &indexName, const QString &tableName, const std::optional<QString> &)
 {
     MySQLClientConnection &connection = requireConnection();
+    forgetTableSchema(tableName);
     const QString sql = QStringLiteral("DROP INDEX ") + quoteIdentifier(indexName) + QStringLiteral(" ON ")
         + quoteIdentifier(tableName);
     try {

@@ -279,7 +279,9 @@ std::optional<MySQLSessionState::Look> MySQLSessionState::putBack(MySQLClientCon
 void MySQLSessionState::keepAcrossRead(MySQLClientConnection &connection, const QString &statement,
                                        const std::function<void()> &read)
 {
-    if (!mysql::readMayChangeSession(statement) && !m_storedCodeViews.namedIn(connection, statement)) {
+    // A view another session made since the session learnt its views is looked up too, so that what
+    // its stored code takes (a named lock) goes as well; a name the server cannot tell counts as one.
+    if (!mysql::readMayChangeSession(statement) && m_storedCodeViews.namedInAfterLookingUp(connection, statement) == false) {
         read();
         return;
     }

@@ -26,10 +26,11 @@ class MySQLClientConnection;
 class MySQLSessionState {
 public:
     // Runs read, which runs the statement. When the statement may change the session
-    // (mysql::readMayChangeSession, or it names a view that reaches stored code), the session is
-    // looked at after it (and before it, unless the last read left it known) and what changed is
-    // set back, also when the read fails. A statement that may do neither costs no more than itself
-    // once the session's views are known.
+    // (mysql::readMayChangeSession, or it names a view that reaches stored code, a name the session
+    // has not found as a table or view being looked up first), the session is looked at after it (and
+    // before it, unless the last read left it known) and what changed is set back, also when the read
+    // fails. A statement that may do neither costs no more than itself once the session's views and
+    // the names it reads are known.
     void keepAcrossRead(MySQLClientConnection &connection, const QString &statement, const std::function<void()> &read);
 
     // Whether the read may run stored code, which may write what no savepoint undoes: it calls a

@@ -358,6 +358,20 @@ bool mayChangeViews(const QString &statement)
     return mayDefine(statement, views);
 }
 
+bool mayChangeTableDefinitions(const QString &statement)
+{
+    // An index may be the primary key; a database's tables go with it.
+    static const QSet<QString> kinds = wordSet({"TABLE", "VIEW", "INDEX", "DATABASE", "SCHEMA"});
+    return mayDefine(statement, kinds);
+}
+
+bool mayChangeDatabase(const QString &statement)
+{
+    const QList<CodeToken> tokens = sql::codeTokens(statement, sql::readingsOf(sql::LexicalDialect::mysql).first());
+    const std::optional<LeadingWord> leading = leadingWord(tokens);
+    return (leading && leading->word == QLatin1String("USE")) || mayDefine(statement, {});
+}
+
 bool mayChangeTriggers(const QString &statement)
 {
     // A table's triggers go with it when it is renamed.

@@ -41,6 +41,15 @@ bool releasesAllNamedLocks(const QString &statement);
 // and the definitions of other objects change no view.
 bool mayChangeViews(const QString &statement);
 
+// Whether running the statement may change what a table's schema tells (its columns, keys and
+// indexes) or drop the table: CREATE, ALTER or DROP naming TABLE, VIEW, INDEX, DATABASE or SCHEMA,
+// RENAME, and whatever mayChangeViews counts for running statements it holds or being unknown.
+bool mayChangeTableDefinitions(const QString &statement);
+
+// Whether running the statement may change the session's current database: USE, and whatever
+// mayChangeViews counts for running statements it holds or being unknown.
+bool mayChangeDatabase(const QString &statement);
+
 // Whether running the statement may give a table a trigger, or a new name to a table or view (whose
 // triggers go with it): CREATE, ALTER or DROP naming TRIGGER, TABLE or VIEW, RENAME, and whatever
 // mayChangeViews counts for running statements it holds or being unknown.

@@ -34,78 +34,118 @@ void MySQLStoredCodeViews::keep(Known &known, View view)
         *same = std::move(view);
 }
 
+namespace {
+
+// The query of one look-up: the session's database, the tables and views of the names (a qualified
+// name in its own database, one written alone in every database), and the views of those names, or
+// every view of the server when the session knows none yet. The server lists a view in both; a
+// definition it does not show reads as empty.
+QString lookUpQuery(MySQLClientConnection &connection, const QList<sql::StatementName> &names, bool everyView)
+{
+    QStringList alone;
+    QStringList conditions;
+    for (const sql::StatementName &name : names) {
+        if (name.schema)
+            conditions.append(QStringLiteral("(TABLE_SCHEMA = %1 AND TABLE_NAME = %2)")
+                                  .arg(connection.literal(*name.schema), connection.literal(name.name)));
+        else
+            alone.append(connection.literal(name.name));
+    }
+    if (!alone.isEmpty())
+        conditions.prepend(QStringLiteral("TABLE_NAME IN (%1)").arg(alone.join(QStringLiteral(", "))));
+    const QString where = conditions.join(QStringLiteral(" OR "));
+    QString query = QStringLiteral("SELECT 'database', DATABASE(), NULL, NULL");
+    if (!where.isEmpty())
+        query += QStringLiteral(" UNION ALL SELECT 'found', TABLE_SCHEMA, TABLE_NAME, NULL FROM information_schema.TABLES "
+                                "WHERE ")
+            + where;
+    if (everyView || !where.isEmpty())
+        query += QStringLiteral(" UNION ALL SELECT 'view', TABLE_SCHEMA, TABLE_NAME, VIEW_DEFINITION FROM "
+                                "information_schema.VIEWS")
+            + (everyView ? QString() : QStringLiteral(" WHERE ") + where);
+    return query;
+}
+
+} // namespace
+
+bool MySQLStoredCodeViews::isFound(const sql::StatementName &name, const QSet<FoundName> &found) const
+{
+    if (name.schema)
+        return found.contains({name.schema->toLower(), name.name.toLower()});
+    return m_database && !m_database->isEmpty() && found.contains({m_database->toLower(), name.name.toLower()});
+}
+
 bool MySQLStoredCodeViews::lookUp(MySQLClientConnection &connection, const QList<sql::StatementName> &names)
 {
-    QSet<QString> asked;
-    QStringList pending;
+    bool learning = !m_known;
+    if (learning)
+        m_known.emplace();
+    // Kept once every look-up has answered, so that the names the views found read are asked for
+    // again after one that failed.
+    QSet<FoundName> foundNames;
+    QSet<QPair<QString, QString>> asked;
+    QList<sql::StatementName> pending;
     const auto ask = [&](const QList<sql::StatementName> &reached) {
         for (const sql::StatementName &name : reached) {
-            if (!m_known->foundNames.contains(name.name) && !asked.contains(name.name)) {
-                asked.insert(name.name);
-                pending.append(name.name);
+            const QPair<QString, QString> key{name.schema.value_or(QString()), name.name};
+            if (!isFound(name, m_known->foundNames) && !isFound(name, foundNames) && !asked.contains(key)) {
+                asked.insert(key);
+                pending.append(name);
             }
         }
     };
     ask(names);
-    // Kept once every look-up has answered, so that the names the views found read are asked for
-    // again after one that failed.
-    QSet<QString> foundNames;
     bool viewsChanged = false;
-    bool answered = true;
-    while (answered && !pending.isEmpty()) {
-        QStringList literals;
-        for (const QString &name : std::as_const(pending))
-            literals.append(connection.literal(name));
-        // The server lists a view in both; a definition it does not show reads as empty.
-        const QString query =
-            QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE = 'VIEW', NULL FROM information_schema.TABLES "
-                           "WHERE TABLE_NAME IN (%1) UNION ALL SELECT TABLE_SCHEMA, TABLE_NAME, 1, VIEW_DEFINITION FROM "
-                           "information_schema.VIEWS WHERE TABLE_NAME IN (%1)")
-                .arg(literals.join(QStringLiteral(", ")));
+    while (learning || !pending.isEmpty()) {
         std::vector<MySQLResult> sets;
         try {
-            sets = connection.query(query);
+            sets = connection.query(lookUpQuery(connection, std::exchange(pending, {}), learning));
         } catch (const DatabaseError &error) {
+            // Views never learnt are learnt by the next read that asks.
+            if (learning)
+                m_known.reset();
             if (!connection.isActive())
                 throw;
             qCWarning(lcMySQL).noquote() << "The tables and views a read names could not be looked up:" << error.message;
-            answered = false;
-            break;
+            return false;
         }
-        QSet<QString> found;
+        QSet<FoundName> found;
         QHash<QPair<QString, QString>, View> views;
         if (!sets.empty()) {
             MySQLResult &rows = sets.front();
             while (rows.next()) {
-                const QString name = rows.text(1).value_or(QString());
-                found.insert(name.toLower());
-                if (rows.text(2) != QStringLiteral("1"))
+                const QString kind = rows.text(0).value_or(QString());
+                const QString database = rows.text(1).value_or(QString());
+                if (kind == u"database") {
+                    m_database = database;
                     continue;
-                View view{rows.text(0).value_or(QString()).toLower(), name, rows.text(3).value_or(QString()), std::nullopt};
-                const QPair<QString, QString> key{view.database, view.name};
-                if (!rows.isNull(3) || !views.contains(key))
-                    views.insert(key, std::move(view));
+                }
+                const QString name = rows.text(2).value_or(QString());
+                if (kind == u"found") {
+                    found.insert({database.toLower(), name.toLower()});
+                    continue;
+                }
+                View view{database.toLower(), name, rows.text(3).value_or(QString()), std::nullopt};
+                views.insert({view.database, view.name}, std::move(view));
             }
         }
-        for (const QString &name : std::exchange(pending, {})) {
-            // Nothing of that name: it is looked up again next time.
-            if (found.contains(name.toLower()))
-                foundNames.insert(name);
-        }
+        foundNames.unite(found);
         for (View &view : views) {
-            ask(mysql::tablesNamedIn(view.definition));
+            // Learning, every view comes: only those of the names asked for are read further.
+            if (!learning || found.contains({view.database, view.name.toLower()}))
+                ask(mysql::tablesNamedIn(view.definition));
             keep(*m_known, std::move(view));
-            viewsChanged = true;
+            viewsChanged = viewsChanged || !learning;
         }
+        learning = false;
     }
     // A view a look-up found may be read by views judged before.
     if (viewsChanged)
         for (QList<View> &views : m_known->views)
             for (View &view : views)
                 view.reachesStoredCode.reset();
-    if (answered)
-        m_known->foundNames.unite(foundNames);
-    return answered;
+    m_known->foundNames.unite(foundNames);
+    return true;
 }
 
 bool MySQLStoredCodeViews::reachesStoredCode(View &view)
@@ -150,9 +190,12 @@ bool MySQLStoredCodeViews::namedIn(MySQLClientConnection &connection, const QStr
 
 std::optional<bool> MySQLStoredCodeViews::namedInAfterLookingUp(MySQLClientConnection &connection, const QString &statement)
 {
-    if (!m_known)
-        learn(connection);
-    const QList<sql::StatementName> names = mysql::tablesNamedIn(statement);
+    // A page's reads, its count's and their repeats ask about the same statement again.
+    if (statement != m_lastStatement) {
+        m_lastStatementNames = mysql::tablesNamedIn(statement);
+        m_lastStatement = statement;
+    }
+    const QList<sql::StatementName> names = m_lastStatementNames;
     if (!lookUp(connection, names))
         return std::nullopt;
     return namesViewReachingStoredCode(names);
@@ -162,4 +205,6 @@ void MySQLStoredCodeViews::noteStatement(const QString &statement)
 {
     if (m_known && mysql::mayChangeViews(statement))
         m_known.reset();
+    if (m_database && mysql::mayChangeDatabase(statement))
+        m_database.reset();
 }

@@ -3,6 +3,7 @@
 #include "drivers/sql/ReadStatementRule.h"
 
 #include <QHash>
+#include <QPair>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -17,9 +18,10 @@ class MySQLClientConnection;
 // naming one may change the session as much as a read calling the function.
 // One per session: the views and their definitions are learnt in one query at the first read that
 // asks, and kept until a statement of the session's own may change views; a view is judged when a
-// read first names it. A view another session makes or changes meanwhile is seen after the next such
-// statement, on a new connection, or when a read that looks names up again asks for a name the
-// session has not found as a table or view since it learnt its views.
+// read first names it. A read that looks names up learns of a table or view another session made
+// meanwhile under a name it has not found in that database since it learnt its views; a view another
+// session changes is seen after the next such statement, on a new connection, or when such a read
+// first names it.
 class MySQLStoredCodeViews {
 public:
     // Whether the statement names a view that reaches stored code: a name written alone matches
@@ -27,11 +29,12 @@ public:
     // session does not know as a view names none.
     bool namedIn(MySQLClientConnection &connection, const QString &statement);
     // The same, once every name the statement reaches (through the views it names, too) that the
-    // session has not found as a table or view is looked up again; none when the server could not
+    // session has not found as a table or view in its database is looked up, in as few queries as
+    // the views' definitions allow (one when they name nothing new); none when the server could not
     // tell what a name is.
     std::optional<bool> namedInAfterLookingUp(MySQLClientConnection &connection, const QString &statement);
     // Another statement of the session is about to run; one that may change views makes the next
-    // read learn them again.
+    // read learn them again, one that may change the session's database makes it ask which it is.
     void noteStatement(const QString &statement);
 
 private:
@@ -44,24 +47,35 @@ private:
     };
     // By lower-case name, the views of that name in every database.
     using ViewsByName = QHash<QString, QList<View>>;
+    // A table or view by its lower-case database and name.
+    using FoundName = QPair<QString, QString>;
     struct Known {
         ViewsByName views;
         // One of the names holds a quote, which a statement writes doubled.
         bool aNameHoldsAQuote = false;
-        // The names, as written, under which a look-up found tables or views: every one of that
-        // name was known then.
-        QSet<QString> foundNames;
+        // The tables and views look-ups found: every one of them was known then.
+        QSet<FoundName> foundNames;
     };
 
     void learn(MySQLClientConnection &connection);
     // Adds the view, or puts it in place of the one known by its database and name.
     static void keep(Known &known, View view);
-    // Looks up the names not found before, and then those the definitions of the views found name.
-    // False when the server could not tell.
+    // Whether the name is of a table or view among found: a qualified name in its database, one
+    // written alone in the session's database.
+    bool isFound(const sql::StatementName &name, const QSet<FoundName> &found) const;
+    // Looks up the names not found before (learning the views in the same query when the session
+    // knows none yet), and then those the definitions of the views found name. False when the server
+    // could not tell.
     bool lookUp(MySQLClientConnection &connection, const QList<sql::StatementName> &names);
     // Whether one of the names is a view, of those it names, that reaches stored code.
     bool namesViewReachingStoredCode(const QList<sql::StatementName> &names);
     bool reachesStoredCode(View &view);
 
     std::optional<Known> m_known;
+    // The names of the statement a read last asked about.
+    QString m_lastStatement;
+    QList<sql::StatementName> m_lastStatementNames;
+    // The session's database as the last look-up saw it ("" for none), while no statement of the
+    // session may have changed it since.
+    std::optional<QString> m_database;
 };

@@ -57,6 +57,8 @@ protected:
             driver.disconnect();
             for (const QString &user : std::as_const(accounts))
                 admin.executeRawQuery(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(user), std::nullopt);
+            for (const QString &other : std::as_const(otherDatabases))
+                admin.executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(other), std::nullopt);
             admin.executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS `") + database + QLatin1Char('`'), std::nullopt);
             admin.disconnect();
         }
@@ -76,6 +78,15 @@ protected:
         return address;
     }
 
+    // A second database of this test only, dropped with it.
+    QString otherDatabase()
+    {
+        const QString name = database + QStringLiteral("_b");
+        otherDatabases.append(name);
+        admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1`").arg(name), std::nullopt);
+        return name;
+    }
+
     QueryResult page(const QString &table, const DatabaseValueMap &filter = {}, qint64 skip = 0, qint64 limit = 100,
                      const std::optional<QString> &sortBy = std::nullopt, bool ascending = true)
     {
@@ -87,6 +98,7 @@ protected:
     MySQLDriver admin;
     MySQLDriver driver;
     QStringList accounts;
+    QStringList otherDatabases;
 };
 
 } // namespace
@@ -96,6 +108,8 @@ TEST_F(MySQLServer, ConnectVersionAndListings)
     EXPECT_EQ(driver.currentDatabase(), database);
     const auto [version, kind] = driver.serverVersion();
     EXPECT_TRUE(version.contains("MariaDB")) << version.toStdString();
+    // The greeting's version, which the server's own function gives too.
+    EXPECT_EQ(version, firstCell(run("SELECT VERSION() AS v")));
     EXPECT_EQ(kind, DatabaseType::mysql);
 
     run("CREATE TABLE orders (id INT PRIMARY KEY); CREATE TABLE users (id INT PRIMARY KEY); "
@@ -461,6 +475,124 @@ TEST_F(MySQLServer, RowWritesChangeExactlyOneRow)
         databaseErrorOf([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeInt(2)}); });
     EXPECT_EQ(missingColumn.code, DatabaseError::Code::operationFailed);
     EXPECT_TRUE(missingColumn.message.contains("Unknown column")) << missingColumn.message.toStdString();
+
+    // After the failed one the session writes on, and closes every statement it prepares.
+    const auto preparedAndClosed = [&] {
+        const QueryResult status = run("SHOW SESSION STATUS WHERE Variable_name IN ('Com_stmt_prepare', 'Com_stmt_close')").front();
+        return std::pair(cellText(status, 1, "Value").toLongLong(), cellText(status, 0, "Value").toLongLong());
+    };
+    const auto [preparedBefore, closedBefore] = preparedAndClosed();
+    for (const char *name : {"Cy", "Dee", "Eve"})
+        driver.updateDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(1)},
+                              DatabaseValueMap{{"name", DatabaseValue::makeString(name)}});
+    EXPECT_EQ(cellText(page("items"), 0, "name"), "Eve");
+    const auto [prepared, closed] = preparedAndClosed();
+    EXPECT_GE(prepared - preparedBefore, 6);
+    EXPECT_EQ(closed - closedBefore, prepared - preparedBefore);
+}
+
+// The driver keeps each table's schema, which the grid's page, its filter and the row writes take the
+// columns and their types from. It reads it anew after the session itself changed the table (in the
+// editor or through the driver), on a Refresh, and when a read of the table's rows or a failed write
+// shows that another session changed it: the schema and the next page have the table's columns, and a
+// value goes to a column as its type now takes it.
+TEST_F(MySQLServer, ATableSchemaIsReadAnewOnceItMayHaveChanged)
+{
+    MySQLDriver other;
+    other.connect(mysqlURL(server, database));
+    const auto byOther = [&](const QString &statement) { other.executeRawQuery(statement, std::nullopt); };
+    const struct {
+        const char *change;
+        std::function<void(const QString &table)> apply;
+        // What shows the driver the change after it; none when the change itself does.
+        std::function<void(const QString &table)> notice;
+    } cases[] = {
+        {"the editor alters the table", [&](const QString &t) { run("ALTER TABLE " + t + " ADD COLUMN added INT"); }, {}},
+        {"the editor alters it in a script",
+         [&](const QString &t) { run("SELECT 1; ALTER TABLE " + t + " ADD COLUMN added INT; SELECT 2"); }, {}},
+        {"the driver adds a column",
+         [&](const QString &t) {
+             DatabaseSchemaInfo added;
+             added.columnName = "added";
+             added.dataType = "int";
+             driver.addColumn(t, std::nullopt, added);
+         },
+         {}},
+        {"the editor drops and makes the table again",
+         [&](const QString &t) {
+             run("DROP TABLE " + t + "; CREATE TABLE " + t + " (id INT PRIMARY KEY, a INT, added INT); INSERT INTO " + t
+                 + " VALUES (1, 2, 3)");
+         },
+         {}},
+        {"another session alters it, then a Refresh", [&](const QString &t) { byOther("ALTER TABLE " + t + " ADD COLUMN added INT"); },
+         [&](const QString &t) { driver.invalidateSchemaCache(t, std::nullopt); }},
+        {"another session alters it, then a page read", [&](const QString &t) { byOther("ALTER TABLE " + t + " ADD COLUMN added INT"); },
+         [&](const QString &t) { EXPECT_TRUE(page(t).columns().size() == 3) << "the page lacks the new column"; }},
+        {"another session renames a column, then a write of it fails",
+         [&](const QString &t) { byOther("ALTER TABLE " + t + " CHANGE a added INT"); },
+         [&](const QString &t) {
+             EXPECT_NE(failureOf([&] {
+                           driver.updateDocument(t, std::nullopt, {"id", DatabaseValue::makeInt(1)},
+                                                 DatabaseValueMap{{"a", DatabaseValue::makeInt(5)}});
+                       }),
+                       "");
+         }},
+    };
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const QString table = QStringLiteral("t%1").arg(++made);
+        run("CREATE TABLE " + table + " (id INT PRIMARY KEY, a INT); INSERT INTO " + table + " VALUES (1, 2)");
+        ASSERT_EQ(driver.fetchTableSchema(table, std::nullopt).columns.size(), 2);
+        ASSERT_EQ(page(table).columns().size(), 2);
+        c.apply(table);
+        if (c.notice)
+            c.notice(table);
+        QStringList names;
+        for (const DatabaseSchemaInfo &column : driver.fetchTableSchema(table, std::nullopt).columns)
+            names.append(column.columnName);
+        EXPECT_TRUE(names.contains("added")) << names.join(",").toStdString();
+        const QueryResult read = page(table);
+        QStringList shown;
+        for (const QueryColumnInfo &column : read.columns())
+            shown.append(column.name);
+        EXPECT_EQ(shown, names);
+    }
+
+    // A column another session made BIT reads as bits, and takes a value as bits from then on.
+    run("CREATE TABLE flags (id INT PRIMARY KEY, f INT); INSERT INTO flags VALUES (1, 2)");
+    driver.fetchTableSchema("flags", std::nullopt);
+    byOther("ALTER TABLE flags MODIFY f BIT(4)");
+    const QueryResult flags = page("flags");
+    EXPECT_EQ(cellText(flags, 0, "f"), "10");
+    EXPECT_EQ(flags.columns().at(1).dataType, "bit");
+    driver.updateDocument("flags", std::nullopt, {"id", DatabaseValue::makeInt(1)},
+                          DatabaseValueMap{{"f", DatabaseValue::makeString("101")}});
+    EXPECT_EQ(firstCell(run("SELECT f + 0 AS v FROM flags")), "5");
+}
+
+// A column in several foreign keys is one column of the schema, holding each of them.
+TEST_F(MySQLServer, AColumnOfSeveralForeignKeysIsOneColumn)
+{
+    run("CREATE TABLE a (id INT PRIMARY KEY); CREATE TABLE b (id INT PRIMARY KEY); CREATE TABLE c (id INT PRIMARY KEY, "
+        "r INT, CONSTRAINT to_a FOREIGN KEY (r) REFERENCES a(id), CONSTRAINT to_b FOREIGN KEY (r) REFERENCES b(id))");
+    const DatabaseSchemaResult schema = driver.fetchTableSchema("c", std::nullopt);
+    QStringList columns;
+    for (const DatabaseSchemaInfo &column : schema.columns) {
+        QStringList constraints;
+        for (const ConstraintInfo &constraint : column.constraints)
+            constraints.append(constraint.name + "->" + constraint.referencedTable.value_or("") + "."
+                               + constraint.referencedColumns.value_or(QStringList()).join(","));
+        constraints.sort();
+        columns.append(column.columnName + "[" + constraints.join(" ") + "]");
+    }
+    EXPECT_EQ(columns, (QStringList{"id[PRIMARY->.]", "r[to_a->a.id to_b->b.id]"}));
+    EXPECT_EQ(schema.totalCount, 2);
+    const QueryResult read = page("c");
+    QStringList shown;
+    for (const QueryColumnInfo &column : read.columns())
+        shown.append(column.name);
+    EXPECT_EQ(shown, (QStringList{"id", "r"}));
 }
 
 TEST_F(MySQLServer, CatalogReads)
@@ -978,6 +1110,61 @@ TEST_F(MySQLServer, InsideTheUsersBlockAReadRunningStoredCodeIsRefused)
     EXPECT_EQ(othersSee("t"), QString::number(kept));
 }
 
+// Inside the user's block, a view another session makes after this one met a table of the same name
+// in another database is looked up before a read of it runs: named with its database, or alone after
+// the person chose that database. Its stored code would write a table no rollback undoes, so the read
+// is refused, and the block keeps exactly the user's rows whether they commit or roll back.
+TEST_F(MySQLServer, InsideTheUsersBlockALateViewOfAnotherDatabaseIsLookedUp)
+{
+    const QString other = otherDatabase();
+    run("CREATE TABLE log (n INT) ENGINE=Aria; CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO t VALUES (1)");
+    run("CREATE FUNCTION w() RETURNS INT BEGIN INSERT INTO log VALUES (1); RETURN 1; END");
+    const QString storedCodeRefusal = QStringLiteral(
+        "A transaction is open in this session, and this read runs stored code, which may write tables no rollback "
+        "undoes: commit or roll it back first");
+    const QString openBlockRefusal = QStringLiteral("A transaction is open in this session: commit or roll it back first");
+    const struct {
+        const char *choosing; // what the person runs in the block before the read; %1: the other database
+        const char *read;     // %1: the name met, %2: the other database
+    } cases[] = {
+        {nullptr, "SELECT id FROM `%2`.%1"},
+        {"USE `%1`", "SELECT id FROM %1"},
+    };
+    const auto othersSee = [&](const char *table) {
+        return firstCell(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*) AS v FROM `%1`.%2").arg(database, table), std::nullopt));
+    };
+    int lastId = 1;
+    qint64 kept = 1;
+    for (const auto &c : cases) {
+        for (const bool commits : {false, true}) {
+            for (size_t path = 0; path < 4; ++path) {
+                const QString name = QStringLiteral("items_%1").arg(++lastId);
+                admin.executeRawQuery(QStringLiteral("CREATE TABLE `%1`.%2 (id INT) ENGINE=InnoDB").arg(database, name), std::nullopt);
+                run(QStringLiteral("START TRANSACTION; INSERT INTO `%1`.t VALUES (%2)").arg(database).arg(lastId));
+                const std::vector<ReadPath> reads = readPaths(driver, "t", std::nullopt, QStringLiteral("SELECT id FROM ") + name);
+                const ReadPath &meeting = reads.at(path);
+                const bool byTheAgent = std::string_view(meeting.path) == "agent's read";
+                const QString read = QString::fromUtf8(c.read).arg(name, other);
+                SCOPED_TRACE(read.toStdString() + (commits ? ", COMMIT, " : ", ROLLBACK, ") + meeting.path);
+                if (!byTheAgent) {
+                    EXPECT_EQ(meeting.read(), 0) << "the session did not meet the table";
+                }
+                admin.executeRawQuery(QStringLiteral("CREATE VIEW `%1`.%2 AS SELECT `%3`.w() AS id").arg(other, name, database),
+                                      std::nullopt);
+                if (c.choosing)
+                    run(QString::fromUtf8(c.choosing).arg(other));
+                const ReadPath lateRead = readPaths(driver, "t", std::nullopt, read).at(path);
+                EXPECT_EQ(failureOf([&] { lateRead.read(); }), byTheAgent ? openBlockRefusal : storedCodeRefusal);
+                run(commits ? "COMMIT" : "ROLLBACK");
+                run(QStringLiteral("USE `%1`").arg(database));
+                kept += commits ? 1 : 0;
+                EXPECT_EQ(othersSee("log"), "0") << "the read wrote what the user's end kept";
+                EXPECT_EQ(othersSee("t"), QString::number(kept));
+            }
+        }
+    }
+}
+
 // A read's own named locks go with it unless a statement the person ran may have taken one: GET_LOCK
 // or a stored function in its code, a view over one, a procedure, or a trigger of a table it writes
 // (also one the session defined after it learnt the tables' triggers, and also for an account that
@@ -1046,7 +1233,55 @@ TEST_F(MySQLServer, AReadsNamedLocksGoUnlessThePersonMayHaveTakenOne)
     }
 }
 
-// A read that reaches no stored code sends the server its statement alone, views or not.
+// Outside a block, a read of a view another session made after this one's first read releases the
+// named lock the view's function takes, as a read of a view that existed before does: the view is
+// looked up first, by its name alone or with its database, also where the session met a table of
+// that name in another database. Another session then sees the lock free.
+TEST_F(MySQLServer, OutsideABlockALateViewsNamedLockGoesWithTheRead)
+{
+    const QString other = otherDatabase();
+    const QString lock = database + QStringLiteral("_%1");
+    run("CREATE FUNCTION fl(k VARCHAR(64)) RETURNS INT RETURN GET_LOCK(k, 0)");
+    run("CREATE TABLE plain (n INT); INSERT INTO plain VALUES (1)");
+    const struct {
+        const char *met;  // a table the session reads before the view is made; %1: the view's name
+        const char *read; // %1: the view's name, %2: the other database
+        const char *where;
+    } cases[] = {
+        {nullptr, "SELECT n FROM %1", "this database"},
+        {nullptr, "SELECT n FROM `%2`.%1", "the other database"},
+        {"SELECT n FROM %1", "SELECT n FROM `%2`.%1", "the other database"},
+    };
+    int made = 0;
+    for (const auto &c : cases) {
+        for (size_t path = 0; path < 4; ++path) {
+            MySQLDriver session;
+            session.connect(mysqlURL(server, database));
+            const QString name = QStringLiteral("late_%1").arg(++made);
+            const QString lockName = lock.arg(name);
+            session.executeReadOnlyQuery("SELECT n FROM plain", std::nullopt);
+            if (c.met) {
+                run(QStringLiteral("CREATE TABLE %1 (n INT); INSERT INTO %1 VALUES (2)").arg(name));
+                EXPECT_EQ(session.executeReadOnlyQuery(QString::fromUtf8(c.met).arg(name), std::nullopt).rowCount(), 1);
+            }
+            const QString viewDatabase = std::string_view(c.where) == "this database" ? database : other;
+            admin.executeRawQuery(QStringLiteral("CREATE VIEW `%1`.%2 AS SELECT `%3`.fl('%4') AS n")
+                                      .arg(viewDatabase, name, database, lockName),
+                                  std::nullopt);
+            const ReadPath reading = readPaths(session, "plain", std::nullopt, QString::fromUtf8(c.read).arg(name, other)).at(path);
+            SCOPED_TRACE(QString::fromUtf8(c.read).arg(name, other).toStdString() + ", " + reading.path);
+            EXPECT_EQ(reading.read(), 1);
+            EXPECT_EQ(firstCell(admin.executeRawQuery(QStringLiteral("SELECT IS_FREE_LOCK('%1') AS v").arg(lockName),
+                                                      std::nullopt)),
+                      "1")
+                << "the read kept the lock its view took";
+        }
+    }
+}
+
+// A read that reaches no stored code sends the server its statement alone, views or not, once the
+// session has met what it names: the first read of a name the session has not found looks it up,
+// in one statement.
 TEST_F(MySQLServer, AReadReachingNoStoredCodeSendsOneStatement)
 {
     run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2)");
@@ -1058,13 +1293,20 @@ TEST_F(MySQLServer, AReadReachingNoStoredCodeSendsOneStatement)
         return cellText(run("SHOW SESSION STATUS LIKE 'Questions'").front(), 0, "Value").toLongLong();
     };
     driver.executeReadOnlyQuery("SELECT id FROM t", std::nullopt);
-    const char *reads[] = {"SELECT id FROM t", "SELECT id FROM plain_view", "SELECT p.id FROM plain_view AS p JOIN t USING (id)"};
-    for (const char *read : reads) {
-        SCOPED_TRACE(read);
+    const struct {
+        const char *read;
+        int lookUps;
+    } reads[] = {
+        {"SELECT id FROM t", 0},
+        {"SELECT id FROM plain_view", 1},
+        {"SELECT p.id FROM plain_view AS p JOIN t USING (id)", 0},
+    };
+    for (const auto &c : reads) {
+        SCOPED_TRACE(c.read);
         const qint64 start = questions();
         for (int i = 0; i < 5; ++i)
-            driver.executeReadOnlyQuery(QString::fromUtf8(read), std::nullopt);
-        EXPECT_EQ(questions() - start, 5 + 1);
+            driver.executeReadOnlyQuery(QString::fromUtf8(c.read), std::nullopt);
+        EXPECT_EQ(questions() - start, c.lookUps + 5 + 1);
     }
 }
 

@@ -103,51 +103,63 @@ TEST(MySQLStatementEffects, HowStatementsMayTakeNamedLocks)
     }
 }
 
-// The statements after which the session learns again which views reach stored code, and which
-// tables have triggers.
-TEST(MySQLStatementEffects, StatementsThatMayChangeViewsOrTriggers)
+// The statements after which the session learns again which views reach stored code, which tables
+// have triggers and what a table's schema holds, and asks which database it is in.
+TEST(MySQLStatementEffects, StatementsThatMayChangeViewsTriggersTablesOrTheDatabase)
 {
     const struct {
         const char *statement;
         bool changesViews;
         bool changesTriggers;
+        bool changesTables;
+        bool changesDatabase;
     } cases[] = {
         // Definitions of views, renames, and whatever runs statements it holds.
-        {"CREATE VIEW v AS SELECT f() AS x", true, true},
-        {"create or replace algorithm = merge definer = `u`@`%` sql security invoker view v as select 1", true, true},
-        {"ALTER VIEW v AS SELECT 2", true, true},
-        {"DROP VIEW IF EXISTS v", true, true},
-        {"RENAME TABLE v TO w", true, true},
-        {"CALL p()", true, true},
-        {"EXECUTE s", true, true},
-        {"BEGIN NOT ATOMIC CREATE VIEW v AS SELECT 1; END", true, true},
-        {"SET STATEMENT max_statement_time = 5 FOR CREATE VIEW v AS SELECT 1", true, true},
-        {"IF 1 THEN CREATE VIEW v AS SELECT 1; END IF", true, true},
-        {"/*!50001 CREATE VIEW v AS SELECT 1 */", true, true},
-        {"MYSTERY WORDS", true, true},
+        {"CREATE VIEW v AS SELECT f() AS x", true, true, true, false},
+        {"create or replace algorithm = merge definer = `u`@`%` sql security invoker view v as select 1", true, true, true, false},
+        {"ALTER VIEW v AS SELECT 2", true, true, true, false},
+        {"DROP VIEW IF EXISTS v", true, true, true, false},
+        {"RENAME TABLE v TO w", true, true, true, true},
+        {"CALL p()", true, true, true, true},
+        {"EXECUTE s", true, true, true, true},
+        {"BEGIN NOT ATOMIC CREATE VIEW v AS SELECT 1; END", true, true, true, true},
+        {"SET STATEMENT max_statement_time = 5 FOR CREATE VIEW v AS SELECT 1", true, true, true, true},
+        {"IF 1 THEN CREATE VIEW v AS SELECT 1; END IF", true, true, true, true},
+        {"/*!50001 CREATE VIEW v AS SELECT 1 */", true, true, true, true},
+        {"MYSTERY WORDS", true, true, true, true},
         // Triggers, and tables, which a trigger belongs to and a rename takes it along with.
-        {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.a = 1", false, true},
-        {"create definer = `u`@`%` trigger if not exists tr after update on t for each row set @a = 1", false, true},
-        {"ALTER TABLE t RENAME TO u", false, true},
-        {"ALTER TABLE t ADD COLUMN c INT", false, true},
-        {"CREATE TABLE t (id INT, view_name TEXT)", false, true},
-        {"DROP TABLE t", false, true},
+        {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.a = 1", false, true, false, false},
+        {"create definer = `u`@`%` trigger if not exists tr after update on t for each row set @a = 1", false, true, false, false},
+        {"ALTER TABLE t RENAME TO u", false, true, true, false},
+        {"ALTER TABLE t ADD COLUMN c INT", false, true, true, false},
+        {"CREATE TABLE t (id INT, view_name TEXT)", false, true, true, false},
+        {"DROP TABLE t", false, true, true, false},
+        // Indexes, one of which may be the primary key, and databases, whose tables go with them.
+        {"CREATE INDEX i ON t (a)", false, false, true, false},
+        {"DROP INDEX `PRIMARY` ON t", false, false, true, false},
+        {"DROP DATABASE d", false, false, true, false},
+        // The session's database.
+        {"USE db", false, false, false, true},
+        {"use `other db`", false, false, false, true},
         // Queries, row writes, settings, transactions and other objects' definitions.
-        {"SELECT * FROM v", false, false},
-        {"INSERT INTO t SELECT * FROM v", false, false},
-        {"UPDATE t SET a = f()", false, false},
-        {"SET @v = 1, SESSION time_zone = '+01:00'", false, false},
-        {"START TRANSACTION", false, false},
-        {"BEGIN", false, false},
-        {"USE db", false, false},
-        {"CREATE FUNCTION f() RETURNS INT RETURN 1", false, false},
-        {"CREATE INDEX i ON t (a)", false, false},
-        {"SELECT 'CREATE VIEW v AS SELECT 1'", false, false},
+        {"SELECT * FROM v", false, false, false, false},
+        {"INSERT INTO t SELECT * FROM v", false, false, false, false},
+        {"UPDATE t SET a = f()", false, false, false, false},
+        {"SET @v = 1, SESSION time_zone = '+01:00'", false, false, false, false},
+        {"START TRANSACTION", false, false, false, false},
+        {"BEGIN", false, false, false, false},
+        {"TRUNCATE TABLE t", false, false, false, false},
+        {"CREATE FUNCTION f() RETURNS INT RETURN 1", false, false, false, false},
+        {"SELECT 'CREATE VIEW v AS SELECT 1'", false, false, false, false},
+        {"SELECT 'USE db'", false, false, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.statement);
-        EXPECT_EQ(mysql::mayChangeViews(QString::fromUtf8(c.statement)), c.changesViews);
-        EXPECT_EQ(mysql::mayChangeTriggers(QString::fromUtf8(c.statement)), c.changesTriggers);
+        const QString statement = QString::fromUtf8(c.statement);
+        EXPECT_EQ(mysql::mayChangeViews(statement), c.changesViews);
+        EXPECT_EQ(mysql::mayChangeTriggers(statement), c.changesTriggers);
+        EXPECT_EQ(mysql::mayChangeTableDefinitions(statement), c.changesTables);
+        EXPECT_EQ(mysql::mayChangeDatabase(statement), c.changesDatabase);
     }
 }
 
