@@ -45,7 +45,7 @@ private:
     void applyColors();
     QString m_columnName;
     bool m_isEditing;
-    bool m_valueIsAbsent;
+    bool m_valueIsNull;
     // Kept so that a shared value shown cannot go and another take its address.
     std::optional<DatabaseValue> m_value;
     QString m_text;
