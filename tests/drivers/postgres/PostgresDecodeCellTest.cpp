@@ -204,7 +204,7 @@ TEST(PostgresDecodeCell, EdgeCases)
     null.data = nullptr;
     const QueryRowInfo nothing = decoded(null);
     EXPECT_FALSE(nothing.value());
-    EXPECT_EQ(nothing.dataType(), "nil");
+    EXPECT_EQ(nothing.dataType(), "UNKNOWN 16385") << "a NULL is typed as its column";
     EXPECT_FALSE(nothing.format());
 
     const struct {
