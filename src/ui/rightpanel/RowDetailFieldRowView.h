@@ -35,6 +35,7 @@ public:
     bool isEditing() const { return m_isEditing; }
     QString columnName() const { return m_columnName; }
     SidebarValueTextView *valueView() const { return m_valueView; }
+    QLabel *typeLabel() const { return m_typeLabel; }
     QCheckBox *nullToggle() const { return m_nullToggle; }
     QWidget *valueContainer() const { return m_valueContainer; }
     // The value box's fill in an appearance.
