@@ -144,6 +144,13 @@ class QTypeInfo<std::optional<DatabaseValue>> : public QTypeInfoMerger<std::opti
 
 inline size_t qHash(const DatabaseValue &value, size_t seed = 0) { return value.hash(seed); }
 
+// Whether a cell's value is NULL. The SQL servers' drivers keep NULL as no value, SQLite's and the
+// document engines' as the null case: every reader that tells NULL apart asks this.
+inline bool isNullValue(const std::optional<DatabaseValue> &value)
+{
+    return !value || value->isNull();
+}
+
 template <>
 struct std::hash<DatabaseValue> {
     size_t operator()(const DatabaseValue &value) const noexcept { return value.hash(); }

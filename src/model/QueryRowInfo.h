@@ -124,6 +124,8 @@ public:
                                 const std::optional<QueryRowMetadata> &metadata = std::nullopt);
 
     const std::optional<DatabaseValue> &value() const { return m_value; }
+    // NULL in any engine's form (isNullValue).
+    bool isNull() const { return isNullValue(m_value); }
     const QString &dataType() const { return m_type->dataType; }
     const std::optional<QString> &format() const { return m_type->format; }
     const std::optional<QueryRowMetadata> &metadata() const { return m_type->metadata; }

@@ -50,7 +50,7 @@ DatabaseSchemaResult fromDocuments(const QueryResult &documents, const QString &
         bool nullable = false;
         for (qint64 row = 0; row < documents.rowCount(); ++row) {
             const std::optional<QueryRowInfo> cell = documents.cell(row, column);
-            if (!cell || !cell->value() || cell->value()->isNull() || cell->dataType() == nullType) {
+            if (!cell || cell->isNull() || cell->dataType() == nullType) {
                 nullable = true;
                 continue;
             }

@@ -5,6 +5,7 @@
 #include "convex-client/bindings/ConvexResultValue.h"
 #include "model/DoubleText.h"
 #include "platform/Base64.h"
+#include "platform/FloorDivision.h"
 #include "platform/JSONString.h"
 
 #include <QLocale>
@@ -502,7 +503,7 @@ QString jsonOrDescription(const QVariant &value)
 QString formatTimestamp(qint64 milliseconds)
 {
     // "M/d/yyyy, h:mm:ss a" in the system's zone, as en_US writes it; built by hand, as pages show many.
-    const std::time_t seconds = std::time_t(milliseconds >= 0 ? milliseconds / 1000 : -((-milliseconds + 999) / 1000));
+    const std::time_t seconds = std::time_t(floorDivide(milliseconds, 1000));
     std::tm local{};
     localtime_r(&seconds, &local);
     const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;

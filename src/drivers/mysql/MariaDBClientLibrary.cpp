@@ -56,6 +56,10 @@ TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_FIELD *, mysql_fetch_fields, (MYSQL_RE
 TAVO_LAZY_FUNCTION(clientLibrary(), unsigned long *, mysql_fetch_lengths, (MYSQL_RES * result), (result))
 TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_ROW, mysql_fetch_row, (MYSQL_RES * result), (result))
 TAVO_LAZY_FUNCTION(clientLibrary(), unsigned int, mysql_num_fields, (MYSQL_RES * res), (res))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mariadb_field_attr,
+                   (MARIADB_CONST_STRING * attr, const MYSQL_FIELD *field, enum mariadb_field_attr_t type),
+                   (attr, field, type))
+TAVO_LAZY_FUNCTION(clientLibrary(), MARIADB_CHARSET_INFO *, mariadb_get_charset_by_nr, (unsigned int csnr), (csnr))
 TAVO_LAZY_FUNCTION(clientLibrary(), my_ulonglong, mysql_num_rows, (MYSQL_RES * res), (res))
 TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_STMT *, mysql_stmt_init, (MYSQL * mysql), (mysql))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_stmt_prepare, (MYSQL_STMT * stmt, const char *query, unsigned long length),

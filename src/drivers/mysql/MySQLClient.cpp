@@ -1,6 +1,7 @@
 #include "drivers/mysql/MySQLClient.h"
 
 #include "drivers/mysql/MariaDBClientLibrary.h"
+#include "drivers/mysql/MySQLFieldTypeName.h"
 
 #include <mysql.h>
 #include <mysql/plugin_auth.h>
@@ -220,6 +221,7 @@ MySQLResult::MySQLResult(st_mysql_res *result) : m_result(result)
         field.name = QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length));
         field.type = int(fields[i].type);
         field.form = fieldForm(fields[i]);
+        field.typeName = mysql::fieldTypeName(fields[i]);
         m_fields.append(field);
     }
 }

@@ -55,6 +55,8 @@ struct MySQLField {
     QString name;
     int type = 0;
     Form form = Form::text;
+    // As the server names a column of the field's type (mysql::fieldTypeName).
+    QString typeName;
 };
 
 // The rows of one text-protocol result, held by the connector until this object goes.

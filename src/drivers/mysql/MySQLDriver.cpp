@@ -348,7 +348,8 @@ QString MySQLDriver::columnTypeName(int typeCode)
 namespace {
 
 // How the fields of a result go into the cells of a column list: a column the result lacks
-// gets no cell, as a value that was not read (a cell without a value is NULL).
+// gets no cell, as a value that was not read (a cell without a value is NULL). Every cell is typed
+// as the server names its field.
 class MySQLRowDecoding {
 public:
     MySQLRowDecoding(const MySQLResult &result, QueryResult &out)
@@ -358,15 +359,16 @@ public:
             m_sources.push_back(result.fieldIndex(column.name));
         for (const MySQLField &field : result.fields())
             m_forms.push_back(field.form);
-        const QueryCellTypeRef textType = QueryRowInfo::sharedType(QStringLiteral("string"), QStringLiteral("text"));
-        const QueryCellTypeRef dataType = QueryRowInfo::sharedType(QStringLiteral("data"));
-        const QueryCellTypeRef nilType = QueryRowInfo::sharedType(QStringLiteral("nil"));
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            if (m_sources[size_t(c)] < 0)
+            const int source = m_sources[size_t(c)];
+            if (source < 0) {
                 m_cellTypes.push_back(CellTypes{});
-            else
-                m_cellTypes.push_back(CellTypes{out.cellTypeIndex(c, textType), out.cellTypeIndex(c, dataType),
-                                                out.cellTypeIndex(c, nilType)});
+            } else {
+                const QString &name = result.fields().at(source).typeName;
+                const quint8 bare = out.cellTypeIndex(c, QueryRowInfo::sharedType(name));
+                m_cellTypes.push_back(
+                    CellTypes{out.cellTypeIndex(c, QueryRowInfo::sharedType(name, QStringLiteral("text"))), bare, bare});
+            }
         }
     }
 

@@ -18,7 +18,6 @@
 using postgres::boolAt;
 using postgres::integerAt;
 using postgres::optionalTextAt;
-using postgres::postgresTypeDisplayName;
 using postgres::quotedName;
 using postgres::textAt;
 using postgres::translated;
@@ -276,7 +275,12 @@ DatabaseSchemaResult PostgreSQLDriver::fetchTableSchema(const QString &table, co
     (SELECT pk.conname::text FROM pg_constraint pk
      WHERE pk.contype = 'p' AND pk.conrelid = cl.oid AND a.attnum = ANY(pk.conkey) LIMIT 1) AS primary_key_name,
     a.attgenerated <> '' AS is_generated,
-    a.attidentity = 'a' AS is_always_identity
+    a.attidentity = 'a' AS is_always_identity,
+    a.atttypid::bigint AS type_oid, format_type(a.atttypid, NULL) AS type_name, t.typcategory::text AS type_category,
+    t.typlen::int AS type_length,
+    (WITH RECURSIVE under(oid, base) AS (SELECT t.oid, t.typbasetype UNION ALL
+        SELECT b.oid, b.typbasetype FROM under JOIN pg_catalog.pg_type b ON b.oid = under.base)
+     SELECT oid FROM under WHERE base = 0)::bigint AS base_type_oid
 FROM information_schema.columns c
 JOIN pg_catalog.pg_namespace ns ON ns.nspname = c.table_schema
 JOIN pg_catalog.pg_class cl ON cl.relnamespace = ns.oid AND cl.relname = c.table_name
@@ -299,6 +303,8 @@ LEFT JOIN LATERAL (
 WHERE c.table_name = $1 AND c.table_schema = $2
 ORDER BY c.ordinal_position, fk.constraint_name;)"),
                                          {PgParam::text(table), PgParam::text(schema)});
+        // Its columns' types, for the names cells show and what an empty text is for each.
+        m_databaseTypes.remember(result, 20);
         DatabaseSchemaResult output;
         output.tableName = table;
         output.schemaName = schema;
@@ -308,7 +314,7 @@ ORDER BY c.ordinal_position, fk.constraint_name;)"),
             info.columnName = textAt(result, r, 1);
             info.dataType = textAt(result, r, 2);
             info.typeOid = integerAt(result, r, 3);
-            info.formatType = postgresTypeDisplayName(quint32(info.typeOid));
+            info.formatType = m_databaseTypes.displayName(quint32(info.typeOid));
             if (const auto labels = optionalTextAt(result, r, 4))
                 info.enumValues = labels->split(QLatin1Char(','), Qt::SkipEmptyParts);
             info.numericPrecision = integerAt(result, r, 5);

@@ -26,7 +26,6 @@ using postgres::decodeCell;
 using postgres::errorText;
 using postgres::mapPostgresError;
 using postgres::postgresCellTypes;
-using postgres::postgresTypeDisplayName;
 using postgres::quoteColumnName;
 using postgres::quotedName;
 using postgres::quoteIdentifier;
@@ -83,10 +82,12 @@ DatabaseWrapper PostgreSQLDriver::connectPool(const PgConnectParams &params, con
     auto configuration = std::make_shared<const PgConnectParams>(params);
     m_clientConfiguration = configuration;
     auto pool = std::make_unique<PgPool>(configuration, 5, m_timeLimit);
+    PostgresDatabaseTypes types;
     try {
         auto lease = pool->acquire();
         ++m_statementCount;
-        lease.connection().exec(QStringLiteral("SELECT 1"), {}, m_timeLimit);
+        // The check that the server answers reads the database's own types.
+        types.remember(lease.connection().exec(PostgresDatabaseTypes::statement(), {}, m_timeLimit));
     } catch (const PostgresWireError &error) {
         qCDebug(lcPostgres) << "connect failed:" << error.kindName();
         throw mapPostgresError(error);
@@ -99,6 +100,7 @@ DatabaseWrapper PostgreSQLDriver::connectPool(const PgConnectParams &params, con
     }
     endUserBlock();
     m_pool = std::move(pool);
+    m_databaseTypes = std::move(types);
     m_isConnected = true;
     return DatabaseWrapper{configuration->databaseName, std::nullopt, std::nullopt, {}, {}, {}};
 }
@@ -109,8 +111,10 @@ DatabaseWrapper PostgreSQLDriver::connectDirect(const QString &connectionString)
     try {
         auto connection = PgConnection::open(params, m_timeLimit);
         ++m_statementCount;
-        connection->exec(QStringLiteral("SELECT 1"), {}, m_timeLimit);
+        PostgresDatabaseTypes types;
+        types.remember(connection->exec(PostgresDatabaseTypes::statement(), {}, m_timeLimit));
         m_directConnection = std::move(connection);
+        m_databaseTypes = std::move(types);
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     } catch (const std::exception &error) {
@@ -126,6 +130,7 @@ void PostgreSQLDriver::disconnect()
     m_pool.reset();
     m_directConnection.reset();
     m_schemaCache.clear();
+    m_databaseTypes.clear();
     m_isConnected = false;
 }
 
@@ -289,8 +294,8 @@ struct PgColumnDecoding {
     std::vector<bool> leftOut;
 };
 
-// A result with the columns of a libpq result, no rows yet.
-QueryResult startRows(const PgResult &result, PgColumnDecoding &decoding)
+// A result with the columns of a libpq result, no rows yet; types names the database's own.
+QueryResult startRows(const PgResult &result, PgColumnDecoding &decoding, const PostgresDatabaseTypes &types)
 {
     const int columns = result.columnCount();
     QList<QueryColumnInfo> columnInfos;
@@ -300,12 +305,13 @@ QueryResult startRows(const PgResult &result, PgColumnDecoding &decoding)
         decoding.types.push_back(result.columnType(c));
         decoding.formats.push_back(result.columnFormat(c));
         decoding.leftOut.push_back(decoding.formats.back() == 1 && !postgres::readsBinaryForm(decoding.types.back()));
-        columnInfos.append(QueryColumnInfo{name, postgresTypeDisplayName(decoding.types.back()),
+        columnInfos.append(QueryColumnInfo{name, types.displayName(decoding.types.back()),
                                            decoding.formats.back() == 1 ? QStringLiteral("binary") : QStringLiteral("text"), c});
     }
     QueryResult output(std::move(columnInfos));
     for (int c = 0; c < columns; ++c)
-        decoding.cellTypes.push_back(postgresCellTypes(output, c, decoding.types[size_t(c)], decoding.formats[size_t(c)]));
+        decoding.cellTypes.push_back(
+            postgresCellTypes(output, c, decoding.types[size_t(c)], decoding.formats[size_t(c)], &types));
     return output;
 }
 
@@ -336,12 +342,15 @@ void decodeRow(const PgResult &result, int r, const PgColumnDecoding &decoding, 
 // names the columns.
 class PgRowStream {
 public:
-    explicit PgRowStream(qint64 expectedRows) : m_expectedRows(expectedRows) { m_cell.localOffsets = &m_localOffsets; }
+    PgRowStream(qint64 expectedRows, const PostgresDatabaseTypes &types) : m_expectedRows(expectedRows), m_types(types)
+    {
+        m_cell.localOffsets = &m_localOffsets;
+    }
 
     void add(const PgResult &rows)
     {
         if (!m_appender) {
-            m_output = startRows(rows, m_decoding);
+            m_output = startRows(rows, m_decoding, m_types);
             m_appender.emplace(m_output, m_expectedRows);
         }
         for (int r = 0; r < rows.rowCount(); ++r) {
@@ -360,6 +369,7 @@ public:
 
 private:
     qint64 m_expectedRows;
+    const PostgresDatabaseTypes &m_types;
     PgColumnDecoding m_decoding;
     PgLocalOffsets m_localOffsets;
     PgCell m_cell;
@@ -369,13 +379,13 @@ private:
 
 } // namespace
 
-QueryResult PostgreSQLDriver::collectRows(const PgResult &result, EmptyResult empty)
+QueryResult PostgreSQLDriver::collectRows(const PgResult &result, EmptyResult empty) const
 {
     const int rows = result.rowCount();
     if (rows == 0 && empty == EmptyResult::noColumns)
         return QueryResult();
     PgColumnDecoding decoding;
-    QueryResult output = startRows(result, decoding);
+    QueryResult output = startRows(result, decoding, m_databaseTypes);
     // Rows are independent: a large result is decoded by a few threads, each a stretch of rows.
     output.appendRowsInStretches(rows, [&](qint64 first, qint64 last, QueryCellWriter &writer) {
         PgLocalOffsets localOffsets;
@@ -388,9 +398,9 @@ QueryResult PostgreSQLDriver::collectRows(const PgResult &result, EmptyResult em
     return output;
 }
 
-QueryResult PostgreSQLDriver::streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run)
+QueryResult PostgreSQLDriver::streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run) const
 {
-    PgRowStream stream(expectedRows);
+    PgRowStream stream(expectedRows, m_databaseTypes);
     run([&](const PgResult &row) { stream.add(row); });
     return stream.finish();
 }

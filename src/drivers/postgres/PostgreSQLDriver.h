@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/postgres/PostgreSQLSchemaCache.h"
+#include "drivers/postgres/PostgresDatabaseTypes.h"
 #include "drivers/postgres/PostgresResultFormat.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "model/DatabaseDriver.h"
@@ -143,9 +144,9 @@ private:
     // What a result without rows gives: a statement's raw result has no columns then, a read keeps
     // the columns it would have shown.
     enum class EmptyResult { noColumns, keepColumns };
-    static QueryResult collectRows(const PgResult &result, EmptyResult empty = EmptyResult::noColumns);
+    QueryResult collectRows(const PgResult &result, EmptyResult empty = EmptyResult::noColumns) const;
     // The rows run hands to its handler, decoded as they arrive; expectedRows: the most it can bring.
-    static QueryResult streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run);
+    QueryResult streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run) const;
     // What a page of the table needs of the catalog, read in one statement; never fails.
     struct TablePageReading {
         std::optional<QString> primaryKey; // its first primary-key column in double quotes
@@ -170,6 +171,8 @@ private:
     std::optional<QString> m_connectionUri;
     std::shared_ptr<const PgConnectParams> m_clientConfiguration;
     PostgreSQLSchemaCache m_schemaCache;
+    // The database's types as its catalog names them, read at connect and by each schema read.
+    PostgresDatabaseTypes m_databaseTypes;
     std::chrono::seconds m_timeLimit{15};
     qint64 m_statementCount = 0;
 };

@@ -69,7 +69,7 @@ void PostgreSQLDriver::insertDocument(const QString &table, const std::optional<
             const QString &name = names.at(i);
             columns.append(quotedName(name));
             placeholders.append(parameterPlaceholder(i + 1, types.oid(name), std::nullopt));
-            params.append(parameterOf(bindValue(*values.find(name), name, types.oid(name)), types.oid(name)));
+            params.append(parameterOf(bindValue(*values.find(name), name, types.oid(name), &m_databaseTypes), types.oid(name)));
         }
         const QString statement = QStringLiteral("INSERT INTO ") + qualified + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
             + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -101,10 +101,10 @@ void PostgreSQLDriver::updateDocument(const QString &table, const std::optional<
         for (const auto entry : changes) {
             const int n = int(params.size()) + 1;
             assignments.append(parameterAssignment(entry.key, n, types.oid(entry.key), std::nullopt));
-            params.append(parameterOf(bindValue(entry.value, entry.key, types.oid(entry.key)), types.oid(entry.key)));
+            params.append(parameterOf(bindValue(entry.value, entry.key, types.oid(entry.key), &m_databaseTypes), types.oid(entry.key)));
         }
         const quint32 idType = types.oid(id.columnName);
-        params.append(parameterOf(bindValue(id.value, id.columnName, idType), idType));
+        params.append(parameterOf(bindValue(id.value, id.columnName, idType, &m_databaseTypes), idType));
         const QString statement = QStringLiteral("    UPDATE ") + qualified + QStringLiteral("\n    SET ")
             + assignments.join(QStringLiteral(", ")) + QStringLiteral("\n    WHERE ") + quoteColumnName(id.columnName)
             + QStringLiteral(" = $") + QString::number(params.size()) + (idType == 2950 ? QStringLiteral("::uuid") : QString());
@@ -124,7 +124,7 @@ void PostgreSQLDriver::deleteDocument(const QString &table, const std::optional<
     try {
         const ColumnTypes types = columnTypes(fetchTableSchema(table, schema.value_or(publicSchema)));
         const quint32 idType = types.oid(id.columnName);
-        const QList<PgParam> params{parameterOf(bindValue(id.value, id.columnName, idType), idType)};
+        const QList<PgParam> params{parameterOf(bindValue(id.value, id.columnName, idType, &m_databaseTypes), idType)};
         const QString statement = QStringLiteral("    DELETE FROM ") + qualified + QStringLiteral("\n    WHERE ")
             + quoteColumnName(id.columnName) + QStringLiteral(" = $1") + (idType == 2950 ? QStringLiteral("::uuid") : QString());
         changeExactlyOneRow(statement, params);

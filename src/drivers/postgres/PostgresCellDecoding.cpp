@@ -1,5 +1,6 @@
 #include "drivers/postgres/PostgresCellDecoding.h"
 
+#include "drivers/postgres/PostgresDatabaseTypes.h"
 #include "drivers/postgres/PostgresNumberText.h"
 #include "drivers/postgres/PostgresTextFormatValues.h"
 
@@ -40,7 +41,7 @@ qint64 readFixedInteger(const PgCell &cell, int width, const char *expected)
 }
 
 // The name of the type part of a column's cells.
-QString cellTypeName(quint32 typeOid)
+QString cellTypeName(quint32 typeOid, const PostgresDatabaseTypes *types)
 {
     switch (typeOid) {
     case 16: return QStringLiteral("bool");
@@ -65,7 +66,7 @@ QString cellTypeName(quint32 typeOid)
     case 17: return QStringLiteral("bytea");
     case 1700: return QStringLiteral("numeric");
     case 790: return QStringLiteral("money");
-    default: return postgresTypeDisplayName(typeOid);
+    default: return types ? types->displayName(typeOid) : postgresTypeDisplayName(typeOid);
     }
 }
 
@@ -88,12 +89,13 @@ struct CellTarget {
 
 namespace postgres {
 
-PgCellTypes postgresCellTypes(QueryResult &result, qsizetype column, quint32 typeOid, int format)
+PgCellTypes postgresCellTypes(QueryResult &result, qsizetype column, quint32 typeOid, int format,
+                              const PostgresDatabaseTypes *types)
 {
-    static const QueryCellTypeRef nil = QueryRowInfo::sharedType(QStringLiteral("nil"));
+    const QString name = cellTypeName(typeOid, types);
     const QueryCellTypeRef value =
-        QueryRowInfo::sharedType(cellTypeName(typeOid), format == 1 ? QStringLiteral("binary") : QStringLiteral("text"));
-    return PgCellTypes{result.cellTypeIndex(column, value), result.cellTypeIndex(column, nil)};
+        QueryRowInfo::sharedType(name, format == 1 ? QStringLiteral("binary") : QStringLiteral("text"));
+    return PgCellTypes{result.cellTypeIndex(column, value), result.cellTypeIndex(column, QueryRowInfo::sharedType(name))};
 }
 
 void decodeCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizetype column, PgCellTypes types)

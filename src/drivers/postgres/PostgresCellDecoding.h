@@ -16,8 +16,10 @@ struct PgCell {
     PgLocalOffsets *localOffsets = nullptr; // none: asked of the system for each cell
 };
 
+class PostgresDatabaseTypes;
+
 // The type parts of a result column's cells: its values' (type name, "binary" or "text") and
-// NULL's ("nil", no format).
+// NULL's (the same name, no format).
 struct PgCellTypes {
     quint8 value = 0;
     quint8 nil = 0;
@@ -25,7 +27,9 @@ struct PgCellTypes {
 
 namespace postgres {
 
-PgCellTypes postgresCellTypes(QueryResult &result, qsizetype column, quint32 typeOid, int format);
+// types: the names of the types the database made, as the catalog gives them (none: their OIDs).
+PgCellTypes postgresCellTypes(QueryResult &result, qsizetype column, quint32 typeOid, int format,
+                              const PostgresDatabaseTypes *types = nullptr);
 
 // Writes the cell's value into the result at (row, column); NULL gives a cell without a value.
 // Fails with PgDecodingError, writing nothing, when the bytes do not form a value of the type.

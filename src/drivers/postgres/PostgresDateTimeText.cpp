@@ -2,6 +2,7 @@
 
 #include "drivers/postgres/PostgresTimeOfDayValue.h"
 #include "drivers/postgres/PostgresWire.h"
+#include "platform/FloorDivision.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,11 +49,6 @@ char *putDigits(char *p, qint64 value, int width)
     return p;
 }
 
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 // An ISO 8601 offset: Z, +02, -0330. An offset of odd seconds (local mean time, before a zone's
 // standard time) is written as the server writes it, +00:19:32: the basic form has no seconds.
 char *putOffset(char *p, int offsetSeconds)
@@ -93,8 +89,8 @@ char *putFraction(char *p, qint64 micros)
 // it (year 0 is 1 BC).
 void formatDateTime(PgValueText &out, qint64 seconds, qint64 micros, bool withTime, std::optional<int> offsetSeconds = std::nullopt)
 {
-    const qint64 days = floorDiv(seconds, 86400);
-    const qint64 secondOfDay = seconds - days * 86400;
+    const qint64 days = floorDivide(seconds, 86400);
+    const qint64 secondOfDay = floorModulo(seconds, 86400);
     qint64 year;
     int month, day;
     civilFromDays(days, year, month, day);
@@ -142,7 +138,7 @@ int localOffset(PgLocalOffsets *offsets, qint64 seconds)
 int PgLocalOffsets::at(qint64 seconds)
 {
     // Only hours that start and end with the same offset are remembered.
-    const qint64 hour = floorDiv(seconds, 3600);
+    const qint64 hour = floorDivide(seconds, 3600);
     Hour &known = m_hours[size_t(hour & 63)];
     if (known.hour == hour)
         return known.offset;
@@ -178,8 +174,8 @@ bool appendTimestamp(PgValueText &out, quint32 oid, const char *data, int length
         appendUtf8(out, micros > 0 ? QStringLiteral("infinity") : QStringLiteral("-infinity"));
         return true;
     }
-    const qint64 wholeSeconds = floorDiv(micros, 1000000);
-    const qint64 fraction = micros - wholeSeconds * 1000000;
+    const qint64 wholeSeconds = floorDivide(micros, 1000000);
+    const qint64 fraction = floorModulo(micros, 1000000);
     const qint64 seconds = wholeSeconds + 946684800;
     if (oid == 1114) {
         formatDateTime(out, seconds, fraction, true);

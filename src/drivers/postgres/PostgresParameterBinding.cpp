@@ -1,6 +1,7 @@
 #include "drivers/postgres/PostgresParameterBinding.h"
 
 #include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgresDatabaseTypes.h"
 #include "drivers/postgres/PostgresTextFormatValues.h"
 #include "drivers/postgres/PostgresTimestampTZ.h"
 #include "model/DoubleText.h"
@@ -273,7 +274,8 @@ QStringList parseArrayLiteral(const QString &input)
     return items;
 }
 
-std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &column, quint32 type)
+std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &column, quint32 type,
+                                         const PostgresDatabaseTypes *types)
 {
     if (value.typeId() != QMetaType::QString)
         throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Expected string value for column ") + column);
@@ -356,10 +358,10 @@ std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &c
     default: break;
     }
 
-    // Outside the text types an empty text is no value; an empty bit string and an empty text
-    // search vector are values the server writes as empty text.
-    if (text.isEmpty())
-        return type == 1562 || type == 3614 ? std::optional(PgParam::typedText(type, text)) : std::nullopt;
+    if (text.isEmpty()) {
+        static const PostgresDatabaseTypes unread;
+        return (types ? *types : unread).emptyTextIsValue(type) ? std::optional(PgParam::typedText(type, text)) : std::nullopt;
+    }
 
     switch (type) {
     case 16: {
@@ -417,10 +419,11 @@ std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &c
     }
 }
 
-std::optional<PgParam> bindValue(const DatabaseValue &value, const QString &column, quint32 type)
+std::optional<PgParam> bindValue(const DatabaseValue &value, const QString &column, quint32 type,
+                                 const PostgresDatabaseTypes *types)
 {
     using Kind = DatabaseValue::Kind;
-    const auto viaText = [&](const QString &text) { return bindValueFromText(QVariant(text), column, type); };
+    const auto viaText = [&](const QString &text) { return bindValueFromText(QVariant(text), column, type, types); };
     switch (value.kind()) {
     case Kind::Null: return std::nullopt;
     case Kind::Bool:

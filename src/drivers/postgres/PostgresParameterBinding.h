@@ -10,14 +10,20 @@
 
 #include <optional>
 
+class PostgresDatabaseTypes;
+
 namespace postgres {
 
 // A value as the statement parameter of a column of type columnType (0: unknown); none is NULL.
-// Fails with the operationFailed DatabaseError of the text conversion.
-std::optional<PgParam> bindValue(const DatabaseValue &value, const QString &columnName, quint32 columnType);
+// An empty text is NULL unless it is a value of the type, by what types read of it from the
+// catalog (none: by the OID alone). Fails with the operationFailed DatabaseError of the text
+// conversion.
+std::optional<PgParam> bindValue(const DatabaseValue &value, const QString &columnName, quint32 columnType,
+                                 const PostgresDatabaseTypes *types = nullptr);
 
 // Text read by the column's type; value must hold a QString.
-std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &columnName, quint32 columnType);
+std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &columnName, quint32 columnType,
+                                         const PostgresDatabaseTypes *types = nullptr);
 
 // Reads a date text in one of the usual forms, in the system's time zone.
 QDateTime parseDateText(const QString &text);

@@ -71,9 +71,9 @@ CachedQueryData CachedQueryData::fromQueryResult(const QueryResult &result)
     for (qint64 r = 0; r < kept; ++r) {
         Row row;
         for (const auto &[name, column] : cells) {
-            // No entry for a missing cell or a cell without a value.
-            if (const std::optional<DatabaseValue> value = result.value(r, column))
-                row.insert(name, value->isNull() ? std::nullopt : std::optional(value->description()));
+            // No entry for a missing cell; NULL in either form is the JSON null.
+            if (const std::optional<QueryRowInfo> cell = result.cell(r, column))
+                row.insert(name, cell->isNull() ? std::nullopt : std::optional(cell->value()->description()));
         }
         data.rows.append(std::move(row));
     }

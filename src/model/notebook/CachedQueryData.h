@@ -23,7 +23,7 @@ struct CachedQueryData {
         qint64 index = 0;
         bool operator==(const Column &) const = default;
     };
-    // Column name -> the cell's text, none for a database null. A cell without a value has no entry.
+    // Column name -> the cell's text, none for a database null. A missing cell has no entry.
     using Row = ColumnMap<std::optional<QString>>;
 
     QList<Column> columns; // in result order

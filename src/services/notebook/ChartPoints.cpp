@@ -24,7 +24,7 @@ ChartPoints walk(const QueryResult &rows, const QString &xColumn, const QList<Va
     const qsizetype x = rows.storedColumnIndex(xColumn);
     for (qint64 row = 0; row < rows.rowCount(); ++row) {
         const std::optional<DatabaseValue> xValue = rows.value(row, x);
-        if (!xValue) {
+        if (isNullValue(xValue)) {
             ++built.rowsWithoutX;
             continue;
         }
@@ -63,7 +63,7 @@ ChartPoints buildHistogramPoints(const QueryResult &rows, const QString &xColumn
     const qsizetype x = rows.storedColumnIndex(xColumn);
     for (qint64 row = 0; row < rows.rowCount(); ++row) {
         const std::optional<DatabaseValue> xValue = rows.value(row, x);
-        if (!xValue) {
+        if (isNullValue(xValue)) {
             ++built.rowsWithoutX;
             continue;
         }

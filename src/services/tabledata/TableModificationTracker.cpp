@@ -55,7 +55,7 @@ QDateTime TableModificationTracker::now() const
 
 CellText TableModificationTracker::cellText(const std::optional<DatabaseValue> &value)
 {
-    if (!value || value->isNull())
+    if (isNullValue(value))
         return std::nullopt;
     return value->description();
 }

@@ -48,12 +48,12 @@ QVariant ChartPreviewTableModel::data(const QModelIndex &index, int role) const
         return {};
     const QString &name = m_result->columns().at(index.column()).name;
     const std::optional<QueryRowInfo> cell = m_result->cell(index.row(), name);
-    const bool hasValue = cell && cell->value();
+    const bool hasValue = cell && !cell->isNull();
     switch (role) {
     case Qt::DisplayRole:
         return hasValue ? cell->value()->description() : QStringLiteral("NULL");
     case Qt::ForegroundRole: {
-        // A missing value is dimmed; a stored NULL reads as any other value.
+        // NULL and a missing value are dimmed.
         const bool dark = AppearanceService::paletteIsDark(QPalette());
         return SystemColors::color(hasValue ? SystemColor::label : SystemColor::tertiaryLabel, dark);
     }

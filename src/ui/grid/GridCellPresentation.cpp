@@ -99,7 +99,7 @@ QString GridCellPresentation::displayValue(int row, const QString &column) const
     if (const std::optional<PendingCell> pending = m_edits.cell(row, column))
         return pending->newValue.value_or(QStringLiteral("NULL"));
     if (m_result)
-        if (const std::optional<QueryRowInfo> cell = m_result->cell(row, column); cell && cell->value())
+        if (const std::optional<QueryRowInfo> cell = m_result->cell(row, column); cell && !cell->isNull())
             return cell->value()->description();
     return {};
 }
@@ -193,9 +193,9 @@ std::optional<GridCellPresentation::DisplayCell> GridCellPresentation::displayCe
         cell.text = text;
     if (pending && !pending->newValue)
         cell.placeholder = QStringLiteral("(NULL)");
-    else if (text.isEmpty() && (info->value().has_value() || pending))
+    else if (text.isEmpty() && (!info->isNull() || pending))
         cell.placeholder = QStringLiteral("(EMPTY)");
-    else if (rowType == RowModificationType::insert && isColumnReadOnly(column) && !info->value())
+    else if (rowType == RowModificationType::insert && isColumnReadOnly(column) && info->isNull())
         // The server fills it as the new row goes in; a NULL the server sent is a NULL.
         cell.placeholder = QStringLiteral("(Auto-generated)");
     else
@@ -225,8 +225,7 @@ std::optional<GridCellPresentation::EnumCell> GridCellPresentation::enumCell(int
         cell.selectedValue = pending->newValue;
         cell.isModified = pending->isChanged();
     } else {
-        cell.originalValue =
-            info->value() && !info->value()->isNull() ? info->value()->stringValue() : std::nullopt;
+        cell.originalValue = info->isNull() ? std::nullopt : info->value()->stringValue();
         cell.selectedValue = cell.originalValue;
     }
     return cell;

@@ -59,7 +59,8 @@ public:
     // Where the result stores the column's cells; -1 when it has none.
     qsizetype storedColumn(const QString &column) const;
 
-    // The full text of a cell, a pending edit first ("NULL" for a pending NULL).
+    // The full text of a cell, a pending edit first ("NULL" for a pending NULL, nothing for a
+    // NULL read).
     QString displayValue(int row, const QString &column) const;
     // The painted text: cut at previewCut characters, Base64 for bytes, brackets for arrays and objects.
     QString displayPreview(int row, const QString &column) const;

@@ -94,7 +94,7 @@ void GridColumnLayout::estimateWidths(const QList<Column> &columns, const GridCe
             if (!cell)
                 continue;
             QString text;
-            if (!cell->value()) {
+            if (cell->isNull()) {
                 text = QStringLiteral("(NULL)");
             } else if (cell->value()->kind() == DatabaseValue::Kind::String && cell->value()->text().size() > 50) {
                 text = cell->value()->text().left(50) + QStringLiteral("...");

@@ -44,7 +44,7 @@ private:
 RowDetailFieldRowView::RowDetailFieldRowView(const QString &columnName, const QueryRowInfo &cell, const QString &text,
                                              bool isEditing, bool isNull, bool editable, Callbacks callbacks,
                                              QWidget *parent)
-    : QWidget(parent), m_columnName(columnName), m_isEditing(isEditing), m_valueIsAbsent(!cell.value()),
+    : QWidget(parent), m_columnName(columnName), m_isEditing(isEditing), m_valueIsNull(cell.isNull()),
       m_value(cell.value()), m_text(text)
 {
     setObjectName(QStringLiteral("RowDetailFieldRowView"));
@@ -108,9 +108,9 @@ void RowDetailFieldRowView::showCell(const QueryRowInfo &cell, const std::functi
         }
         m_value = cell.value();
     }
-    const bool absent = !cell.value();
-    if (absent != m_valueIsAbsent) {
-        m_valueIsAbsent = absent;
+    const bool isNull = cell.isNull();
+    if (isNull != m_valueIsNull) {
+        m_valueIsNull = isNull;
         applyColors();
     }
 }
@@ -140,7 +140,7 @@ void RowDetailFieldRowView::applyColors()
     const bool dark = AppearanceService::isDarkFor(this);
     ViewStyle::setTextColor(m_nameLabel, SystemColors::color(SystemColor::secondaryLabel, dark));
     ViewStyle::setTextColor(m_typeLabel, SystemColors::color(SystemColor::secondaryLabel, dark));
-    const bool faint = !m_isEditing && m_valueIsAbsent;
+    const bool faint = !m_isEditing && m_valueIsNull;
     ViewStyle::setTextColor(m_valueView, SystemColors::color(faint ? SystemColor::tertiaryLabel : SystemColor::label, dark));
     if (m_nullToggle)
         ViewStyle::setTextColor(m_nullToggle, SystemColors::color(SystemColor::secondaryLabel, dark));

@@ -35,6 +35,7 @@ public:
     bool isEditing() const { return m_isEditing; }
     QString columnName() const { return m_columnName; }
     SidebarValueTextView *valueView() const { return m_valueView; }
+    QLabel *typeLabel() const { return m_typeLabel; }
     QCheckBox *nullToggle() const { return m_nullToggle; }
     QWidget *valueContainer() const { return m_valueContainer; }
     // The value box's fill in an appearance.
@@ -45,7 +46,7 @@ private:
     void applyColors();
     QString m_columnName;
     bool m_isEditing;
-    bool m_valueIsAbsent;
+    bool m_valueIsNull;
     // Kept so that a shared value shown cannot go and another take its address.
     std::optional<DatabaseValue> m_value;
     QString m_text;

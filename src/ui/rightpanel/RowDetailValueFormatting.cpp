@@ -100,7 +100,7 @@ FieldKind fieldKindForType(const QString &dataType)
 FieldKind fieldKind(const QueryRowInfo &cell, const std::optional<QString> &columnType)
 {
     const QString type = columnType.value_or(cell.dataType());
-    if (!cell.value() || cell.value()->isNull())
+    if (cell.isNull())
         return fieldKindForType(type);
     switch (cell.value()->kind()) {
     case DatabaseValue::Kind::Bool: return FieldKind::boolean;
@@ -123,7 +123,7 @@ FieldKind fieldKind(const QueryRowInfo &cell, const std::optional<QString> &colu
 
 QString displayText(const QueryRowInfo &cell, const QLocale &locale, const QTimeZone &zone)
 {
-    if (!cell.value() || cell.value()->isNull())
+    if (cell.isNull())
         return QStringLiteral("NULL");
     const DatabaseValue &value = *cell.value();
     switch (value.kind()) {
@@ -184,7 +184,7 @@ QString storedText(const DatabaseValue &value)
 
 EditedField storedForm(const QueryRowInfo &cell)
 {
-    if (!cell.value() || cell.value()->isNull())
+    if (cell.isNull())
         return {QString(), true};
     return {storedText(*cell.value()), false};
 }

@@ -74,6 +74,11 @@ TEST_F(UtcZone, DisplaysDatesBooleansSpecialFloatsAndNestedValues)
 {
     using ConvexValues::displayValue;
     EXPECT_EQ(ConvexValues::formatTimestamp(1700000000000), "11/14/2023, 10:13:20 PM");
+    // Times before 1970 round down to their second, down to the lowest number a document can hold.
+    EXPECT_EQ(ConvexValues::formatTimestamp(-1), "12/31/1969, 11:59:59 PM");
+    const QString lowest = ConvexValues::formatTimestamp(std::numeric_limits<qint64>::min());
+    EXPECT_TRUE(lowest.contains(QLatin1String("/-"))) << lowest.toStdString();
+    EXPECT_EQ(ConvexValues::formatTimestamp(std::numeric_limits<qint64>::min() + 1), lowest);
     EXPECT_EQ(displayValue(5.0, QStringLiteral("_creationTime"), "int64"), QVariant("1/1/1970, 12:00:00 AM"));
     EXPECT_EQ(displayValue(1000000000000.0, QStringLiteral("count"), "int64"), QVariant::fromValue(qint64(1000000000000)));
     EXPECT_EQ(displayValue(1000000000001.0, QStringLiteral("count"), "int64").typeId(), QMetaType::QString);

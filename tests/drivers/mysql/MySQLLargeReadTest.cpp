@@ -29,20 +29,20 @@ TEST(MySQLLargeRead, EveryCellOfALargeResult)
         ASSERT_EQ(cells.size(), 4) << row;
         ASSERT_EQ(raw.size(), 4) << row;
         ASSERT_EQ(cells.find("n")->value(), DatabaseValue::makeString(QString::number(n))) << row;
-        ASSERT_EQ(cells.find("n")->dataType(), "string");
+        ASSERT_EQ(cells.find("n")->dataType(), "BIGINT UNSIGNED");
         ASSERT_EQ(cells.find("n")->format(), std::optional<QString>("text"));
         ASSERT_EQ(cells.find("s")->value(), DatabaseValue::makeString(QStringLiteral("näme %1").arg(n))) << row;
         const std::optional<QueryRowInfo> maybe = cells.find("maybe");
         if (n % 2) {
             ASSERT_FALSE(maybe->value()) << row;
-            ASSERT_EQ(maybe->dataType(), "nil");
+            ASSERT_EQ(maybe->dataType(), "BIGINT UNSIGNED");
             ASSERT_TRUE(raw.contains("maybe"));
             ASSERT_FALSE(raw.find("maybe")->has_value());
         } else {
             ASSERT_EQ(maybe->value(), DatabaseValue::makeString(QString::number(n))) << row;
         }
         ASSERT_EQ(cells.find("b")->value(), DatabaseValue::makeData(QByteArray(1, char(n % 256)))) << row;
-        ASSERT_EQ(cells.find("b")->dataType(), "data");
+        ASSERT_EQ(cells.find("b")->dataType(), "VARBINARY");
         ASSERT_EQ(*raw.find("s"), cells.find("s")->value());
     }
 }

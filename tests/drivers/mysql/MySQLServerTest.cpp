@@ -158,35 +158,42 @@ TEST_F(MySQLServer, ValueDecoding)
 {
     run("CREATE TABLE kinds (id INT PRIMARY KEY, big BIGINT UNSIGNED, amount DECIMAL(10,3), ratio DOUBLE, "
         "day DATE, stamp DATETIME(6), clock TIME, yr YEAR, doc JSON, size ENUM('s','m'), flags SET('a','b'), "
-        "blob_col BLOB, bin VARBINARY(8), bits BIT(8), word CHAR(3), note TEXT, nothing INT)");
+        "blob_col BLOB, bin VARBINARY(8), bits BIT(8), word CHAR(3), note TEXT, nothing INT, place POINT, "
+        "story MEDIUMTEXT, tiny TINYINT)");
     run("INSERT INTO kinds VALUES (42, 18446744073709551615, 1.500, 2.5, '2024-05-01', '2024-05-01 10:20:30.123456', "
-        "'12:34:56', 2024, '{\"a\": 1}', 'm', 'a,b', X'00FF80', X'C328', b'10100101', 'abc', 'héllo', NULL)");
+        "'12:34:56', 2024, '{\"a\": 1}', 'm', 'a,b', X'00FF80', X'C328', b'10100101', 'abc', 'héllo', NULL, POINT(1, 2), "
+        "'tale', -1)");
     const QList<QueryResult> results = run("SELECT * FROM kinds");
     ASSERT_EQ(results.size(), 1);
     const QueryResult &r = results.front();
     ASSERT_EQ(r.totalCount, 1);
+    // Each cell is typed as the server names its column, a NULL one too.
     const struct {
         const char *column;
         const char *dataType;
         QString text;
+        const char *cellType;
     } cases[] = {
-        {"id", "long", "42"},
-        {"big", "longlong", "18446744073709551615"},
-        {"amount", "newdecimal", "1.500"},
-        {"ratio", "double", "2.5"},
-        {"day", "date", "2024-05-01"},
-        {"stamp", "datetime", "2024-05-01 10:20:30.123456"},
-        {"clock", "time", "12:34:56"},
-        {"yr", "year", "2024"},
-        {"doc", "blob", "{\"a\": 1}"},
-        {"size", "string", "m"},
-        {"flags", "string", "a,b"},
-        {"blob_col", "blob", "<data:00ff80>"},
-        {"bin", "var_string", "<data:c328>"},
-        {"bits", "bit", "10100101"},
-        {"word", "string", "abc"},
-        {"note", "blob", QString::fromUtf8("héllo")},
-        {"nothing", "long", "<none>"},
+        {"id", "long", "42", "INT"},
+        {"big", "longlong", "18446744073709551615", "BIGINT UNSIGNED"},
+        {"amount", "newdecimal", "1.500", "DECIMAL"},
+        {"ratio", "double", "2.5", "DOUBLE"},
+        {"day", "date", "2024-05-01", "DATE"},
+        {"stamp", "datetime", "2024-05-01 10:20:30.123456", "DATETIME"},
+        {"clock", "time", "12:34:56", "TIME"},
+        {"yr", "year", "2024", "YEAR"},
+        {"doc", "blob", "{\"a\": 1}", "JSON"},
+        {"size", "string", "m", "ENUM"},
+        {"flags", "string", "a,b", "SET"},
+        {"blob_col", "blob", "<data:00ff80>", "BLOB"},
+        {"bin", "var_string", "<data:c328>", "VARBINARY"},
+        {"bits", "bit", "10100101", "BIT"},
+        {"word", "string", "abc", "CHAR"},
+        {"note", "blob", QString::fromUtf8("héllo"), "TEXT"},
+        {"nothing", "long", "<none>", "INT"},
+        {"place", "geometry", "POINT(1 2)", "POINT"},
+        {"story", "blob", "tale", "MEDIUMTEXT"},
+        {"tiny", "tiny", "-1", "TINYINT"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
@@ -194,10 +201,9 @@ TEST_F(MySQLServer, ValueDecoding)
         ASSERT_TRUE(column);
         EXPECT_EQ(column->dataType, c.dataType);
         EXPECT_EQ(cellText(r, 0, c.column), c.text);
+        EXPECT_EQ(r.cell(0, c.column)->dataType(), c.cellType);
     }
-    EXPECT_EQ(r.cell(0, "id")->dataType(), "string");
     EXPECT_EQ(r.cell(0, "id")->format(), "text");
-    EXPECT_EQ(r.cell(0, "nothing")->dataType(), "nil");
     ASSERT_TRUE(r.rawRows().first().contains("nothing"));
     EXPECT_FALSE(r.rawRows().first().value("nothing").value());
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 using postgres::decodeCell;
@@ -203,7 +204,7 @@ TEST(PostgresDecodeCell, EdgeCases)
     null.data = nullptr;
     const QueryRowInfo nothing = decoded(null);
     EXPECT_FALSE(nothing.value());
-    EXPECT_EQ(nothing.dataType(), "nil");
+    EXPECT_EQ(nothing.dataType(), "UNKNOWN 16385") << "a NULL is typed as its column";
     EXPECT_FALSE(nothing.format());
 
     const struct {
@@ -271,6 +272,7 @@ TEST(PostgresDecodeCell, RangesEraAndFractionsAsTheServerWritesThem)
     // Flags: 0x01 empty, 0x02 lower bound inclusive, 0x04 upper inclusive, 0x08 no lower, 0x10 no upper.
     const QByteArray caesar = QByteArray::fromHex("ff1af9e8fb46d000");        // 0044-03-15 12:00:00 BC
     const QByteArray leapEnd = QByteArray::fromHex("0002b58cd363bfff");       // 2024-02-29 23:59:59.999999
+    const QByteArray lowest = int8(std::numeric_limits<qint64>::min() + 1);
     const struct {
         const char *what;
         quint32 type;
@@ -299,6 +301,10 @@ TEST(PostgresDecodeCell, RangesEraAndFractionsAsTheServerWritesThem)
         {"timestamp with six fraction digits", 1114, leapEnd, "2024-02-29 23:59:59.999999"},
         {"timestamp with half a second before 1970", 1114, QByteArray::fromHex("fffca2fec4c07ee0"), "1969-12-31 23:59:59.5"},
         {"timestamp of whole seconds", 1114, int8(0), "2000-01-01 00:00:00"},
+        // Far before the server's range, a microsecond above -infinity: its seconds round down.
+        {"the lowest timestamp short of -infinity", 1114, lowest, "290279-12-22 19:59:05.224193 BC"},
+        {"timestamptz short of -infinity", 1184, lowest, "290279-12-22 19:59:05.224193Z BC"},
+        {"timestamp[] holding it", 1115, arrayBytes(1114, {{1, 1}}, {lowest}), "{\"290279-12-22 19:59:05.224193 BC\"}"},
         {"timestamptz 44 BC", 1184, caesar, "0044-03-15 12:00:00Z BC"},
         {"timestamptz with a fraction", 1184, leapEnd, "2024-02-29 23:59:59.999999Z"},
         {"timestamp[] of both", 1115, arrayBytes(1114, {{2, 1}}, {caesar, leapEnd}),

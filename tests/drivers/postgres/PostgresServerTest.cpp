@@ -254,7 +254,7 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
     const std::optional<QueryRowInfo> nothing = result.cell(0, "nothing");
     ASSERT_TRUE(nothing);
     EXPECT_FALSE(nothing->value());
-    EXPECT_EQ(nothing->dataType(), "nil");
+    EXPECT_EQ(nothing->dataType(), "int4") << "a NULL is typed as its column";
     EXPECT_EQ(nothing->format(), std::nullopt);
     EXPECT_EQ(result.columns().size(), 38);
     EXPECT_EQ(result.columns().at(2).dataType, "INTEGER");

@@ -1,6 +1,6 @@
 """A new MariaDB connection (the MySQL kind) through the connection form, a row edited and committed;
 then a table of flags and places, whose BIT flag shows its bit and is edited like any text, and whose
-POINT shows its WKT."""
+POINT shows its WKT; the Row Detail types each of its fields as the server names the column."""
 
 import flows
 import server_connection
@@ -39,3 +39,11 @@ def run(j):
         p.absent("push button", "Commit", timeout=15)
         expected = "10|0|POINT(1.5 -2)\n20|0|POINT(3 4)"
         p.wait_until(f"the server holds {expected!r}", lambda: execute(FLAGS).strip() == expected, timeout=10)
+
+    with p.step("select the row of kiwi"):
+        p.click(p.find("table cell", "kiwi", within=grid))
+    flows.press(j, "Toggle Row Details")
+    with p.step("the Row Detail types each field as the server names its column"):
+        p.find("text", "name", predicate=lambda node: node.text == "kiwi", timeout=10)
+        for name in ("INT", "VARCHAR", "BIT", "POINT"):
+            p.find("label", name, timeout=10)

@@ -2,7 +2,8 @@
 edited in the grid and committed, is stored as a number again, and so is an infinity of a REAL
 column; a row copied with Copy Rows As > INSERT Statement and run in the SQL editor on a twin of
 the table stores the same values in the same storage classes, its generated column left to
-SQLite. A generated column's cell takes no edit by keys, and in a new row it reads "(Auto-generated)"."""
+SQLite. A generated column's cell takes no edit by keys, and in a new row it reads "(Auto-generated)".
+A NULL reads "(NULL)", and only the empty text reads "(EMPTY)"."""
 
 import time
 
@@ -14,11 +15,15 @@ ROW = "SELECT typeof(reading), quote(reading), typeof(amount), amount FROM {} WH
 def run(j):
     p = j.person
     path = j.scratch / "readings.db"
-    j.sqlite(path, "CREATE TABLE readings(id INTEGER PRIMARY KEY, reading, amount REAL, doubled AS (amount * 2));"
-                   "CREATE TABLE readings_copy(id INTEGER PRIMARY KEY, reading, amount REAL, doubled AS (amount * 2));"
-                   "INSERT INTO readings VALUES (1, 42, 9e999), (2, 1.25, 0.5);")
+    j.sqlite(path, "CREATE TABLE readings(id INTEGER PRIMARY KEY, reading, amount REAL, note TEXT, doubled AS (amount * 2));"
+                   "CREATE TABLE readings_copy(id INTEGER PRIMARY KEY, reading, amount REAL, note TEXT, doubled AS (amount * 2));"
+                   "INSERT INTO readings VALUES (1, 42, 9e999, NULL), (2, 1.25, 0.5, '');")
     flows.open_sqlite_file(j, path, table="readings")
     grid = flows.open_table(j, "readings", "1.25")
+    with p.step("the NULL note reads \"(NULL)\" and only the empty one \"(EMPTY)\""):
+        p.find("table cell", "(NULL)", within=grid)
+        emptied = p.find_all("table cell", "(EMPTY)", within=grid)
+        assert len(emptied) == 1, f"{len(emptied)} cells read \"(EMPTY)\" for one empty text"
 
     flows.edit_cell(j, grid, "1.25", "2.75")
     flows.edit_cell(j, grid, "inf", "-inf")

@@ -31,9 +31,10 @@ TEST(CachedQueryData, CellsKeepTheirTextAndNullsStayApart)
         const char *rowJSON;
     } cases[] = {
         {"database null", DatabaseValue::makeNull(), std::optional<QString>(), R"({"c":null})"},
+        // The SQL servers' NULL: the same null as SQLite's.
+        {"no value", std::nullopt, std::optional<QString>(), R"({"c":null})"},
         {"the text NULL", DatabaseValue::makeString("NULL"), QString("NULL"), R"({"c":"NULL"})"},
         {"empty text", DatabaseValue::makeString(""), QString(""), R"({"c":""})"},
-        {"no value", std::nullopt, std::nullopt, "{}"},
         {"integer", DatabaseValue::makeInt(-42), QString("-42"), R"({"c":"-42"})"},
         {"int64 past double precision", DatabaseValue::makeInt64(9007199254740993), QString("9007199254740993"),
          R"({"c":"9007199254740993"})"},
@@ -70,11 +71,7 @@ TEST(CachedQueryData, CellsKeepTheirTextAndNullsStayApart)
         const QueryResult rebuilt = readBack->toQueryResult();
         const auto cell = rebuilt.cell(0, "c");
         const auto raw = rebuilt.rawRows().at(0).value("c");
-        if (!test.cached) {
-            EXPECT_FALSE(cell);
-            EXPECT_FALSE(raw);
-            continue;
-        }
+        ASSERT_TRUE(test.cached);
         const DatabaseValue expected = *test.cached ? DatabaseValue::makeString(**test.cached) : DatabaseValue::makeNull();
         ASSERT_TRUE(cell && cell->value());
         EXPECT_EQ(*cell->value(), expected);
@@ -82,6 +79,15 @@ TEST(CachedQueryData, CellsKeepTheirTextAndNullsStayApart)
         EXPECT_EQ(cell->format(), "f");
         EXPECT_EQ(raw, std::optional<std::optional<DatabaseValue>>(expected));
     }
+
+    // A row without the cell (a document without the field) keeps no entry and comes back without it.
+    QueryResult sparse({{"a", "text", std::nullopt, 0}, {"c", "varchar", "f", 1}});
+    sparse.appendRow({{"a", QueryRowInfo(DatabaseValue::makeString("x"), "text")}});
+    const CachedQueryData cached = CachedQueryData::fromQueryResult(sparse);
+    ASSERT_EQ(cached.rows.size(), 1);
+    EXPECT_FALSE(cached.rows[0].find("c"));
+    EXPECT_EQ(QString::fromStdString(cached.toJson()["rows"][0].dump()), QString(R"({"a":"x"})"));
+    EXPECT_FALSE(cached.toQueryResult().cell(0, "c"));
 }
 
 TEST(CachedQueryData, RowsPastTheLimitAreCutAndTheTrueTotalKept)

@@ -55,8 +55,9 @@ TEST(ChartPoints, PlainValuesReadOnlyWholeFiniteNumbers)
         {{"x", std::nullopt}, {"v", DatabaseValue::makeInt64(9)}},
     });
     const ChartPoints built = chart_points::buildDataPoints(rows, configWith(ChartType::line, {"v"}), "x");
-    EXPECT_EQ(triples(built.points), (QList<Triple>{{"a", 12.5, ""}, {"b", 1000, ""}, {"NULL", 7, ""}}));
-    EXPECT_EQ(built.rowsWithoutX, 2);
+    // A NULL x, in SQLite's form as in the servers', is a row without an x.
+    EXPECT_EQ(triples(built.points), (QList<Triple>{{"a", 12.5, ""}, {"b", 1000, ""}}));
+    EXPECT_EQ(built.rowsWithoutX, 3);
     EXPECT_EQ(built.cellsWithoutNumber, 5);
     EXPECT_TRUE(chart_points::buildDataPoints(rows, configWith(ChartType::line, {}), "x").points.isEmpty());
 }
@@ -75,9 +76,11 @@ TEST(ChartPoints, HistogramsCountRowsPerCategory)
     for (const char *x : {"A", "B", "A", "C", "A"})
         list.append({{"x", text(x)}});
     list.append({{"y", text("A")}});
+    list.append({{"x", DatabaseValue::makeNull()}});
+    list.append({{"x", std::nullopt}});
     const ChartPoints built = chart_points::buildDataPoints(result(list), configWith(ChartType::histogram, {"ignored"}), "x");
     EXPECT_EQ(triples(built.points), (QList<Triple>{{"A", 3, ""}, {"B", 1, ""}, {"C", 1, ""}}));
-    EXPECT_EQ(built.rowsWithoutX, 1);
+    EXPECT_EQ(built.rowsWithoutX, 3);
 }
 
 TEST(ChartPoints, AggregatedValuesReadTheirAlias)

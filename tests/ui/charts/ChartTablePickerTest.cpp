@@ -69,7 +69,7 @@ TEST(ChartPreviewTableModel, AMissingValueIsADimmedNull)
         SystemColor colour;
     } cases[] = {
         {0, "n0", SystemColor::label},
-        {1, "NULL", SystemColor::label}, // a stored NULL is a value
+        {1, "NULL", SystemColor::tertiaryLabel}, // SQLite's NULL, dimmed as the servers' is
         {2, "NULL", SystemColor::tertiaryLabel},
     };
     for (const auto &c : cases) {

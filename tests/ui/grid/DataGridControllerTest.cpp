@@ -232,7 +232,7 @@ TEST_F(DataGridControllerTest, CellsShowPlaceholdersPreviewsAndStates)
         {9, 1, true, "typed"},
         {0, 1, false, "(NULL)"},
         {1, 1, false, "(EMPTY)"},
-        {2, 1, false, "(EMPTY)"},
+        {2, 1, false, "(NULL)"}, // SQLite's NULL reads as the servers' does
         {3, 1, true, QString(300, QLatin1Char('a')) + QChar(0x2026)},
         {4, 1, true, long300},
         {5, 1, true, "[...]"},

@@ -90,7 +90,7 @@ TEST(GridCellPresentation, DisplayCellsShowPendingTextsPlaceholdersAndRowStates)
         {8, "value", std::nullopt, "(NULL)", true, false, ""},
         {0, "value", std::nullopt, "(NULL)", false, false, ""},
         {1, "value", std::nullopt, "(EMPTY)", false, false, ""},
-        {2, "value", std::nullopt, "(EMPTY)", false, false, "NULL"},
+        {2, "value", std::nullopt, "(NULL)", false, false, ""}, // SQLite's NULL reads as the servers' does
         {3, "value", QString("kept"), "(NULL)", false, false, "kept"},
         {4, "value", QString("new"), "(NULL)", true, false, "new"},
         {5, "value", std::nullopt, "(NULL)", true, false, "NULL"}, // a pending NULL

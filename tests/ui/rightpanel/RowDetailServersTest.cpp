@@ -15,6 +15,8 @@
 #include "model/Connection.h"
 #include "services/DatabaseService.h"
 #include "services/tabledata/TableDataController.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/SystemColors.h"
 #include "ui/rightpanel/RowDetailFieldRowView.h"
 #include "ui/rightpanel/RowDetailSidebarViewController.h"
 #include "ui/rightpanel/SidebarActionButton.h"
@@ -334,6 +336,53 @@ TEST_P(RowDetailOnServers, ColumnsTheEngineFillsItselfAreNotEdited)
     EXPECT_EQ(cellText(after, 0, "id"), "1");
     EXPECT_EQ(cellText(after, 0, "a"), "21");
     EXPECT_EQ(cellText(after, 0, "s"), "42") << "the engine's value of the new a";
+}
+
+// Each field of a row the grid read is typed as the server names its column, a NULL one too,
+// and a NULL reads faint on every engine.
+TEST_P(RowDetailOnServers, EachFieldIsTypedAsTheServerNamesItsColumn)
+{
+    const QString mood = table + QStringLiteral("_mood");
+    if (GetParam() == Engine::postgres)
+        sql(QStringLiteral("CREATE TYPE \"%1\" AS ENUM ('happy', 'sad')").arg(mood));
+    const QString spotType = GetParam() == Engine::postgres ? u'"' + mood + u'"' : typed("", "BIT(3)", "BLOB");
+    openTab(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, label %2, amount %3, spot %4, gone INTEGER)")
+                .arg(quoted(), typed("varchar(40)", "varchar(40)", "TEXT"), typed("numeric(10,2)", "decimal(10,2)", "NUMERIC"),
+                     spotType));
+    if (GetParam() == Engine::postgres)
+        server->dropAtEnd(QStringLiteral("DROP TYPE \"%1\"").arg(mood));
+    sql(QStringLiteral("INSERT INTO %1 VALUES (1, 'x', 1.5, %2, NULL)").arg(quoted(), typed("'sad'", "b'101'", "x'01'")));
+    auto *data = qobject_cast<TableDataController *>(instance()->tableDataController(tab->id()));
+    ASSERT_NE(data, nullptr);
+    data->reload(TableDataSource::PageReload{});
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<QueryResult> page = ServerInstance::loadedPage(*data);
+        return !data->isLoading() && page && page->rowCount() == 1;
+    }, 20000));
+    select(*ServerInstance::loadedPage(*data), 0);
+
+    const struct {
+        const char *column;
+        const char *postgres, *mariadb, *sqlite;
+    } fields[] = {
+        {"id", "int4", "INT", "INTEGER"},
+        {"label", "VARCHAR", "VARCHAR", "TEXT"},
+        {"amount", "numeric", "DECIMAL", "NUMERIC"},
+        {"spot", "", "BIT", "BLOB"},
+        {"gone", "int4", "INT", "INTEGER"},
+    };
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.column);
+        RowDetailFieldRowView *row = field(QString::fromLatin1(f.column));
+        ASSERT_NE(row, nullptr);
+        const QString expected = GetParam() == Engine::postgres && QByteArrayView(f.column) == "spot" ? mood : typed(f.postgres, f.mariadb, f.sqlite);
+        EXPECT_EQ(row->typeLabel()->text(), expected);
+    }
+    const bool dark = AppearanceService::isDarkFor(field("gone"));
+    EXPECT_EQ(field("gone")->valueView()->toPlainText(), "NULL");
+    EXPECT_EQ(field("gone")->valueView()->palette().color(QPalette::Text), SystemColors::color(SystemColor::tertiaryLabel, dark))
+        << "a NULL reads faint";
+    EXPECT_EQ(field("label")->valueView()->palette().color(QPalette::Text), SystemColors::color(SystemColor::label, dark));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, RowDetailOnServers, testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+class PgResult;
+
+// What the driver read of the database's types from its catalog, by type OID: the name the server
+// gives a type the database made (an extension's, an enum, a domain, a range, their arrays), and
+// for a column's type what an empty text is for it. The types the database made are read at
+// connect; each table's schema read adds its columns' types, so a type made later is known once a
+// table holding it is read. Outside both, a type is known by its OID alone.
+class PostgresDatabaseTypes {
+public:
+    struct Type {
+        // format_type's: "hstore", "mood[]", "other.mood" for a type outside the search path.
+        QString name;
+        // The type under its domains; the type itself when it is no domain.
+        quint32 baseOid = 0;
+        // pg_type.typcategory ('S' string, 'U' user-defined, 'N' numeric...); a domain has its base's.
+        char category = 0;
+        // pg_type.typlen: the size of a fixed-size type, -1 or -2 for one of variable size.
+        int length = 0;
+    };
+
+    // The statement reading every type the database made, in the columns remember reads.
+    static const QString &statement();
+    // Keeps the types of rows whose columns from the first on are: OID, name, category, size and
+    // base OID (as statement gives them).
+    void remember(const PgResult &rows, int firstColumn = 0);
+    void clear() { m_types.clear(); }
+
+    // The name a type shows: the built-in one of postgresTypeDisplayName, else the catalog's, else
+    // "UNKNOWN" and the OID.
+    QString displayName(quint32 oid) const;
+    // Whether an empty text written into a column of the type is the type's empty value, to go as
+    // it is, rather than NULL: by the catalog's facts where they were read, else by the OID.
+    bool emptyTextIsValue(quint32 oid) const;
+    // The rule on a type's facts: the string types, and the types of variable size whose text may
+    // be empty (xml, hstore, ltree, text search, bytes, bit varying), save JSON, whose empty text is
+    // no document. Numbers, dates and times, booleans, addresses, shapes, ranges, enums, arrays,
+    // records and every type of fixed size (uuid...) have no empty value.
+    static bool emptyTextIsValue(const Type &type);
+
+private:
+    void remember(quint32 oid, Type type);
+
+    QHash<quint32, Type> m_types;
+};
