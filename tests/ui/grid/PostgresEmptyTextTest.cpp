@@ -113,8 +113,8 @@ TEST(PostgresEmptyText, AnEmptiedCellStoresTheEmptyTextWhereItsTypeHasOne)
     TableDataController *source = server.openLoadedTab(QStringLiteral("source"), QStringLiteral("public"));
     ASSERT_NE(source, nullptr);
     const QueryResult sourcePage = *ServerInstance::loadedPage(*source);
-    server.sql(RowExportFormats::insertStatements(RowExportFormats::Selection{&sourcePage, {0}, sourcePage.columnNames()},
-                                                  QStringLiteral("copied"), DatabaseType::postgres));
+    server.sql(RowExportFormats::insertStatements(RowExportFormats::Selection{&sourcePage, {0}, sourcePage.columnNames(), DatabaseType::postgres},
+                                                  QStringLiteral("copied")));
 
     QStringList compared;
     for (qsizetype i = 0; i < qsizetype(std::size(emptyTextCases)); ++i)
