@@ -437,6 +437,8 @@ void ThinkingBlockView::layoutContent()
     m_headerArea->move(0, 0);
     const int containerWidth = std::max(0, width() - contentIndent);
     m_contentContainer->setGeometry(contentIndent, headerHeight + m_topGap, containerWidth, m_containerHeight);
+    // Closed, the reasoning and its tool calls are hidden, so a screen reader does not hear them as shown.
+    m_contentContainer->setVisible(m_containerHeight > 0);
     const int areaLeft = m_hasReasoning ? ringSide + ringToReasoning : 0;
     const int areaWidth = std::max(0, containerWidth - areaLeft);
     const int reasoning = m_reasoningHeight;

@@ -147,7 +147,10 @@ TEST(ThinkingBlockView, UpdatesFollowTheUserAndReopenAClosedLiveBlock)
 TEST(ThinkingBlockView, HeaderClicksAnimateOpenAndClosed)
 {
     ThinkingBlockView block(QStringLiteral("reasoning"), 3, false);
+    block.addToolCall(QStringLiteral("1"), QStringLiteral("run_query"), QStringLiteral("SELECT 1"), true);
     block.resize(400, block.sizeHint().height());
+    block.show();
+    const QWidget *pill = block.toolCallGroups().first().rows.first().pill;
     const struct {
         bool opens;
         int duration;
@@ -176,6 +179,8 @@ TEST(ThinkingBlockView, HeaderClicksAnimateOpenAndClosed)
         } else {
             EXPECT_EQ(block.sizeHint().height(), ThinkingBlockView::headerHeight);
         }
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QWidget *>(pill))->state().invisible, !c.opens)
+            << "a screen reader hears the tool calls only while the block is open";
     }
 }
 
