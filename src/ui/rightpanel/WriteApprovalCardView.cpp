@@ -222,7 +222,7 @@ void WriteApprovalCardView::paintEvent(QPaintEvent *)
     const bool dark = AppearanceService::isDarkFor(this);
     // The faint edge stands in for the card's one-point shadow.
     painter.setPen(QPen(withAlpha(SystemColors::color(NamedTint::black, dark), 0.1), 1));
-    painter.setBrush(dark ? withAlpha(SystemColors::color(NamedTint::black, true), 0.25)
-                          : SystemColors::color(NamedTint::white, false));
+    // Opaque: without a blur behind it, a translucent ground would let the chat's text show through.
+    painter.setBrush(SystemColors::color(NamedTint::approvalCardFill, dark));
     painter.drawPath(card);
 }
