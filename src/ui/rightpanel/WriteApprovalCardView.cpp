@@ -95,6 +95,8 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     m_queryLabel->setFocusPolicy(Qt::NoFocus);
     m_queryLabel->setFont(StatementHighlighting::statementFont());
     m_queryLabel->setAccessibleName(tr("Statement"));
+    // The panel keeps the card's bottom in place, so a long statement shows its end.
+    m_queryLabel->setPinnedEdge(Qt::BottomEdge);
     block->addWidget(m_queryLabel);
     m_statementWriter = new HighlightedStatementWriter(m_query, m_queryLabel->document(), this);
     connect(m_statementWriter, &HighlightedStatementWriter::written, this, &WriteApprovalCardView::statementWritten);
