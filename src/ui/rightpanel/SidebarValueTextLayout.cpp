@@ -31,8 +31,13 @@ SidebarValueTextLayout::SidebarValueTextLayout(QTextDocument *document) : QAbstr
 void SidebarValueTextLayout::setPinnedEdge(Qt::Edge edge)
 {
     TAVO_GUARD(edge == Qt::TopEdge || edge == Qt::BottomEdge, return);
+    if (edge == m_pinnedEdge)
+        return;
     m_pinnedEdge = edge;
     m_nextBlock = edge == Qt::TopEdge ? 0 : int(m_blocks.size()) - 1;
+    // The blocks stand on the other edge now.
+    positionBlocks(0, int(m_blocks.size()) - 1);
+    emit update();
 }
 
 SidebarValueTextLayout::Inputs SidebarValueTextLayout::currentInputs() const
@@ -208,7 +213,8 @@ void SidebarValueTextLayout::layOutNextSlice()
     // The blocks beyond the first laid out here, seen from the pinned edge, move with it.
     std::optional<qreal> movedFrom;
     QTextBlock block = document->findBlockByNumber(m_nextBlock);
-    while (block.isValid() && !isComplete() && clock.elapsed() < millisecondsPerTurn) {
+    while (block.isValid() && m_nextBlock >= 0 && m_nextBlock < int(m_blocks.size()) && !isComplete()
+           && clock.elapsed() < millisecondsPerTurn) {
         BlockHeight &entry = m_blocks[m_nextBlock];
         if (!entry.laidOut) {
             if (!movedFrom)
@@ -292,7 +298,8 @@ void SidebarValueTextLayout::layOutSpan(qreal from, qreal to) const
     if (m_pinnedEdge == Qt::TopEdge) {
         int i = blockAt(from);
         qreal y = blockTop(i);
-        for (QTextBlock block = document()->findBlockByNumber(i); block.isValid() && y < to; block = block.next(), ++i) {
+        for (QTextBlock block = document()->findBlockByNumber(i); block.isValid() && i < int(m_blocks.size()) && y < to;
+             block = block.next(), ++i) {
             if (!m_blocks[i].laidOut)
                 layOut(block, m_blocks[i]);
             y += m_blocks[i].height;
@@ -300,7 +307,7 @@ void SidebarValueTextLayout::layOutSpan(qreal from, qreal to) const
     } else {
         int i = blockAt(to);
         qreal bottom = blockTop(i) + m_blocks[i].height;
-        for (QTextBlock block = document()->findBlockByNumber(i); block.isValid() && bottom > from;
+        for (QTextBlock block = document()->findBlockByNumber(i); block.isValid() && i >= 0 && bottom > from;
              block = block.previous(), --i) {
             if (!m_blocks[i].laidOut)
                 layOut(block, m_blocks[i]);
@@ -322,7 +329,8 @@ void SidebarValueTextLayout::draw(QPainter *painter, const PaintContext &context
     const QVariant cursorWidthProperty = property("cursorWidth");
     const int cursorWidth = cursorWidthProperty.isValid() ? cursorWidthProperty.toInt() : 1;
     int i = blockAt(clip.top());
-    for (QTextBlock block = document()->findBlockByNumber(i); block.isValid(); block = block.next(), ++i) {
+    for (QTextBlock block = document()->findBlockByNumber(i); block.isValid() && i < int(m_blocks.size());
+         block = block.next(), ++i) {
         const qreal top = blockTop(i);
         if (top > clip.bottom())
             break;
@@ -369,14 +377,17 @@ int SidebarValueTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy ac
         return std::max(int(below - m_tops.begin()) - 1, 0);
     };
     int i = blockAbove(point.y());
+    QTextBlock block = document()->findBlockByNumber(i);
     // Laying a block out moves the ones beyond it: until the block under the point is laid out.
-    while (!m_blocks[i].laidOut) {
-        layOut(document()->findBlockByNumber(i), m_blocks[i]);
+    while (block.isValid() && !m_blocks[i].laidOut) {
+        layOut(block, m_blocks[i]);
         m_nextSlice.schedule();
         placeBlocks();
         i = blockAbove(point.y());
+        block = document()->findBlockByNumber(i);
     }
-    const QTextBlock block = document()->findBlockByNumber(i);
+    if (!block.isValid())
+        return -1;
     const QTextLayout *layout = block.layout();
     const QPointF at = point - QPointF(m_inputs.margin, blockTop(i));
     for (int n = 0; n < layout->lineCount(); ++n) {
