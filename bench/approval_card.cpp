@@ -1,10 +1,14 @@
 // The table chat's approval card for a script of one-row INSERTs, 2,000 and 20,000 statements,
 // offscreen, laid over the bottom of a chat panel of 350 x 900 as the panel places it: from the
-// card's construction to the panel's frame painted once the whole statement is in, and from a
-// switch to dark to the same; beside each, the longest the main loop went without a turn meanwhile
-// (the gaps between the ticks of a zero timer), which is how long the window could not answer.
-// Beside it in each round, a plain text view of the same script without colours, built and painted
-// the same way: the peer its times are read against.
+// card's construction to the panel's frame painted once the whole statement is in and laid out,
+// and from a switch to dark to the same; beside each, the longest the main loop went without a
+// turn meanwhile (the gaps between the ticks of a zero timer), which is how long the window could
+// not answer.
+// Then the panel dragged 100 pixels narrower in steps of 10, a step every 16 ms as a pointer moves:
+// the slowest step from the new width to the panel's frame painted, the longest stall from the
+// first step until the statement is laid out whole at the last width, and how long that took after
+// the last step. Beside it in each round, a plain text view of the same script without colours,
+// built, painted and dragged the same way: the peer its times are read against.
 
 #include "PlainLoop.h"
 
@@ -28,6 +32,10 @@ namespace {
 constexpr QSize panelSize(350, 900);
 constexpr int rounds = 5;
 constexpr double stallTargetMilliseconds = 100;
+constexpr int dragSteps = 10;
+constexpr int dragStepPixels = 10;
+constexpr double pointerMoveMilliseconds = 16;
+constexpr double resizeStepTargetMilliseconds = 50;
 
 QString script(int statements)
 {
@@ -44,9 +52,11 @@ double elapsedMilliseconds(const QElapsedTimer &timer)
 }
 
 // Places its view as the chat panel places its card: at its bottom, as tall as it needs for the
-// width, reaching above its top when taller; again whenever the view's height changes.
+// width, reaching above its top when taller; again whenever its width or the view's height changes.
 class ChatPanel : public QWidget {
 public:
+    using QWidget::QWidget;
+
     void setView(QWidget *view)
     {
         m_view = view;
@@ -54,6 +64,12 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::LayoutRequest)
@@ -104,6 +120,52 @@ Timing onTheLoop(QWidget *panel, const std::function<void()> &start, const std::
     return {elapsedMilliseconds(clock), longest};
 }
 
+struct Drag {
+    double slowestStep;
+    double longestStall;
+    double laidOutAfter;
+};
+
+// Drags the panel narrower step by step, then waits until laidOut holds; the panel is given its
+// width back, untimed, once that holds.
+Drag dragged(ChatPanel *panel, const std::function<bool()> &laidOut)
+{
+    QElapsedTimer clock;
+    double lastTick = 0, longest = 0, slowest = 0;
+    const auto tick = [&] {
+        const double now = elapsedMilliseconds(clock);
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    };
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    ticker.start();
+    clock.start();
+    for (int step = 1; step <= dragSteps; ++step) {
+        const double start = elapsedMilliseconds(clock);
+        panel->resize(panelSize.width() - step * dragStepPixels, panelSize.height());
+        // The panel places the card again once the statement's new height is known.
+        QApplication::processEvents();
+        panel->repaint();
+        slowest = std::max(slowest, elapsedMilliseconds(clock) - start);
+        while (elapsedMilliseconds(clock) - start < pointerMoveMilliseconds)
+            QApplication::processEvents();
+    }
+    const double lastStep = elapsedMilliseconds(clock);
+    while (!laidOut())
+        QApplication::processEvents();
+    panel->repaint();
+    QApplication::processEvents();
+    tick();
+    const Drag drag{slowest, longest, elapsedMilliseconds(clock) - lastStep};
+    ticker.stop();
+    panel->resize(panelSize);
+    while (!laidOut())
+        QApplication::processEvents();
+    return drag;
+}
+
 Timing cardBuilt(ChatPanel *panel, const QString &text, NotificationCenter &notifications)
 {
     std::unique_ptr<WriteApprovalCardView> card;
@@ -114,7 +176,7 @@ Timing cardBuilt(ChatPanel *panel, const QString &text, NotificationCenter &noti
             card->show();
             panel->setView(card.get());
         },
-        [&] { return !card->isWritingStatement(); });
+        [&] { return !card->isWritingStatement() && card->queryLabel()->isTextLaidOut(); });
     return timing;
 }
 
@@ -124,27 +186,50 @@ Timing cardRecoloured(ChatPanel *panel, const QString &text, NotificationCenter 
     WriteApprovalCardView card(text, QStringLiteral("Bench \u00B7 main"), notifications, panel);
     card.show();
     panel->setView(&card);
-    while (card.isWritingStatement())
+    while (card.isWritingStatement() || !card.queryLabel()->isTextLaidOut())
         QApplication::processEvents();
     const Timing timing = onTheLoop(
-        panel, [&] { appearance.setMode(AppearanceMode::dark); }, [&] { return !card.isWritingStatement(); });
+        panel, [&] { appearance.setMode(AppearanceMode::dark); },
+        [&] { return !card.isWritingStatement() && card.queryLabel()->isTextLaidOut(); });
     appearance.setMode(AppearanceMode::light);
     return timing;
+}
+
+Drag cardDragged(ChatPanel *panel, const QString &text, NotificationCenter &notifications)
+{
+    WriteApprovalCardView card(text, QStringLiteral("Bench \u00B7 main"), notifications, panel);
+    card.show();
+    panel->setView(&card);
+    while (card.isWritingStatement() || !card.queryLabel()->isTextLaidOut())
+        QApplication::processEvents();
+    return dragged(panel, [&] { return card.queryLabel()->isTextLaidOut(); });
+}
+
+std::unique_ptr<SidebarValueTextView> plainView(ChatPanel *panel, const QString &text)
+{
+    auto view = std::make_unique<SidebarValueTextView>(panel);
+    view->setReadOnly(true);
+    // Kept in place at the bottom, as the card's statement is.
+    view->setPinnedEdge(Qt::BottomEdge);
+    view->setPlainText(text);
+    view->show();
+    panel->setView(view.get());
+    return view;
 }
 
 Timing plainBuilt(ChatPanel *panel, const QString &text)
 {
     std::unique_ptr<SidebarValueTextView> view;
     return onTheLoop(
-        panel,
-        [&] {
-            view = std::make_unique<SidebarValueTextView>(panel);
-            view->setReadOnly(true);
-            view->setPlainText(text);
-            view->show();
-            panel->setView(view.get());
-        },
-        [] { return true; });
+        panel, [&] { view = plainView(panel, text); }, [&] { return view->isTextLaidOut(); });
+}
+
+Drag plainDragged(ChatPanel *panel, const QString &text)
+{
+    const std::unique_ptr<SidebarValueTextView> view = plainView(panel, text);
+    while (!view->isTextLaidOut())
+        QApplication::processEvents();
+    return dragged(panel, [&] { return view->isTextLaidOut(); });
 }
 
 } // namespace
@@ -157,9 +242,12 @@ int main(int argc, char **argv)
     NotificationCenter notifications;
     AppearanceService appearance{AppearanceService::Scope::application, notifications};
     appearance.setMode(AppearanceMode::light);
-    ChatPanel panel;
+    // Inside a window, as in the program: the panel's resize reaches the card at once.
+    QWidget window;
+    window.resize(panelSize);
+    ChatPanel panel(&window);
     panel.resize(panelSize);
-    panel.show();
+    window.show();
     QApplication::processEvents();
     std::printf("approval_card: one-row INSERTs over a %d x %d panel, offscreen, %d alternating rounds (load %.1f)\n",
                 panelSize.width(), panelSize.height(), rounds, loadAverage());
@@ -170,7 +258,7 @@ int main(int argc, char **argv)
     } sizes[] = {{2000, 500}, {20000, 3000}};
     for (const auto &size : sizes) {
         const QString text = script(size.statements);
-        FrameRounds built, builtStall, recoloured, recolouredStall;
+        FrameRounds built, builtStall, recoloured, recolouredStall, resizeStep, resizeStall, resizeLaidOut;
         for (int round = 0; round < rounds; ++round) {
             const Timing plain = plainBuilt(&panel, text);
             const Timing card = cardBuilt(&panel, text, notifications);
@@ -179,6 +267,11 @@ int main(int argc, char **argv)
             const Timing recolour = cardRecoloured(&panel, text, notifications, appearance);
             recoloured.add(recolour.total, plain.total);
             recolouredStall.add(recolour.longestStall, plain.longestStall);
+            const Drag plainDrag = plainDragged(&panel, text);
+            const Drag cardDrag = cardDragged(&panel, text, notifications);
+            resizeStep.add(cardDrag.slowestStep, plainDrag.slowestStep);
+            resizeStall.add(cardDrag.longestStall, plainDrag.longestStall);
+            resizeLaidOut.add(cardDrag.laidOutAfter, plainDrag.laidOutAfter);
         }
         const auto line = [&](const char *what) {
             return QStringLiteral("card of %1 statements %2").arg(size.statements).arg(QLatin1String(what)).toUtf8();
@@ -187,6 +280,12 @@ int main(int argc, char **argv)
         pass = builtStall.report(line("shown: longest stall").constData(), stallTargetMilliseconds, "the plain text view") && pass;
         pass = recoloured.report(line("recoloured dark").constData(), size.targetMilliseconds, "the plain text view") && pass;
         pass = recolouredStall.report(line("recoloured: longest stall").constData(), stallTargetMilliseconds, "the plain text view")
+            && pass;
+        pass = resizeStep.report(line("resized: slowest step").constData(), resizeStepTargetMilliseconds, "the plain text view")
+            && pass;
+        pass = resizeStall.report(line("resized: longest stall").constData(), resizeStepTargetMilliseconds, "the plain text view")
+            && pass;
+        pass = resizeLaidOut.report(line("resized: laid out whole").constData(), size.targetMilliseconds, "the plain text view")
             && pass;
     }
     std::printf("%s\n", pass ? "PASS" : "FAIL");

@@ -33,6 +33,14 @@ constexpr QRgb rgb(int r, int g, int b, int a = 255)
 
 constexpr QRgb white = rgb(255, 255, 255);
 
+// A translucent colour laid over an opaque one, as it shows on the screen.
+constexpr QRgb over(QRgb top, QRgb under)
+{
+    const int alpha = qAlpha(top);
+    const auto channel = [alpha](int upper, int lower) { return (upper * alpha + lower * (255 - alpha) + 127) / 255; };
+    return rgb(channel(qRed(top), qRed(under)), channel(qGreen(top), qGreen(under)), channel(qBlue(top), qBlue(under)));
+}
+
 // Lookups index the tables by role, so each table lists every role in declaration order.
 template <typename Role, size_t N>
 constexpr bool inDeclarationOrder(const std::array<Named<Role>, N> &table)
@@ -179,6 +187,7 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::cautionText, rgb(154, 74, 0)},
     Named<NamedTint>{NamedTint::successPlate, rgb(26, 110, 48)},
     Named<NamedTint>{NamedTint::failurePlate, rgb(196, 43, 34)},
+    Named<NamedTint>{NamedTint::approvalCardFill, white},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -208,13 +217,14 @@ static_assert(inDeclarationOrder(system) && inDeclarationOrder(tints));
 } // namespace light
 
 namespace dark {
+constexpr QRgb controlBackground = rgb(0x1e, 0x1e, 0x1e);
 constexpr std::array system{
     Named<SystemColor>{SystemColor::label, rgb(255, 255, 255, 217)},
     Named<SystemColor>{SystemColor::secondaryLabel, rgb(255, 255, 255, 153)},
     Named<SystemColor>{SystemColor::tertiaryLabel, rgb(255, 255, 255, 102)},
     Named<SystemColor>{SystemColor::separator, rgb(255, 255, 255, 26)},
     Named<SystemColor>{SystemColor::windowBackground, rgb(0x32, 0x32, 0x32)},
-    Named<SystemColor>{SystemColor::controlBackground, rgb(0x1e, 0x1e, 0x1e)},
+    Named<SystemColor>{SystemColor::controlBackground, controlBackground},
     Named<SystemColor>{SystemColor::underPageBackground, rgb(0x28, 0x28, 0x28)},
     Named<SystemColor>{SystemColor::textBackground, rgb(0x1e, 0x1e, 0x1e)},
     Named<SystemColor>{SystemColor::control, rgb(255, 255, 255, 64)},
@@ -343,6 +353,8 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::cautionText, rgb(0xff, 0x9f, 0x0a)},
     Named<NamedTint>{NamedTint::successPlate, rgb(26, 110, 48)},
     Named<NamedTint>{NamedTint::failurePlate, rgb(196, 43, 34)},
+    // Black at a quarter over the side panel's ground.
+    Named<NamedTint>{NamedTint::approvalCardFill, over(rgb(0, 0, 0, 64), controlBackground)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},

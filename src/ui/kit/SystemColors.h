@@ -175,6 +175,9 @@ enum class NamedTint {
     // light under it.
     successPlate,
     failurePlate,
+    // The approval card's ground: opaque, in the colour its veil gives over the side panel, so that
+    // nothing under the card shows through it.
+    approvalCardFill,
 };
 
 // Either kind of colour, for controls whose tint a caller picks.

@@ -1,16 +1,22 @@
 #include "ui/rightpanel/SidebarValueTextView.h"
 
-#include "ui/kit/ViewStyle.h"
+#include "ui/rightpanel/SidebarValueTextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cmath>
 
 SidebarValueTextView::SidebarValueTextView(QWidget *parent) : QTextEdit(parent)
 {
+    m_layout = new SidebarValueTextLayout(document());
+    m_layout->setShownExtent(shownExtent());
+    document()->setDocumentLayout(m_layout);
+    connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { m_fitHeight.schedule(); });
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -31,7 +37,7 @@ SidebarValueTextView::SidebarValueTextView(QWidget *parent) : QTextEdit(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(minimumHeight);
     connect(this, &QTextEdit::textChanged, this, [this] {
-        setFixedHeight(contentHeight());
+        fitHeight();
         if (onTextChange && !isReadOnly())
             onTextChange(toPlainText());
     });
@@ -42,6 +48,24 @@ void SidebarValueTextView::replaceText(const QString &text)
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
+}
+
+void SidebarValueTextView::setPinnedEdge(Qt::Edge edge)
+{
+    m_layout->setPinnedEdge(edge);
+}
+
+bool SidebarValueTextView::isTextLaidOut() const
+{
+    return m_layout->isComplete() && !m_fitHeight.isScheduled();
+}
+
+qreal SidebarValueTextView::shownExtent() const
+{
+    // No more of the text shows than its window or the screen holds.
+    const QScreen *screen = this->screen();
+    const int window = this->window() == this ? 0 : this->window()->height();
+    return std::max(window, screen ? screen->geometry().height() : 0);
 }
 
 int SidebarValueTextView::contentHeight() const
@@ -62,8 +86,9 @@ QSize SidebarValueTextView::sizeHint() const
 
 void SidebarValueTextView::resizeEvent(QResizeEvent *event)
 {
+    m_layout->setShownExtent(shownExtent());
     QTextEdit::resizeEvent(event);
     // A new width wraps the text again and changes the height it needs.
     if (event->oldSize().width() != event->size().width())
-        setFixedHeight(contentHeight());
+        fitHeight();
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
+
 #include <QTextEdit>
 
 #include <functional>
 
-// A field's value as plain text that wraps at any character and grows downwards with its content
-// (never under 36 pixels); while editable it reports the whole text after every change.
+class SidebarValueTextLayout;
+
+// A field's value as plain text that wraps at any character and grows with its content (never
+// under 36 pixels); while editable it reports the whole text after every change. A long text takes
+// a new width at once where it can show and whole over the turns that follow (see
+// SidebarValueTextLayout), its height following once it is all laid out.
 class SidebarValueTextView : public QTextEdit {
     Q_OBJECT
 public:
@@ -22,11 +28,25 @@ public:
     // formats), which costs more than the text itself for the short values of a row.
     void replaceText(const QString &text);
 
-    // The height the text needs at the current width.
+    // The edge the owner keeps in place as the height changes, Qt::TopEdge unless set: what can
+    // show beside it is laid out first.
+    void setPinnedEdge(Qt::Edge edge);
+    // Every line laid out at the current width, and the view as tall as they are.
+    bool isTextLaidOut() const;
+
+    // The height the text needs at the current width, as far as it is laid out.
     int contentHeight() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitHeight() { setFixedHeight(contentHeight()); }
+    qreal shownExtent() const;
+
+    SidebarValueTextLayout *m_layout = nullptr;
+    // The height follows a long text's layout on the turn after it ends.
+    CoalescedCall m_fitHeight{[this] { fitHeight(); }};
 };

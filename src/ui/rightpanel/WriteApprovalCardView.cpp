@@ -95,6 +95,8 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     m_queryLabel->setFocusPolicy(Qt::NoFocus);
     m_queryLabel->setFont(StatementHighlighting::statementFont());
     m_queryLabel->setAccessibleName(tr("Statement"));
+    // The panel keeps the card's bottom in place, so a long statement shows its end.
+    m_queryLabel->setPinnedEdge(Qt::BottomEdge);
     block->addWidget(m_queryLabel);
     m_statementWriter = new HighlightedStatementWriter(m_query, m_queryLabel->document(), this);
     connect(m_statementWriter, &HighlightedStatementWriter::written, this, &WriteApprovalCardView::statementWritten);
@@ -222,7 +224,7 @@ void WriteApprovalCardView::paintEvent(QPaintEvent *)
     const bool dark = AppearanceService::isDarkFor(this);
     // The faint edge stands in for the card's one-point shadow.
     painter.setPen(QPen(withAlpha(SystemColors::color(NamedTint::black, dark), 0.1), 1));
-    painter.setBrush(dark ? withAlpha(SystemColors::color(NamedTint::black, true), 0.25)
-                          : SystemColors::color(NamedTint::white, false));
+    // Opaque: without a blur behind it, a translucent ground would let the chat's text show through.
+    painter.setBrush(SystemColors::color(NamedTint::approvalCardFill, dark));
     painter.drawPath(card);
 }

@@ -7,6 +7,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/rightpanel/ApprovalOptionRowView.h"
+#include "ui/rightpanel/ColorWithAlpha.h"
 #include "ui/rightpanel/HighlightedStatementWriter.h"
 #include "ui/rightpanel/SidebarValueTextView.h"
 #include "ui/rightpanel/StatementHighlighting.h"
@@ -21,6 +22,7 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -468,6 +470,76 @@ TEST(WriteApprovalCard, RendersLightAndDark)
         };
         EXPECT_EQ(fill(card.optionRows()[0]), SystemColors::color(NamedTint::appAccent, dark).rgb());
         EXPECT_NE(fill(card.optionRows()[1]), SystemColors::color(NamedTint::appAccent, dark).rgb());
+    }
+}
+
+// The side panel's ground striped with lines of text colour, as the chat's lines and the composer
+// lie under the card.
+class StripedPanel : public QWidget {
+public:
+    explicit StripedPanel(bool dark) : m_dark(dark) { }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), SystemColors::color(SystemColor::controlBackground, m_dark));
+        for (int y = 0; y < height(); y += 5)
+            painter.fillRect(0, y, width(), 3, SystemColors::color(SystemColor::label, m_dark));
+    }
+
+private:
+    bool m_dark;
+};
+
+// Nothing under the card shows through it: wherever the card has no content of its own, its ground
+// is the one colour its veil gave over the bare panel.
+TEST(WriteApprovalCard, ItsGroundHidesWhatLiesUnderIt)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        NotificationCenter notifications;
+        AppearanceService appearance{AppearanceService::Scope::application, notifications};
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        QImage veiled(1, 1, QImage::Format_ARGB32_Premultiplied);
+        veiled.fill(SystemColors::color(SystemColor::controlBackground, dark));
+        QPainter(&veiled).fillRect(0, 0, 1, 1, dark ? withAlpha(SystemColors::color(NamedTint::black, true), 0.25)
+                                                   : SystemColors::color(NamedTint::white, false));
+        const QRgb ground = SystemColors::color(NamedTint::approvalCardFill, dark).rgb();
+        EXPECT_EQ(ground, veiled.pixel(0, 0)) << "the card looks as it did over the bare panel";
+
+        StripedPanel panel(dark);
+        panel.resize(360, 330);
+        WriteApprovalCardView card("UPDATE orders SET qty = 3 WHERE id = 42", "Prod · shop", notifications, &panel);
+        card.setGeometry(10, 10, 340, 310);
+        panel.show();
+        QApplication::processEvents();
+        const QImage image = panel.grab().toImage();
+        EXPECT_TRUE(image.save(renderFolder() + (dark ? "/approval-card-over-lines-dark.png" : "/approval-card-over-lines-light.png")));
+        const auto inPanel = [&](const QWidget *widget) { return QRect(widget->mapTo(&panel, QPoint()), widget->size()); };
+        const QRect cardRect = inPanel(&card);
+        const QRect block = inPanel(card.queryLabel()->parentWidget());
+        const QRect run = inPanel(card.optionRows()[0]);
+        const QRect decline = inPanel(card.optionRows()[1]);
+        // Clear of the rounded corners and the faint edge.
+        const int inset = 16;
+        const struct {
+            const char *what;
+            QRect area;
+        } gaps[] = {
+            {"beside the options", QRect(QPoint(cardRect.left() + 2, cardRect.top() + inset), QPoint(run.left() - 1, cardRect.bottom() - inset))},
+            {"between the statement and the options", QRect(QPoint(cardRect.left() + inset, block.bottom() + 1), QPoint(cardRect.right() - inset, run.top() - 1))},
+            {"between the options", QRect(QPoint(cardRect.left() + inset, run.bottom() + 1), QPoint(cardRect.right() - inset, decline.top() - 1))},
+            {"under the options", QRect(QPoint(cardRect.left() + inset, decline.bottom() + 1), QPoint(cardRect.right() - inset, cardRect.bottom() - 2))},
+        };
+        for (const auto &gap : gaps) {
+            ASSERT_FALSE(gap.area.isEmpty()) << gap.what;
+            QSet<QRgb> seen;
+            for (int y = gap.area.top(); y <= gap.area.bottom(); ++y)
+                for (int x = gap.area.left(); x <= gap.area.right(); ++x)
+                    seen.insert(image.pixel(x, y));
+            EXPECT_EQ(seen, QSet<QRgb>{ground}) << gap.what << ": " << seen.size() << " colours";
+        }
     }
 }
 
