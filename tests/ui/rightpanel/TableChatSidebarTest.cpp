@@ -603,13 +603,12 @@ protected:
     }
     qint64 rowCount() { return under->run(QStringLiteral("SELECT id FROM %1").arg(under->qualified("t"))).first().rowCount(); }
     bool settled(AgentChatController &chat) { return turnEnded(chat, 20000); }
-    // The tool calls' rows in the chat, as they read.
+    // The tool calls' rows in the chat, as they read, a closed Thought's included.
     QStringList pillTexts()
     {
         QStringList texts;
         for (const ToolCallPill *pill : panel->messageListController()->view()->findChildren<ToolCallPill *>())
-            if (pill->isVisibleTo(panel))
-                texts.append(pill->text());
+            texts.append(pill->text());
         return texts;
     }
 
