@@ -1,16 +1,16 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
 
-#include "drivers/postgres/PostgreSQLAgentReadCheck.h"
 #include "drivers/postgres/PostgreSQLConnectionStringParser.h"
 #include "drivers/postgres/PostgreSQLFailures.h"
 #include "drivers/postgres/PostgreSQLLogging.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgreSQLStatementKinds.h"
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
 #include "drivers/postgres/PostgresCellDecoding.h"
 #include "drivers/postgres/PostgresResultCells.h"
+#include "drivers/postgres/PostgresPipeline.h"
 #include "drivers/postgres/PostgresResultFormat.h"
 #include "drivers/postgres/PostgresWire.h"
-#include "drivers/sql/ReadSavepoint.h"
 #include "drivers/sql/ReadStatementRule.h"
 #include "drivers/sql/RowWriteRule.h"
 #include "drivers/sql/SQLStatementSplitter.h"
@@ -50,11 +50,51 @@ public:
         qCDebug(lcPostgres) << "statement:" << sql;
         return m_connection.exec(sql, params, std::nullopt, onRows, format);
     }
+    PgPipelineAnswers run(const PgPipeline &pipeline) override
+    {
+        ++m_counter;
+        for (const PgPipeline::Statement &statement : pipeline.statements())
+            qCDebug(lcPostgres) << "statement:" << statement.sql;
+        return m_connection.runPipeline(pipeline);
+    }
     PgConnection &connection() override { return m_connection; }
 
 private:
     PgConnection &m_connection;
     qint64 &m_counter;
+};
+
+// Holds the statement that opens a frame (BEGIN, SAVEPOINT) back until the frame's first
+// statement, so that the two travel in one round trip under one Sync: that statement runs only
+// where the frame opened, and its run throws the opening's failure.
+class FrameOpeningRunner : public PgStatementRunner {
+public:
+    explicit FrameOpeningRunner(PgStatementRunner &runner) : m_runner(runner) { }
+    using PgStatementRunner::run;
+    void holdBack(const QString &opening) { m_opening = opening; }
+    PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows, PgResultFormat format) override
+    {
+        if (!m_opening)
+            return m_runner.run(sql, params, onRows, format);
+        PgPipeline pipeline;
+        pipeline.add(*std::exchange(m_opening, std::nullopt));
+        const size_t statement = pipeline.add(PgPipeline::Statement{.sql = sql, .params = params, .format = format, .onRows = onRows});
+        PgPipelineAnswers answers = m_runner.run(pipeline);
+        if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, statement))
+            throw *failure;
+        return answers.take(statement);
+    }
+    PgPipelineAnswers run(const PgPipeline &pipeline) override
+    {
+        if (m_opening)
+            m_runner.run(*std::exchange(m_opening, std::nullopt));
+        return m_runner.run(pipeline);
+    }
+    PgConnection &connection() override { return m_runner.connection(); }
+
+private:
+    PgStatementRunner &m_runner;
+    std::optional<QString> m_opening;
 };
 
 } // namespace
@@ -84,9 +124,8 @@ DatabaseWrapper PostgreSQLDriver::connectPool(const PgConnectParams &params, con
     m_clientConfiguration = configuration;
     auto pool = std::make_unique<PgPool>(configuration, 5, m_timeLimit);
     try {
-        auto lease = pool->acquire();
-        ++m_statementCount;
-        lease.connection().exec(QStringLiteral("SELECT 1"), {}, m_timeLimit);
+        // The login is the check: the server has answered it within the limit, ready for statements.
+        pool->acquire();
     } catch (const PostgresWireError &error) {
         qCDebug(lcPostgres) << "connect failed:" << error.kindName();
         throw mapPostgresError(error);
@@ -107,10 +146,7 @@ DatabaseWrapper PostgreSQLDriver::connectDirect(const QString &connectionString)
 {
     PgConnectParams params = PostgreSQLConnectionStringParser::makeConnectionConfiguration(connectionString);
     try {
-        auto connection = PgConnection::open(params, m_timeLimit);
-        ++m_statementCount;
-        connection->exec(QStringLiteral("SELECT 1"), {}, m_timeLimit);
-        m_directConnection = std::move(connection);
+        m_directConnection = PgConnection::open(params, m_timeLimit);
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     } catch (const std::exception &error) {
@@ -153,8 +189,17 @@ void PostgreSQLDriver::ping(const QString &connectionString)
 std::pair<QString, DatabaseType> PostgreSQLDriver::serverVersion()
 {
     return translated(QStringLiteral("Failed to get build info: "), [&] {
-        const PgResult result = runQuery(QStringLiteral("SELECT version()"));
-        const QString text = result.rowCount() > 0 ? textAt(result, result.rowCount() - 1, 0) : QStringLiteral("Unknown");
+        // The server gives its version at the login; one that does not is asked.
+        QString text = QStringLiteral("Unknown");
+        withConnection([&](PgStatementRunner &runner) {
+            if (const std::optional<QString> given = runner.connection().serverVersionText()) {
+                text = QStringLiteral("PostgreSQL ") + *given;
+                return;
+            }
+            const PgResult result = runner.run(QStringLiteral("SELECT version()"));
+            if (result.rowCount() > 0)
+                text = textAt(result, result.rowCount() - 1, 0);
+        });
         const auto version = extractVersion(text);
         if (!version)
             throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to extract build version"));
@@ -205,6 +250,13 @@ PgResult PostgreSQLDriver::runQuery(const QString &sql, const QList<PgParam> &pa
     std::optional<PgResult> result;
     withConnection([&](PgStatementRunner &runner) { result = runner.run(sql, params); });
     return std::move(*result);
+}
+
+PgPipelineAnswers PostgreSQLDriver::runPipeline(const PgPipeline &pipeline)
+{
+    std::optional<PgPipelineAnswers> answers;
+    withConnection([&](PgStatementRunner &runner) { answers.emplace(runner.run(pipeline)); });
+    return std::move(*answers);
 }
 
 void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner &)> &body, LeftOpenBlock leftOpen)
@@ -349,6 +401,11 @@ public:
             decodeRow(rows, r, m_decoding, m_cell, m_appender->writer(), at);
         }
     }
+    // Whether a column came in binary that reads only in text.
+    bool leftOutColumns() const
+    {
+        return std::find(m_decoding.leftOut.begin(), m_decoding.leftOut.end(), true) != m_decoding.leftOut.end();
+    }
     QueryResult finish()
     {
         if (!m_appender)
@@ -388,18 +445,30 @@ QueryResult PostgreSQLDriver::collectRows(const PgResult &result, EmptyResult em
     return output;
 }
 
-QueryResult PostgreSQLDriver::streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run)
+QueryResult PostgreSQLDriver::streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run,
+                                         bool *leftOut)
 {
     PgRowStream stream(expectedRows);
     run([&](const PgResult &row) { stream.add(row); });
+    if (leftOut)
+        *leftOut = stream.leftOutColumns();
     return stream.finish();
 }
 
 void PostgreSQLDriver::inTransaction(const std::function<void(PgStatementRunner &)> &body)
 {
-    withConnection([&](PgStatementRunner &runner) {
+    withConnection([&](PgStatementRunner &connectionRunner) {
+        // The frame opens with its first statement, in one round trip.
+        FrameOpeningRunner runner(connectionRunner);
+        bool opened = false;
         const sql::SavepointSession session{
-            .run = [&](const QString &frameStatement) { runner.run(frameStatement); },
+            .run =
+                [&](const QString &frameStatement) {
+                    if (!std::exchange(opened, true))
+                        runner.holdBack(frameStatement);
+                    else
+                        runner.run(frameStatement);
+                },
             .inTransaction = [&] { return runner.connection().inTransaction(); },
             .begin = QStringLiteral("BEGIN"),
             .log = lcPostgres,
@@ -458,9 +527,6 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
         }
         QList<PgParam> params;
         const QString where = whereConditions(filter, params);
-        const TablePageReading reading = tablePageReading(table, schema.value_or(publicSchema));
-        const std::optional<QString> &primaryKey = reading.primaryKey;
-        QString order;
         std::optional<QString> sortColumn;
         if (sortBy && !sortBy->isEmpty()) {
             try {
@@ -469,23 +535,44 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
                 sortColumn.reset();
             }
         }
-        if (sortColumn)
-            order = QStringLiteral("ORDER BY ") + *sortColumn + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
-        else if (primaryKey)
-            order = QStringLiteral("ORDER BY ") + *primaryKey + QStringLiteral(" ASC");
-        QString statement = QStringLiteral("SELECT * FROM ") + qualified;
-        statement += where;
-        if (!order.isEmpty())
-            statement += QLatin1Char(' ') + order;
-        statement += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
-        return streamRows(limit, [&](const PgRowHandler &onRows) {
-            withConnection([&](PgStatementRunner &runner) {
-                const PgResultFormat format =
-                    reading.format ? *reading.format
-                                   : postgres::describedResultFormat(runner.connection(), statement, params, std::nullopt);
-                runner.run(statement, params, onRows, format);
-            });
-        });
+        const QString schemaName = schema.value_or(publicSchema);
+        // The page's key and form come from the cached description of the table; a form the answer
+        // shows stale (a column another session changed to a type without a binary reading) has the
+        // description read again and the page with it, once.
+        for (bool again = false;; again = true) {
+            const PostgreSQLPageReading reading = pageReading(table, schemaName);
+            QString order;
+            if (sortColumn)
+                order = QStringLiteral("ORDER BY ") + *sortColumn + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+            else if (reading.primaryKey)
+                order = QStringLiteral("ORDER BY ") + *reading.primaryKey + QStringLiteral(" ASC");
+            QString statement = QStringLiteral("SELECT * FROM ") + qualified;
+            statement += where;
+            if (!order.isEmpty())
+                statement += QLatin1Char(' ') + order;
+            statement += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
+            // A table the catalog did not describe comes in text, which every type has; so does a
+            // page inside a transaction block, which a refused binary column would abort.
+            PgResultFormat format = reading.format.value_or(PgResultFormat::text);
+            bool leftOut = false;
+            try {
+                QueryResult page = streamRows(limit, [&](const PgRowHandler &onRows) {
+                    withConnection([&](PgStatementRunner &runner) {
+                        if (runner.connection().inTransaction())
+                            format = PgResultFormat::text;
+                        runner.run(statement, params, onRows, format);
+                    });
+                }, &leftOut);
+                if (!leftOut || again || format != PgResultFormat::binary)
+                    return page;
+            } catch (const PostgresWireError &error) {
+                // The server refuses a binary column of a type that has no binary form.
+                const bool noBinaryForm = error.fields && error.fields->sqlState == QLatin1String("42883");
+                if (again || format != PgResultFormat::binary || !noBinaryForm)
+                    throw;
+            }
+            invalidateSchemaCacheIn(table, schemaName);
+        }
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     } catch (const std::exception &error) {
@@ -534,147 +621,38 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
-namespace {
-
-// The session's granted advisory locks, each as "classid/objid/objsubid/mode", joined by commas.
-const QString heldAdvisoryLocks = QStringLiteral(
-    "(SELECT COALESCE(string_agg(concat_ws('/', classid, objid, objsubid, mode), ','), '') FROM pg_locks "
-    "WHERE locktype = 'advisory' AND pid = pg_backend_pid() AND granted)");
-
-// Releases one hold of each advisory lock the session has now and had not in $1 (listed as
-// heldAdvisoryLocks lists them), and counts the holds released. A key given as one bigint is kept
-// as its two halves with objsubid 1, a pair of integers with objsubid 2.
-const QString releaseNewAdvisoryLocks = QStringLiteral(
-    "SELECT count(*)::text FROM ("
-    "SELECT CASE WHEN mode = 'ShareLock' THEN CASE WHEN objsubid = 1 "
-    "THEN pg_advisory_unlock_shared((classid::bigint << 32) | objid::bigint) "
-    "ELSE pg_advisory_unlock_shared(classid::int, objid::int) END "
-    "ELSE CASE WHEN objsubid = 1 THEN pg_advisory_unlock((classid::bigint << 32) | objid::bigint) "
-    "ELSE pg_advisory_unlock(classid::int, objid::int) END END AS released "
-    "FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() AND granted "
-    "AND NOT concat_ws('/', classid, objid, objsubid, mode) = ANY (string_to_array($1, ','))) AS holds WHERE released");
-
-} // namespace
-
-void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner, ReadFrame frame, const std::optional<QString> &locksBefore)
+PgResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement,
+                                             const std::optional<QString> &prefix, bool restoreAfter)
 {
-    if (frame == ReadFrame::savepoint) {
-        for (const QString &step : sql::readSavepointEnd())
-            runner.run(step);
-    } else {
-        runner.run(QStringLiteral("ROLLBACK"));
-    }
-    // Session-level advisory locks outlive the rollback: those the read took go, the session's own
-    // stay (one the session held already and the read took again keeps both holds).
-    if (!locksBefore)
-        return;
-    if (locksBefore->isEmpty()) {
-        runner.run(QStringLiteral("SELECT pg_advisory_unlock_all()"));
-        return;
-    }
-    // The read may hold a lock more than once; each pass releases one hold of each.
-    while (textAt(runner.run(releaseNewAdvisoryLocks, {PgParam::text(*locksBefore)}), 0, 0) != QLatin1String("0")) { }
-}
-
-PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows,
-                                       const std::optional<QString> &schema)
-{
-    std::optional<PgResult> result;
-    withConnection([&](PgStatementRunner &runner) {
-        PgConnection &connection = runner.connection();
-        // A block the read did not open (the user's, or a pinned caller's) is never ended by it: the
-        // read runs under a savepoint it rolls back to, so it sees what the block sees. Going
-        // read-only there lasts until that rollback.
-        const ReadFrame frame = connection.inTransaction() ? ReadFrame::savepoint : ReadFrame::ownTransaction;
-        runner.run(frame == ReadFrame::savepoint ? sql::readSavepoint() : QStringLiteral("BEGIN TRANSACTION READ ONLY"));
-        std::optional<QString> locksBefore;
-        try {
-            // The read's settings last until its rollback; one statement sets them all and lists the
-            // session's advisory locks.
-            QStringList setUp;
-            QList<PgParam> params;
-            if (frame == ReadFrame::savepoint)
-                setUp.append(QStringLiteral("set_config('transaction_read_only', 'on', true)"));
-            // The server ends the statement itself at the caller's limit, so nothing of it keeps
-            // running after the time-out; the client waits a little longer than the server so that
-            // the server's own error arrives. Without a limit the read waits until Stop.
-            std::optional<std::chrono::seconds> wait;
-            if (limits.timeLimit) {
-                params.append(PgParam::text(QString::number(limits.timeLimit->count())));
-                setUp.append(QStringLiteral("set_config('statement_timeout', $%1, true)").arg(params.size()));
-                wait = std::chrono::ceil<std::chrono::seconds>(*limits.timeLimit) + std::chrono::seconds(5);
-            }
-            // Unqualified names resolve in the schema first.
-            if (schema && !schema->isEmpty()) {
-                params.append(PgParam::text(quotedName(*schema)));
-                setUp.append(
-                    QStringLiteral("set_config('search_path', $%1 || ', ' || current_setting('search_path'), true)").arg(params.size()));
-            }
-            setUp.append(heldAdvisoryLocks);
-            const PgResult settings = connection.exec(QStringLiteral("SELECT ") + setUp.join(QStringLiteral(", ")), params, m_timeLimit);
-            locksBefore = textAt(settings, 0, int(setUp.size() - 1));
-            if (limits.author == ReadOnlyQueryAuthor::agent)
-                postgres::refuseVolatileFunctions(connection, statement, m_timeLimit);
-            // A cursor lets the server stop after the rows kept (and one to tell that more follow)
-            // instead of sending the whole result; statements that cannot be a cursor's query
-            // (EXPLAIN, SHOW) answer with few rows and are cut afterwards.
-            runStoppable([&] {
-                try {
-                    if (limits.maxRows && opensAsQuery(statement)) {
-                        runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
-                        const QString fetch = QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
-                                              + QStringLiteral(" FROM tavo_read");
-                        result = connection.exec(fetch, {}, wait, onRows, postgres::describedResultFormat(connection, fetch, {}, wait));
-                    } else {
-                        // The extended protocol the runner speaks takes exactly one statement.
-                        result = connection.exec(statement, {}, wait, onRows,
-                                                 postgres::describedResultFormat(connection, statement, {}, wait));
-                    }
-                } catch (const DatabaseError &) {
-                    // The wait's time-out: the server did not end the statement at the read's limit.
-                    if (!wait)
-                        throw;
-                    throw DatabaseError(Code::operationFailed,
-                                        QStringLiteral("The database server did not end the query at its time limit of %1 ms")
-                                            .arg(limits.timeLimit->count()));
-                }
-            });
-        } catch (...) {
-            // The statement's own failure is the one to report: when it lost the session, the
-            // rollback fails too, and its message would only say the session is gone.
-            try {
-                endReadOnly(runner, frame, locksBefore);
-            } catch (const std::exception &ending) {
-                qCDebug(lcPostgres) << "read not ended after its failure:" << ending.what();
-            }
-            throw;
+    PgConnection &connection = runner.connection();
+    // Its columns are not known before it runs: its rows come as the server's text, which reads
+    // into the same cells as binary. A description asked first would cost a round trip, and a form
+    // guessed from an earlier run could fail the statement after it ran.
+    constexpr PgResultFormat format = PgResultFormat::text;
+    if (postgres::runsOnItsOwn(statement)) {
+        if (prefix) {
+            PgPipeline path;
+            connection.prependSearchPath(path, quotedName(*prefix));
+            const PgPipelineAnswers answers = runner.run(path);
+            if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, path.statements().size() - 1))
+                throw *failure;
         }
-        endReadOnly(runner, frame, locksBefore);
-    });
-    return std::move(*result);
-}
-
-QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
-                                                   const ReadOnlyQueryLimits &limits)
-{
-    const QString statement = singleReadOnlyStatement(splitStatements(query), sql::LexicalDialect::postgres);
-    try {
-        QueryResult result = collectRows(runReadOnly(statement, limits, {}, schema), EmptyResult::keepColumns);
-        cutToRowLimit(result, limits);
-        return result;
-    } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error, statement);
+        return runner.run(statement, {}, {}, format);
     }
-}
-
-PgResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement)
-{
-    if (!postgres::mayReturnRows(statement))
-        return runner.run(statement, {}, {}, PgResultFormat::binary);
-    // Described every time: the server refuses a binary column only as it sends the first row, after
-    // the statement ran, so a format guessed from an earlier run could not be put right without
-    // running the statement again.
-    return runner.run(statement, {}, {}, postgres::describedResultFormat(runner.connection(), statement, {}, std::nullopt));
+    // The path comes back in the same round trip where the session is outside a block after it.
+    const bool restore = restoreAfter && connection.isOutsideTransaction() && !postgres::beginsTransactionBlock(statement);
+    PgPipeline pipeline;
+    if (prefix)
+        connection.prependSearchPath(pipeline, quotedName(*prefix));
+    const size_t ran = pipeline.add(PgPipeline::Statement{.sql = statement, .format = format});
+    if (restore)
+        connection.restoreSearchPath(pipeline);
+    if (pipeline.statements().size() == 1)
+        return runner.run(statement, {}, {}, format);
+    PgPipelineAnswers answers = runner.run(pipeline);
+    if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, ran))
+        throw *failure;
+    return answers.take(ran);
 }
 
 QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &schema)
@@ -690,17 +668,21 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
             // Unqualified names of this call resolve in the given schema first; the session's own
             // path follows it and comes back once the session is outside a transaction block.
             // Inside a block the path is left as it is: an aborted block refuses everything but
-            // its end, and the block's rollback would undo a path put back within it.
+            // its end, and the block's rollback would undo a path put back within it. The path is
+            // set with the first statement and put back with the last, in their round trips.
+            std::optional<QString> prefix;
             if (schema && !schema->isEmpty() && connection.isOutsideTransaction())
-                connection.prependSearchPath(quotedName(*schema), m_timeLimit);
+                prefix = schema;
             const auto restorePath = [&] {
                 if (connection.isOutsideTransaction())
                     connection.restoreSearchPath(m_timeLimit);
             };
             try {
+                qsizetype started = 0;
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
-                    results.append(collectRows(runUsersStatement(runner, statement)));
+                    const bool last = ++started == statements.size();
+                    results.append(collectRows(runUsersStatement(runner, statement, std::exchange(prefix, std::nullopt), last)));
                 });
             } catch (...) {
                 try {
