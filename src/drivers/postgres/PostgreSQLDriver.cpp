@@ -6,10 +6,9 @@
 #include "drivers/postgres/PostgreSQLQuoting.h"
 #include "drivers/postgres/PostgreSQLStatementKinds.h"
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
-#include "drivers/postgres/PostgresCellDecoding.h"
 #include "drivers/postgres/PostgresResultCells.h"
+#include "drivers/postgres/PostgresResultRows.h"
 #include "drivers/postgres/PostgresPipeline.h"
-#include "drivers/postgres/PostgresResultFormat.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "drivers/sql/ReadStatementRule.h"
 #include "drivers/sql/RowWriteRule.h"
@@ -22,11 +21,8 @@
 
 Q_LOGGING_CATEGORY(lcPostgres, "tavo.postgres", QtInfoMsg)
 
-using postgres::decodeCell;
 using postgres::errorText;
 using postgres::mapPostgresError;
-using postgres::postgresCellTypes;
-using postgres::postgresTypeDisplayName;
 using postgres::quoteColumnName;
 using postgres::quotedName;
 using postgres::quoteIdentifier;
@@ -328,133 +324,6 @@ void PostgreSQLDriver::endUserBlock()
     m_userBlockOpen = false;
 }
 
-namespace {
-
-// How the cells of a libpq result's columns go into a result.
-struct PgColumnDecoding {
-    QStringList names;
-    std::vector<quint32> types;
-    std::vector<int> formats;
-    std::vector<PgCellTypes> cellTypes;
-    // Binary cells of a type read only as text, which a result chosen before a column's type
-    // changed can hold: left out rather than shown as bytes.
-    std::vector<bool> leftOut;
-};
-
-// A result with the columns of a libpq result, no rows yet.
-QueryResult startRows(const PgResult &result, PgColumnDecoding &decoding)
-{
-    const int columns = result.columnCount();
-    QList<QueryColumnInfo> columnInfos;
-    for (int c = 0; c < columns; ++c) {
-        const QString name = result.columnName(c);
-        decoding.names.append(name);
-        decoding.types.push_back(result.columnType(c));
-        decoding.formats.push_back(result.columnFormat(c));
-        decoding.leftOut.push_back(decoding.formats.back() == 1 && !postgres::readsBinaryForm(decoding.types.back()));
-        columnInfos.append(QueryColumnInfo{name, postgresTypeDisplayName(decoding.types.back()),
-                                           decoding.formats.back() == 1 ? QStringLiteral("binary") : QStringLiteral("text"), c});
-    }
-    QueryResult output(std::move(columnInfos));
-    for (int c = 0; c < columns; ++c)
-        decoding.cellTypes.push_back(postgresCellTypes(output, c, decoding.types[size_t(c)], decoding.formats[size_t(c)]));
-    return output;
-}
-
-// Writes the cells of the libpq result's row r into the writer's row.
-void decodeRow(const PgResult &result, int r, const PgColumnDecoding &decoding, PgCell &cell, QueryCellWriter &writer,
-               qint64 row)
-{
-    const int columns = int(decoding.types.size());
-    for (int c = 0; c < columns; ++c) {
-        if (decoding.leftOut[size_t(c)])
-            continue;
-        cell.data = result.isNull(r, c) ? nullptr : result.value(r, c);
-        cell.length = result.length(r, c);
-        cell.typeOid = decoding.types[size_t(c)];
-        cell.format = decoding.formats[size_t(c)];
-        cell.columnName = &decoding.names.at(c);
-        cell.columnIndex = c;
-        try {
-            decodeCell(cell, writer, row, c, decoding.cellTypes[size_t(c)]);
-        } catch (const PgDecodingError &error) {
-            // A cell that does not decode is left out; the row keeps its other cells.
-            qCDebug(lcPostgres) << "cell left out:" << error.what();
-        }
-    }
-}
-
-// Decodes rows into a result as they arrive, a libpq result of one or a few at a time; the first
-// names the columns.
-class PgRowStream {
-public:
-    explicit PgRowStream(qint64 expectedRows) : m_expectedRows(expectedRows) { m_cell.localOffsets = &m_localOffsets; }
-
-    void add(const PgResult &rows)
-    {
-        if (!m_appender) {
-            m_output = startRows(rows, m_decoding);
-            m_appender.emplace(m_output, m_expectedRows);
-        }
-        for (int r = 0; r < rows.rowCount(); ++r) {
-            const qint64 at = m_appender->startRow();
-            decodeRow(rows, r, m_decoding, m_cell, m_appender->writer(), at);
-        }
-    }
-    // Whether a column came in binary that reads only in text.
-    bool leftOutColumns() const
-    {
-        return std::find(m_decoding.leftOut.begin(), m_decoding.leftOut.end(), true) != m_decoding.leftOut.end();
-    }
-    QueryResult finish()
-    {
-        if (!m_appender)
-            return QueryResult();
-        m_appender->finish();
-        m_output.totalCount = m_output.rowCount();
-        return std::move(m_output);
-    }
-
-private:
-    qint64 m_expectedRows;
-    PgColumnDecoding m_decoding;
-    PgLocalOffsets m_localOffsets;
-    PgCell m_cell;
-    QueryResult m_output;
-    std::optional<QueryRowAppender> m_appender; // after m_output, which it fills
-};
-
-} // namespace
-
-QueryResult PostgreSQLDriver::collectRows(const PgResult &result, EmptyResult empty)
-{
-    const int rows = result.rowCount();
-    if (rows == 0 && empty == EmptyResult::noColumns)
-        return QueryResult();
-    PgColumnDecoding decoding;
-    QueryResult output = startRows(result, decoding);
-    // Rows are independent: a large result is decoded by a few threads, each a stretch of rows.
-    output.appendRowsInStretches(rows, [&](qint64 first, qint64 last, QueryCellWriter &writer) {
-        PgLocalOffsets localOffsets;
-        PgCell cell;
-        cell.localOffsets = &localOffsets;
-        for (int r = int(first); r < int(last); ++r)
-            decodeRow(result, r, decoding, cell, writer, r);
-    });
-    output.totalCount = rows;
-    return output;
-}
-
-QueryResult PostgreSQLDriver::streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run,
-                                         bool *leftOut)
-{
-    PgRowStream stream(expectedRows);
-    run([&](const PgResult &row) { stream.add(row); });
-    if (leftOut)
-        *leftOut = stream.leftOutColumns();
-    return stream.finish();
-}
-
 void PostgreSQLDriver::inTransaction(const std::function<void(PgStatementRunner &)> &body)
 {
     withConnection([&](PgStatementRunner &connectionRunner) {
@@ -521,7 +390,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // A filter statement only reads, one page at a time, whoever wrote it.
             const QString statement = singleReadOnlyStatement(splitStatements(*raw), sql::LexicalDialect::postgres);
-            return streamRows(limit, [&](const PgRowHandler &onRows) {
+            return postgres::streamRows(limit, [&](const PgRowHandler &onRows) {
                 runReadOnly(pagedFilterStatement(statement, skip, limit), {}, onRows);
             });
         }
@@ -556,7 +425,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
             PgResultFormat format = reading.format.value_or(PgResultFormat::text);
             bool leftOut = false;
             try {
-                QueryResult page = streamRows(limit, [&](const PgRowHandler &onRows) {
+                QueryResult page = postgres::streamRows(limit, [&](const PgRowHandler &onRows) {
                     withConnection([&](PgStatementRunner &runner) {
                         if (runner.connection().inTransaction())
                             format = PgResultFormat::text;
@@ -621,38 +490,44 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
-PgResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement,
-                                             const std::optional<QString> &prefix, bool restoreAfter)
+QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement,
+                                                const std::optional<QString> &prefix, bool restoreAfter)
 {
     PgConnection &connection = runner.connection();
     // Its columns are not known before it runs: its rows come as the server's text, which reads
     // into the same cells as binary. A description asked first would cost a round trip, and a form
-    // guessed from an earlier run could fail the statement after it ran.
+    // guessed from an earlier run could fail the statement after it ran. The rows are read as they
+    // arrive, while the server still writes the rest.
     constexpr PgResultFormat format = PgResultFormat::text;
-    if (postgres::runsOnItsOwn(statement)) {
-        if (prefix) {
-            PgPipeline path;
-            connection.prependSearchPath(path, quotedName(*prefix));
-            const PgPipelineAnswers answers = runner.run(path);
-            if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, path.statements().size() - 1))
-                throw *failure;
+    return postgres::streamRows(0, [&](const PgRowHandler &onRows) {
+        if (postgres::runsOnItsOwn(statement)) {
+            if (prefix) {
+                PgPipeline path;
+                connection.prependSearchPath(path, quotedName(*prefix));
+                const PgPipelineAnswers answers = runner.run(path);
+                if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, path.statements().size() - 1))
+                    throw *failure;
+            }
+            runner.run(statement, {}, onRows, format);
+            return;
         }
-        return runner.run(statement, {}, {}, format);
-    }
-    // The path comes back in the same round trip where the session is outside a block after it.
-    const bool restore = restoreAfter && connection.isOutsideTransaction() && !postgres::beginsTransactionBlock(statement);
-    PgPipeline pipeline;
-    if (prefix)
-        connection.prependSearchPath(pipeline, quotedName(*prefix));
-    const size_t ran = pipeline.add(PgPipeline::Statement{.sql = statement, .format = format});
-    if (restore)
-        connection.restoreSearchPath(pipeline);
-    if (pipeline.statements().size() == 1)
-        return runner.run(statement, {}, {}, format);
-    PgPipelineAnswers answers = runner.run(pipeline);
-    if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, ran))
-        throw *failure;
-    return answers.take(ran);
+        // The path comes back in the same round trip where the session is outside a block after it.
+        const bool restore = restoreAfter && (prefix || connection.searchPathPrefixed()) && connection.isOutsideTransaction()
+                             && !postgres::beginsTransactionBlock(statement);
+        PgPipeline pipeline;
+        if (prefix)
+            connection.prependSearchPath(pipeline, quotedName(*prefix));
+        const size_t ran = pipeline.add(PgPipeline::Statement{.sql = statement, .format = format, .onRows = onRows});
+        if (restore)
+            connection.restoreSearchPath(pipeline);
+        if (pipeline.statements().size() == 1) {
+            runner.run(statement, {}, onRows, format);
+            return;
+        }
+        const PgPipelineAnswers answers = runner.run(pipeline);
+        if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, ran))
+            throw *failure;
+    });
 }
 
 QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &schema)
@@ -682,7 +557,7 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
                     const bool last = ++started == statements.size();
-                    results.append(collectRows(runUsersStatement(runner, statement, std::exchange(prefix, std::nullopt), last)));
+                    results.append(runUsersStatement(runner, statement, std::exchange(prefix, std::nullopt), last));
                 });
             } catch (...) {
                 try {

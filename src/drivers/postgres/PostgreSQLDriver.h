@@ -141,19 +141,11 @@ private:
     // Runs a row write; it changes exactly one row or nothing.
     void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params);
 
-    // Runs one statement of the user's text (executeRawQuery), its result in text. prefix: the
+    // Runs one statement of the user's text (executeRawQuery), its rows read in text. prefix: the
     // schema to put in front of the session's path first; restoreAfter: the path comes back after it
     // where the session is outside a transaction block then.
-    PgResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &prefix,
+    QueryResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &prefix,
                                bool restoreAfter);
-    // What a result without rows gives: a statement's raw result has no columns then, a read keeps
-    // the columns it would have shown.
-    enum class EmptyResult { noColumns, keepColumns };
-    static QueryResult collectRows(const PgResult &result, EmptyResult empty = EmptyResult::noColumns);
-    // The rows run hands to its handler, decoded as they arrive; expectedRows: the most it can bring.
-    // leftOut, where given, learns whether a column came in binary that reads only in text.
-    static QueryResult streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run,
-                                  bool *leftOut = nullptr);
     // What a page of the table needs of the catalog: read with its description, or from the cache
     // of both; never fails.
     PostgreSQLPageReading pageReading(const QString &table, const QString &schema);

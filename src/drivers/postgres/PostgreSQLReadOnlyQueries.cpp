@@ -9,6 +9,7 @@
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
 #include "drivers/postgres/PostgresPipeline.h"
 #include "drivers/postgres/PostgresResultCells.h"
+#include "drivers/postgres/PostgresResultRows.h"
 #include "drivers/sql/ReadSavepoint.h"
 #include "drivers/sql/SQLStatementSplitter.h"
 
@@ -182,7 +183,7 @@ QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const s
 {
     const QString statement = singleReadOnlyStatement(splitStatements(query), sql::LexicalDialect::postgres);
     try {
-        QueryResult result = collectRows(runReadOnly(statement, limits, {}, schema), EmptyResult::keepColumns);
+        QueryResult result = postgres::collectRows(runReadOnly(statement, limits, {}, schema), postgres::EmptyResult::keepColumns);
         cutToRowLimit(result, limits);
         return result;
     } catch (const PostgresWireError &error) {

@@ -28,24 +28,23 @@ constexpr int rowsPerChunk = 256;
 #endif
 
 namespace PgWire {
-void appendInt16(QByteArray &out, qint16 value)
+namespace {
+
+template <typename Unsigned>
+void appendBigEndian(QByteArray &out, Unsigned value)
 {
-    const quint16 v = quint16(value);
-    out.append(char(v >> 8));
-    out.append(char(v & 0xff));
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(sizeof(Unsigned)));
+    char *bytes = out.data() + at;
+    for (size_t i = 0; i < sizeof(Unsigned); ++i)
+        bytes[i] = char((value >> (8 * (sizeof(Unsigned) - 1 - i))) & 0xff);
 }
-void appendInt32(QByteArray &out, qint32 value)
-{
-    const quint32 v = quint32(value);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.append(char((v >> shift) & 0xff));
-}
-void appendInt64(QByteArray &out, qint64 value)
-{
-    const quint64 v = quint64(value);
-    for (int shift = 56; shift >= 0; shift -= 8)
-        out.append(char((v >> shift) & 0xff));
-}
+
+} // namespace
+
+void appendInt16(QByteArray &out, qint16 value) { appendBigEndian(out, quint16(value)); }
+void appendInt32(QByteArray &out, qint32 value) { appendBigEndian(out, quint32(value)); }
+void appendInt64(QByteArray &out, qint64 value) { appendBigEndian(out, quint64(value)); }
 } // namespace PgWire
 
 PgDecodingError::PgDecodingError(Code code, QString expected, QString columnName, int columnIndex, quint32 typeOid)
@@ -510,7 +509,9 @@ std::shared_ptr<PgCancelHandle> PgConnection::cancelHandle() const
 {
     if (!m_connection)
         return nullptr;
-    return std::make_shared<PgCancelHandle>(m_connection);
+    if (!m_cancelHandle)
+        m_cancelHandle = std::make_shared<PgCancelHandle>(m_connection);
+    return m_cancelHandle;
 }
 
 int PgConnection::serverVersion() const

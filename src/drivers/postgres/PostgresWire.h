@@ -235,6 +235,8 @@ public:
     void restoreSearchPath(PgPipeline &pipeline);
     // The same in a round trip of its own, when a prefix may still stand.
     void restoreSearchPath(std::chrono::seconds limit);
+    // Whether a prefix may still stand, for a restore to put back.
+    bool searchPathPrefixed() const { return m_searchPathPrefixed; }
     // Makes the session as a new caller expects it: no transaction block, its own search path.
     // False when that cannot be done and the connection should be closed.
     bool resetSession(std::chrono::seconds limit);
@@ -263,6 +265,7 @@ private:
     std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads
     int m_pendingSyncs = 0; // of the pipeline being read
     bool m_searchPathPrefixed = false; // a prefix may stand until its restore
+    mutable std::shared_ptr<PgCancelHandle> m_cancelHandle; // made once: the server's key stays
 };
 
 // The time-out of connecting and of the checks on a connection (the driver's own limit).
