@@ -119,7 +119,7 @@ private:
     // Where a read stands: in a transaction of its own, or under a savepoint of a block it found open.
     enum class ReadFrame { ownTransaction, savepoint };
     // Rolls the read back and releases the session-level advisory locks held now that were not
-    // among locksBefore (none when it is unknown).
+    // among locksBefore (none when it is unknown), in one round trip.
     static void endReadOnly(PgStatementRunner &runner, ReadFrame frame, const std::optional<QString> &locksBefore);
     // What becomes of a transaction block a call leaves open.
     enum class LeftOpenBlock {
@@ -145,7 +145,7 @@ private:
     // schema to put in front of the session's path first; restoreAfter: the path comes back after it
     // where the session is outside a transaction block then.
     QueryResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &prefix,
-                               bool restoreAfter);
+                                  bool restoreAfter);
     // What a page of the table needs of the catalog: read with its description, or from the cache
     // of both; never fails.
     PostgreSQLPageReading pageReading(const QString &table, const QString &schema);

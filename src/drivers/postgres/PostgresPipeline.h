@@ -10,12 +10,6 @@
 #include <optional>
 #include <vector>
 
-// Statements a connection sends at once, in libpq's pipeline mode (PgConnection::runPipeline), so
-// that they cost one round trip to the server. They go in groups, each ended by a Sync: the
-// statements of a group share one transaction (unless one of them begins a block of the session's
-// own), a statement that fails skips the rest of its group, and the next group runs whatever
-// became of the one before. The server refuses in a group's second place a statement that may not
-// run inside a transaction block (VACUUM, CREATE DATABASE...), and COPY anywhere in a pipeline.
 // What became of one statement of a pipeline.
 struct PgPipelineAnswer {
     PgResult result{};
@@ -26,6 +20,12 @@ struct PgPipelineAnswer {
     bool ran() const { return !failure && !skipped; }
 };
 
+// Statements a connection sends at once, in libpq's pipeline mode (PgConnection::runPipeline), so
+// that they cost one round trip to the server. They go in groups, each ended by a Sync: the
+// statements of a group share one transaction (unless one of them begins a block of the session's
+// own), a statement that fails skips the rest of its group, and the next group runs whatever
+// became of the one before. The server refuses in a group's second place a statement that may not
+// run inside a transaction block (VACUUM, CREATE DATABASE...), and COPY anywhere in a pipeline.
 class PgPipeline {
 public:
     struct Statement {
