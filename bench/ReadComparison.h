@@ -99,7 +99,8 @@ inline int readRounds()
 // noisy round can neither make nor break it; the ratio of the best rounds stands beside it. True
 // when the figure (and the driver's peak, when it has a target) is within its target.
 inline bool printReadComparison(const char *benchmark, const char *plainLabel, int rowCount, int columnCount,
-                                const ReadRounds &rounds, double ratioTarget, double peakTarget)
+                                const ReadRounds &rounds, double ratioTarget, double peakTarget,
+                                const char *driverLabel = "driver page read")
 {
     const double cells = double(rowCount) * columnCount;
     std::printf("%s: %d x %d cells, %zu alternating rounds\n", benchmark, rowCount, columnCount, rounds.driver.size());
@@ -124,7 +125,7 @@ inline bool printReadComparison(const char *benchmark, const char *plainLabel, i
                     peak / cells, held / cells);
         return std::pair{best, peak / cells};
     };
-    const auto [driverBest, driverPeak] = line("driver page read", rounds.driver);
+    const auto [driverBest, driverPeak] = line(driverLabel, rounds.driver);
     const double plainBest = line(plainLabel, rounds.plain).first;
     std::vector<double> ratios;
     for (size_t i = 0; i < rounds.driver.size(); ++i)

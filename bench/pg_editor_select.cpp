@@ -1,9 +1,8 @@
 // Times the editor's one-row SELECT on the test PostgreSQL server through the driver
-// (executeRawQuery), which has the server describe each statement first (one more round trip, so
-// that a result holding a type without a binary form comes in text), and in the same run a plain
-// libpq loop of the same statements in binary format, in alternating rounds. Prints each side's
-// median time per statement and the median of the per-round ratios beside the ratio of the best
-// rounds (target: at most 2.5 of the plain loop, the one round trip more and no more).
+// (executeRawQuery, one round trip, its result in text), and in the same run a plain libpq loop of
+// the same statements in binary format, in alternating rounds. Prints each side's median time per
+// statement and the median of the per-round ratios beside the ratio of the best rounds (target: at
+// most 1.20 of the plain loop).
 // Needs the server of scripts/test-servers (TAVO_TEST_PG_* in the environment).
 // TAVO_BENCH_ROUNDS sets the number of rounds (9), TAVO_BENCH_STEPS the statements a round (300).
 
@@ -97,9 +96,9 @@ int main(int argc, char **argv)
     };
     line("editor's run", editor);
     line("plain libpq loop", loop);
-    const bool pass = ratio.median <= 2.5;
+    const bool pass = ratio.median <= 1.20;
     std::printf("  median of the per-round ratios: %.2f (each round: %.2f - %.2f); ratio of the best rounds: %.2f;"
-                " target: at most 2.5  %s\n",
+                " target: at most 1.20  %s\n",
                 ratio.median, ratio.min, ratio.max, editor.rounds().min / loop.rounds().min, pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

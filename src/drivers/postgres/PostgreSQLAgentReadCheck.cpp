@@ -360,11 +360,16 @@ const QString &refusedOnARouteArray()
 
 namespace postgres {
 
-void refuseVolatileFunctions(PgConnection &connection, const QString &statement, std::chrono::seconds limit)
+PgPipeline::Statement volatileFunctionCheck(const QString &statement, std::chrono::seconds limit)
 {
     const QByteArray objects = statementObjects(statement);
-    const PgResult found = connection.exec(reachedFunctionQuery,
-                                           {PgParam::text(QString::fromUtf8(objects)), PgParam::text(refusedOnARouteArray())}, limit);
+    return PgPipeline::Statement{.sql = reachedFunctionQuery,
+                                 .params = {PgParam::text(QString::fromUtf8(objects)), PgParam::text(refusedOnARouteArray())},
+                                 .limit = limit};
+}
+
+void refuseVolatileFunctions(const PgResult &found)
+{
     if (found.rowCount() == 0)
         return;
     const QString function = found.text(0, 0);

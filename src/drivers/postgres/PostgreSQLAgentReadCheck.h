@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drivers/postgres/PostgresWire.h"
+#include "drivers/postgres/PostgresPipeline.h"
 
 #include <QString>
 
@@ -14,8 +14,10 @@ namespace postgres {
 // reached by name and also through the operators the statement uses, casts between the types it
 // meets, domain checks, aggregates' support functions, attribute notation (x.f is f(x)), the
 // views and row-security policies of what it reads at any depth, and the relations the system's
-// *_to_xml functions read. Throws DatabaseError naming the first such function and its route,
-// in one round trip to the server.
-void refuseVolatileFunctions(PgConnection &connection, const QString &statement, std::chrono::seconds limit);
+// *_to_xml functions read. The check is one statement, which can travel with others: its answer
+// names the first such function and its route, or holds no row.
+PgPipeline::Statement volatileFunctionCheck(const QString &statement, std::chrono::seconds limit);
+// Throws the DatabaseError of the function the check's answer names, if any.
+void refuseVolatileFunctions(const PgResult &found);
 
 } // namespace postgres

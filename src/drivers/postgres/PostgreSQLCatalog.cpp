@@ -6,6 +6,7 @@
 #include "drivers/postgres/PostgreSQLLogging.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
 #include "drivers/postgres/PostgresResultCells.h"
+#include "drivers/postgres/PostgresPipeline.h"
 #include "drivers/postgres/PostgresResultFormat.h"
 #include "drivers/postgres/PostgresWire.h"
 
@@ -25,6 +26,37 @@ using postgres::translated;
 namespace {
 
 using Code = DatabaseError::Code;
+
+// The first primary-key column of table $1 of schema $2 and the types its rows come in, from its
+// attributes: a domain's column comes in its base type's form, as the server describes it.
+const QString pageReadingQuery = QStringLiteral(
+    "SELECT (SELECT a.attname::text FROM pg_index i "
+    "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+    "WHERE i.indrelid = c.oid AND i.indisprimary ORDER BY a.attnum LIMIT 1), "
+    "(SELECT string_agg((CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END)::text, ',') "
+    "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+    "WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) "
+    "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND n.nspname = $2");
+
+PostgreSQLPageReading pageReadingOf(const PgPipelineAnswer &answer)
+{
+    if (!answer.ran()) {
+        qCDebug(lcPostgres) << "page catalog lookup failed:" << answer.failure.value_or(PostgresWireError(
+                                                                    PostgresWireError::Kind::server, QString())).what();
+        return {};
+    }
+    const PgResult &result = answer.result;
+    if (result.rowCount() == 0)
+        return {};
+    PostgreSQLPageReading reading;
+    if (const std::optional<QString> key = optionalTextAt(result, 0, 0))
+        reading.primaryKey = quotedName(*key);
+    std::vector<quint32> types;
+    for (const QString &type : textAt(result, 0, 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        types.push_back(type.toUInt());
+    reading.format = postgres::resultFormatFor(types);
+    return reading;
+}
 
 } // namespace
 
@@ -127,7 +159,10 @@ QList<CollectionWrapper> PostgreSQLDriver::listCollections(const std::optional<Q
     return translated(QStringLiteral("Failed to list tables: "), [&] {
         QList<CollectionWrapper> entries;
         const QList<PgParam> params{PgParam::text(schema)};
-        PgResult relations = runQuery(QStringLiteral(
+        // The tables, the catalog's own list of them (for a schema whose tables the user has no
+        // privilege on, which information_schema leaves out) and the routines in one round trip.
+        PgPipeline pipeline;
+        const size_t listed = pipeline.add(QStringLiteral(
             "SELECT c.oid::bigint AS oid, t.table_name::text, t.table_schema::text, "
             "CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type "
             "FROM information_schema.tables t "
@@ -135,24 +170,27 @@ QList<CollectionWrapper> PostgreSQLDriver::listCollections(const std::optional<Q
             "JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid AND c.relname = t.table_name "
             "WHERE t.table_schema = $1 AND t.table_type IN ('BASE TABLE', 'VIEW') AND c.relkind IN ('r', 'p', 'v', 'm') "
             "ORDER BY t.table_name"), params);
-        if (relations.rowCount() == 0) {
-            relations = runQuery(QStringLiteral(
-                "SELECT c.oid::bigint AS oid, c.relname::text AS table_name, n.nspname::text AS table_schema, "
-                "CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type "
-                "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON c.relnamespace = n.oid "
-                "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm') ORDER BY c.relname"), params);
-        }
-        for (int r = 0; r < relations.rowCount(); ++r) {
-            const QString name = textAt(relations, r, 1);
-            entries.append(CollectionWrapper{name, name, textAt(relations, r, 3), schema,
-                                             QString::number(integerAt(relations, r, 0))});
-        }
-        const PgResult routines = runQuery(QStringLiteral(
+        const size_t catalog = pipeline.add(QStringLiteral(
+            "SELECT c.oid::bigint AS oid, c.relname::text AS table_name, n.nspname::text AS table_schema, "
+            "CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type "
+            "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON c.relnamespace = n.oid "
+            "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm') ORDER BY c.relname"), params);
+        const size_t listedRoutines = pipeline.add(QStringLiteral(
             "SELECT p.oid::bigint AS oid, "
             "p.proname || '(' || COALESCE(pg_get_function_identity_arguments(p.oid), '') || ')' AS func_name, "
             "CASE p.prokind WHEN 'f' THEN 'function' WHEN 'p' THEN 'procedure' ELSE 'function' END AS type "
             "FROM pg_proc p JOIN pg_namespace n ON p.pronamespace = n.oid "
             "WHERE n.nspname = $1 AND p.prokind IN ('f', 'p') ORDER BY p.proname, func_name"), params);
+        PgPipelineAnswers answers = runPipeline(pipeline);
+        PgResult relations = answers.take(listed);
+        if (relations.rowCount() == 0)
+            relations = answers.take(catalog);
+        for (int r = 0; r < relations.rowCount(); ++r) {
+            const QString name = textAt(relations, r, 1);
+            entries.append(CollectionWrapper{name, name, textAt(relations, r, 3), schema,
+                                             QString::number(integerAt(relations, r, 0))});
+        }
+        const PgResult routines = answers.take(listedRoutines);
         for (int r = 0; r < routines.rowCount(); ++r) {
             const QString oid = QString::number(integerAt(routines, r, 0));
             entries.append(CollectionWrapper{QStringLiteral("func_") + oid, textAt(routines, r, 1), textAt(routines, r, 2),
@@ -222,33 +260,17 @@ QString PostgreSQLDriver::dropFunction(const QString &oid)
     });
 }
 
-PostgreSQLDriver::TablePageReading PostgreSQLDriver::tablePageReading(const QString &table, const QString &schema)
+PostgreSQLPageReading PostgreSQLDriver::pageReading(const QString &table, const QString &schema)
 {
-    // A domain's column comes in its base type's form, as the server describes it.
+    if (const std::optional<PostgreSQLPageReading> cached = m_schemaCache.pageReading(schema, table))
+        return *cached;
     try {
-        const PgResult result = runQuery(QStringLiteral(
-            "SELECT (SELECT a.attname::text FROM pg_index i "
-            "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
-            "WHERE i.indrelid = c.oid AND i.indisprimary ORDER BY a.attnum LIMIT 1), "
-            "(SELECT string_agg((CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END)::text, ',') "
-            "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
-            "WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) "
-            "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND n.nspname = $2"),
-            {PgParam::text(table), PgParam::text(schema)});
-        if (result.rowCount() == 0)
-            return {};
-        TablePageReading reading;
-        if (const std::optional<QString> key = optionalTextAt(result, 0, 0))
-            reading.primaryKey = quotedName(*key);
-        std::vector<quint32> types;
-        for (const QString &type : textAt(result, 0, 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            types.push_back(type.toUInt());
-        reading.format = postgres::resultFormatFor(types);
-        return reading;
+        fetchTableSchema(table, schema);
     } catch (const std::exception &error) {
         qCDebug(lcPostgres) << "page catalog lookup failed:" << error.what();
         return {};
     }
+    return m_schemaCache.pageReading(schema, table).value_or(PostgreSQLPageReading{});
 }
 
 DatabaseSchemaResult PostgreSQLDriver::fetchTableSchema(const QString &table, const std::optional<QString> &schemaArgument)
@@ -256,10 +278,13 @@ DatabaseSchemaResult PostgreSQLDriver::fetchTableSchema(const QString &table, co
     const QString schema = schemaArgument.value_or(publicSchema);
     if (auto cached = m_schemaCache.get(schema, table))
         return *cached;
+    PostgreSQLPageReading page;
     DatabaseSchemaResult description = translated(QStringLiteral("Failed to get schema: "), [&] {
+        const QList<PgParam> params{PgParam::text(table), PgParam::text(schema)};
+        PgPipeline pipeline;
         // Types come from the attribute's own type OID; the columns of a foreign key are paired
         // by their position in the key.
-        const PgResult result = runQuery(QStringLiteral(R"(SELECT
+        const size_t described = pipeline.add(QStringLiteral(R"(SELECT
     c.ordinal_position::int,
     c.column_name::text,
     t.typname::text AS data_type,
@@ -302,7 +327,12 @@ LEFT JOIN LATERAL (
 ) fk ON true
 WHERE c.table_name = $1 AND c.table_schema = $2
 ORDER BY c.ordinal_position, fk.constraint_name;)"),
-                                         {PgParam::text(table), PgParam::text(schema)});
+                                              params);
+        // The page's reading travels with it, as part of one read; its failure leaves the description.
+        const size_t read = pipeline.add(pageReadingQuery, params);
+        PgPipelineAnswers answers = runPipeline(pipeline);
+        page = pageReadingOf(answers.at(read));
+        const PgResult result = answers.take(described);
         // Its columns' types, for the names cells show and what an empty text is for each.
         m_databaseTypes.remember(result, 20);
         DatabaseSchemaResult output;
@@ -354,7 +384,7 @@ ORDER BY c.ordinal_position, fk.constraint_name;)"),
         output.totalCount = output.columns.size();
         return output;
     });
-    m_schemaCache.set(schema, table, description);
+    m_schemaCache.set(schema, table, description, page);
     return description;
 }
 

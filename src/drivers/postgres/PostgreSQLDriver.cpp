@@ -1,16 +1,15 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
 
-#include "drivers/postgres/PostgreSQLAgentReadCheck.h"
 #include "drivers/postgres/PostgreSQLConnectionStringParser.h"
 #include "drivers/postgres/PostgreSQLFailures.h"
 #include "drivers/postgres/PostgreSQLLogging.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgreSQLStatementKinds.h"
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
-#include "drivers/postgres/PostgresCellDecoding.h"
 #include "drivers/postgres/PostgresResultCells.h"
-#include "drivers/postgres/PostgresResultFormat.h"
+#include "drivers/postgres/PostgresResultRows.h"
+#include "drivers/postgres/PostgresPipeline.h"
 #include "drivers/postgres/PostgresWire.h"
-#include "drivers/sql/ReadSavepoint.h"
 #include "drivers/sql/ReadStatementRule.h"
 #include "drivers/sql/RowWriteRule.h"
 #include "drivers/sql/SQLStatementSplitter.h"
@@ -22,10 +21,8 @@
 
 Q_LOGGING_CATEGORY(lcPostgres, "tavo.postgres", QtInfoMsg)
 
-using postgres::decodeCell;
 using postgres::errorText;
 using postgres::mapPostgresError;
-using postgres::postgresCellTypes;
 using postgres::quoteColumnName;
 using postgres::quotedName;
 using postgres::quoteIdentifier;
@@ -38,22 +35,106 @@ namespace {
 using Code = DatabaseError::Code;
 
 // Runs statements without a limit of its own: a statement that reached the server waits for its
-// answer until it comes, Stop cancels it or the server's statement_timeout ends it.
+// answer until it comes, Stop cancels it or the server's statement_timeout ends it. While the
+// database's types are unread, the first statement takes their read along in a group of its own in
+// front (no round trip of its own, no share in the statement's transaction).
 class LeasedRunner : public PgStatementRunner {
 public:
-    LeasedRunner(PgConnection &connection, qint64 &counter) : m_connection(connection), m_counter(counter) { }
+    LeasedRunner(PgConnection &connection, qint64 &counter, PostgresDatabaseTypes &types)
+        : m_connection(connection), m_counter(counter), m_types(types)
+    {
+    }
     using PgStatementRunner::run;
     PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows, PgResultFormat format) override
     {
         ++m_counter;
         qCDebug(lcPostgres) << "statement:" << sql;
-        return m_connection.exec(sql, params, std::nullopt, onRows, format);
+        if (m_types.databaseTypesRead())
+            return m_connection.exec(sql, params, std::nullopt, onRows, format);
+        if (postgres::runsOnItsOwn(sql)) {
+            m_connection.runPipeline(typesRead());
+            return m_connection.exec(sql, params, std::nullopt, onRows, format);
+        }
+        PgPipeline pipeline = typesRead();
+        const size_t statement = pipeline.add(PgPipeline::Statement{.sql = sql, .params = params, .format = format, .onRows = onRows});
+        return m_connection.runPipeline(pipeline).take(statement);
+    }
+    PgPipelineAnswers run(const PgPipeline &given) override
+    {
+        ++m_counter;
+        for (const PgPipeline::Statement &statement : given.statements())
+            qCDebug(lcPostgres) << "statement:" << statement.sql;
+        if (m_types.databaseTypesRead())
+            return m_connection.runPipeline(given);
+        PgPipeline pipeline = typesRead();
+        size_t next = 0;
+        for (const size_t end : given.groupEnds()) {
+            for (; next < end; ++next)
+                pipeline.add(given.statements()[next]);
+            pipeline.sync();
+        }
+        for (; next < given.statements().size(); ++next)
+            pipeline.add(given.statements()[next]);
+        return m_connection.runPipeline(pipeline).afterFirstGroup();
     }
     PgConnection &connection() override { return m_connection; }
 
 private:
+    // The types are known as soon as their answer is read, before the rows of the statement after.
+    PgPipeline typesRead()
+    {
+        PgPipeline pipeline;
+        pipeline.add(PgPipeline::Statement{.sql = PostgresDatabaseTypes::statement(), .onAnswered = [this](const PgPipelineAnswer &read) {
+            if (read.ran()) {
+                m_types.rememberDatabaseTypes(read.result);
+                return;
+            }
+            qCDebug(lcPostgres) << "the database's types were not read:" << (read.failure ? read.failure->kindName() : QString());
+            // A Stop that came while the types were read was meant for the statement after them.
+            static const QString queryCanceled = QStringLiteral("57014");
+            if (read.failure && read.failure->fields && read.failure->fields->sqlState == queryCanceled)
+                m_connection.cancelHandle()->send();
+        }});
+        pipeline.sync();
+        return pipeline;
+    }
+
     PgConnection &m_connection;
     qint64 &m_counter;
+    PostgresDatabaseTypes &m_types;
+};
+
+// Holds the statement that opens a frame (BEGIN, SAVEPOINT) back until the frame's first
+// statement, so that the two travel in one round trip under one Sync: that statement runs only
+// where the frame opened, and its run throws the opening's failure.
+class FrameOpeningRunner : public PgStatementRunner {
+public:
+    explicit FrameOpeningRunner(PgStatementRunner &runner) : m_runner(runner) { }
+    using PgStatementRunner::run;
+    void holdBack(const QString &opening) { m_opening = opening; }
+    PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows, PgResultFormat format) override
+    {
+        if (!m_opening)
+            return m_runner.run(sql, params, onRows, format);
+        PgPipeline pipeline;
+        pipeline.add(*std::exchange(m_opening, std::nullopt));
+        const size_t statement = pipeline.add(PgPipeline::Statement{.sql = sql, .params = params, .format = format, .onRows = onRows});
+        PgPipelineAnswers answers = m_runner.run(pipeline);
+        if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, statement))
+            throw *failure;
+        return answers.take(statement);
+    }
+    PgPipelineAnswers run(const PgPipeline &pipeline) override
+    {
+        if (m_opening)
+            m_runner.run(*std::exchange(m_opening, std::nullopt));
+        return m_runner.run(pipeline);
+    }
+    PgConnection &connection() override { return m_runner.connection(); }
+
+private:
+    PgStatementRunner &m_runner;
+    std::optional<QString> m_opening;
 };
 
 } // namespace
@@ -82,12 +163,9 @@ DatabaseWrapper PostgreSQLDriver::connectPool(const PgConnectParams &params, con
     auto configuration = std::make_shared<const PgConnectParams>(params);
     m_clientConfiguration = configuration;
     auto pool = std::make_unique<PgPool>(configuration, 5, m_timeLimit);
-    PostgresDatabaseTypes types;
     try {
-        auto lease = pool->acquire();
-        ++m_statementCount;
-        // The check that the server answers reads the database's own types.
-        types.remember(lease.connection().exec(PostgresDatabaseTypes::statement(), {}, m_timeLimit));
+        // The login is the check: the server has answered it within the limit, ready for statements.
+        pool->acquire();
     } catch (const PostgresWireError &error) {
         qCDebug(lcPostgres) << "connect failed:" << error.kindName();
         throw mapPostgresError(error);
@@ -100,7 +178,6 @@ DatabaseWrapper PostgreSQLDriver::connectPool(const PgConnectParams &params, con
     }
     endUserBlock();
     m_pool = std::move(pool);
-    m_databaseTypes = std::move(types);
     m_isConnected = true;
     return DatabaseWrapper{configuration->databaseName, std::nullopt, std::nullopt, {}, {}, {}};
 }
@@ -109,12 +186,7 @@ DatabaseWrapper PostgreSQLDriver::connectDirect(const QString &connectionString)
 {
     PgConnectParams params = PostgreSQLConnectionStringParser::makeConnectionConfiguration(connectionString);
     try {
-        auto connection = PgConnection::open(params, m_timeLimit);
-        ++m_statementCount;
-        PostgresDatabaseTypes types;
-        types.remember(connection->exec(PostgresDatabaseTypes::statement(), {}, m_timeLimit));
-        m_directConnection = std::move(connection);
-        m_databaseTypes = std::move(types);
+        m_directConnection = PgConnection::open(params, m_timeLimit);
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     } catch (const std::exception &error) {
@@ -158,8 +230,17 @@ void PostgreSQLDriver::ping(const QString &connectionString)
 std::pair<QString, DatabaseType> PostgreSQLDriver::serverVersion()
 {
     return translated(QStringLiteral("Failed to get build info: "), [&] {
-        const PgResult result = runQuery(QStringLiteral("SELECT version()"));
-        const QString text = result.rowCount() > 0 ? textAt(result, result.rowCount() - 1, 0) : QStringLiteral("Unknown");
+        // The server gives its version at the login; one that does not is asked.
+        QString text = QStringLiteral("Unknown");
+        withConnection([&](PgStatementRunner &runner) {
+            if (const std::optional<QString> given = runner.connection().serverVersionText()) {
+                text = QStringLiteral("PostgreSQL ") + *given;
+                return;
+            }
+            const PgResult result = runner.run(QStringLiteral("SELECT version()"));
+            if (result.rowCount() > 0)
+                text = textAt(result, result.rowCount() - 1, 0);
+        });
         const auto version = extractVersion(text);
         if (!version)
             throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to extract build version"));
@@ -212,6 +293,13 @@ PgResult PostgreSQLDriver::runQuery(const QString &sql, const QList<PgParam> &pa
     return std::move(*result);
 }
 
+PgPipelineAnswers PostgreSQLDriver::runPipeline(const PgPipeline &pipeline)
+{
+    std::optional<PgPipelineAnswers> answers;
+    withConnection([&](PgStatementRunner &runner) { answers.emplace(runner.run(pipeline)); });
+    return std::move(*answers);
+}
+
 void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner &)> &body, LeftOpenBlock leftOpen)
 {
     if (m_pinnedRunner) {
@@ -249,7 +337,7 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
         }
         settle();
     };
-    LeasedRunner runner(*connection, m_statementCount);
+    LeasedRunner runner(*connection, m_statementCount, m_databaseTypes);
     try {
         body(runner);
     } catch (...) {
@@ -281,135 +369,20 @@ void PostgreSQLDriver::endUserBlock()
     m_userBlockOpen = false;
 }
 
-namespace {
-
-// How the cells of a libpq result's columns go into a result.
-struct PgColumnDecoding {
-    QStringList names;
-    std::vector<quint32> types;
-    std::vector<int> formats;
-    std::vector<PgCellTypes> cellTypes;
-    // Binary cells of a type read only as text, which a result chosen before a column's type
-    // changed can hold: left out rather than shown as bytes.
-    std::vector<bool> leftOut;
-};
-
-// A result with the columns of a libpq result, no rows yet; types names the database's own.
-QueryResult startRows(const PgResult &result, PgColumnDecoding &decoding, const PostgresDatabaseTypes &types)
-{
-    const int columns = result.columnCount();
-    QList<QueryColumnInfo> columnInfos;
-    for (int c = 0; c < columns; ++c) {
-        const QString name = result.columnName(c);
-        decoding.names.append(name);
-        decoding.types.push_back(result.columnType(c));
-        decoding.formats.push_back(result.columnFormat(c));
-        decoding.leftOut.push_back(decoding.formats.back() == 1 && !postgres::readsBinaryForm(decoding.types.back()));
-        columnInfos.append(QueryColumnInfo{name, types.displayName(decoding.types.back()),
-                                           decoding.formats.back() == 1 ? QStringLiteral("binary") : QStringLiteral("text"), c});
-    }
-    QueryResult output(std::move(columnInfos));
-    for (int c = 0; c < columns; ++c)
-        decoding.cellTypes.push_back(
-            postgresCellTypes(output, c, decoding.types[size_t(c)], decoding.formats[size_t(c)], &types));
-    return output;
-}
-
-// Writes the cells of the libpq result's row r into the writer's row.
-void decodeRow(const PgResult &result, int r, const PgColumnDecoding &decoding, PgCell &cell, QueryCellWriter &writer,
-               qint64 row)
-{
-    const int columns = int(decoding.types.size());
-    for (int c = 0; c < columns; ++c) {
-        if (decoding.leftOut[size_t(c)])
-            continue;
-        cell.data = result.isNull(r, c) ? nullptr : result.value(r, c);
-        cell.length = result.length(r, c);
-        cell.typeOid = decoding.types[size_t(c)];
-        cell.format = decoding.formats[size_t(c)];
-        cell.columnName = &decoding.names.at(c);
-        cell.columnIndex = c;
-        try {
-            decodeCell(cell, writer, row, c, decoding.cellTypes[size_t(c)]);
-        } catch (const PgDecodingError &error) {
-            // A cell that does not decode is left out; the row keeps its other cells.
-            qCDebug(lcPostgres) << "cell left out:" << error.what();
-        }
-    }
-}
-
-// Decodes rows into a result as they arrive, a libpq result of one or a few at a time; the first
-// names the columns.
-class PgRowStream {
-public:
-    PgRowStream(qint64 expectedRows, const PostgresDatabaseTypes &types) : m_expectedRows(expectedRows), m_types(types)
-    {
-        m_cell.localOffsets = &m_localOffsets;
-    }
-
-    void add(const PgResult &rows)
-    {
-        if (!m_appender) {
-            m_output = startRows(rows, m_decoding, m_types);
-            m_appender.emplace(m_output, m_expectedRows);
-        }
-        for (int r = 0; r < rows.rowCount(); ++r) {
-            const qint64 at = m_appender->startRow();
-            decodeRow(rows, r, m_decoding, m_cell, m_appender->writer(), at);
-        }
-    }
-    QueryResult finish()
-    {
-        if (!m_appender)
-            return QueryResult();
-        m_appender->finish();
-        m_output.totalCount = m_output.rowCount();
-        return std::move(m_output);
-    }
-
-private:
-    qint64 m_expectedRows;
-    const PostgresDatabaseTypes &m_types;
-    PgColumnDecoding m_decoding;
-    PgLocalOffsets m_localOffsets;
-    PgCell m_cell;
-    QueryResult m_output;
-    std::optional<QueryRowAppender> m_appender; // after m_output, which it fills
-};
-
-} // namespace
-
-QueryResult PostgreSQLDriver::collectRows(const PgResult &result, EmptyResult empty) const
-{
-    const int rows = result.rowCount();
-    if (rows == 0 && empty == EmptyResult::noColumns)
-        return QueryResult();
-    PgColumnDecoding decoding;
-    QueryResult output = startRows(result, decoding, m_databaseTypes);
-    // Rows are independent: a large result is decoded by a few threads, each a stretch of rows.
-    output.appendRowsInStretches(rows, [&](qint64 first, qint64 last, QueryCellWriter &writer) {
-        PgLocalOffsets localOffsets;
-        PgCell cell;
-        cell.localOffsets = &localOffsets;
-        for (int r = int(first); r < int(last); ++r)
-            decodeRow(result, r, decoding, cell, writer, r);
-    });
-    output.totalCount = rows;
-    return output;
-}
-
-QueryResult PostgreSQLDriver::streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run) const
-{
-    PgRowStream stream(expectedRows, m_databaseTypes);
-    run([&](const PgResult &row) { stream.add(row); });
-    return stream.finish();
-}
-
 void PostgreSQLDriver::inTransaction(const std::function<void(PgStatementRunner &)> &body)
 {
-    withConnection([&](PgStatementRunner &runner) {
+    withConnection([&](PgStatementRunner &connectionRunner) {
+        // The frame opens with its first statement, in one round trip.
+        FrameOpeningRunner runner(connectionRunner);
+        bool opened = false;
         const sql::SavepointSession session{
-            .run = [&](const QString &frameStatement) { runner.run(frameStatement); },
+            .run =
+                [&](const QString &frameStatement) {
+                    if (!std::exchange(opened, true))
+                        runner.holdBack(frameStatement);
+                    else
+                        runner.run(frameStatement);
+                },
             .inTransaction = [&] { return runner.connection().inTransaction(); },
             .begin = QStringLiteral("BEGIN"),
             .log = lcPostgres,
@@ -462,15 +435,12 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // A filter statement only reads, one page at a time, whoever wrote it.
             const QString statement = singleReadOnlyStatement(splitStatements(*raw), sql::LexicalDialect::postgres);
-            return streamRows(limit, [&](const PgRowHandler &onRows) {
+            return postgres::streamRows(limit, m_databaseTypes, [&](const PgRowHandler &onRows) {
                 runReadOnly(pagedFilterStatement(statement, skip, limit), {}, onRows);
             });
         }
         QList<PgParam> params;
         const QString where = whereConditions(filter, params);
-        const TablePageReading reading = tablePageReading(table, schema.value_or(publicSchema));
-        const std::optional<QString> &primaryKey = reading.primaryKey;
-        QString order;
         std::optional<QString> sortColumn;
         if (sortBy && !sortBy->isEmpty()) {
             try {
@@ -479,23 +449,44 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
                 sortColumn.reset();
             }
         }
-        if (sortColumn)
-            order = QStringLiteral("ORDER BY ") + *sortColumn + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
-        else if (primaryKey)
-            order = QStringLiteral("ORDER BY ") + *primaryKey + QStringLiteral(" ASC");
-        QString statement = QStringLiteral("SELECT * FROM ") + qualified;
-        statement += where;
-        if (!order.isEmpty())
-            statement += QLatin1Char(' ') + order;
-        statement += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
-        return streamRows(limit, [&](const PgRowHandler &onRows) {
-            withConnection([&](PgStatementRunner &runner) {
-                const PgResultFormat format =
-                    reading.format ? *reading.format
-                                   : postgres::describedResultFormat(runner.connection(), statement, params, std::nullopt);
-                runner.run(statement, params, onRows, format);
-            });
-        });
+        const QString schemaName = schema.value_or(publicSchema);
+        // The page's key and form come from the cached description of the table; a form the answer
+        // shows stale (a column another session changed to a type without a binary reading) has the
+        // description read again and the page with it, once.
+        for (bool again = false;; again = true) {
+            const PostgreSQLPageReading reading = pageReading(table, schemaName);
+            QString order;
+            if (sortColumn)
+                order = QStringLiteral("ORDER BY ") + *sortColumn + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+            else if (reading.primaryKey)
+                order = QStringLiteral("ORDER BY ") + *reading.primaryKey + QStringLiteral(" ASC");
+            QString statement = QStringLiteral("SELECT * FROM ") + qualified;
+            statement += where;
+            if (!order.isEmpty())
+                statement += QLatin1Char(' ') + order;
+            statement += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
+            // A table the catalog did not describe comes in text, which every type has; so does a
+            // page inside a transaction block, which a refused binary column would abort.
+            PgResultFormat format = reading.format.value_or(PgResultFormat::text);
+            bool leftOut = false;
+            try {
+                QueryResult page = postgres::streamRows(limit, m_databaseTypes, [&](const PgRowHandler &onRows) {
+                    withConnection([&](PgStatementRunner &runner) {
+                        if (runner.connection().inTransaction())
+                            format = PgResultFormat::text;
+                        runner.run(statement, params, onRows, format);
+                    });
+                }, &leftOut);
+                if (!leftOut || again || format != PgResultFormat::binary)
+                    return page;
+            } catch (const PostgresWireError &error) {
+                // The server refuses a binary column of a type that has no binary form.
+                const bool noBinaryForm = error.fields && error.fields->sqlState == QLatin1String("42883");
+                if (again || format != PgResultFormat::binary || !noBinaryForm)
+                    throw;
+            }
+            invalidateSchemaCacheIn(table, schemaName);
+        }
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     } catch (const std::exception &error) {
@@ -544,147 +535,44 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
-namespace {
-
-// The session's granted advisory locks, each as "classid/objid/objsubid/mode", joined by commas.
-const QString heldAdvisoryLocks = QStringLiteral(
-    "(SELECT COALESCE(string_agg(concat_ws('/', classid, objid, objsubid, mode), ','), '') FROM pg_locks "
-    "WHERE locktype = 'advisory' AND pid = pg_backend_pid() AND granted)");
-
-// Releases one hold of each advisory lock the session has now and had not in $1 (listed as
-// heldAdvisoryLocks lists them), and counts the holds released. A key given as one bigint is kept
-// as its two halves with objsubid 1, a pair of integers with objsubid 2.
-const QString releaseNewAdvisoryLocks = QStringLiteral(
-    "SELECT count(*)::text FROM ("
-    "SELECT CASE WHEN mode = 'ShareLock' THEN CASE WHEN objsubid = 1 "
-    "THEN pg_advisory_unlock_shared((classid::bigint << 32) | objid::bigint) "
-    "ELSE pg_advisory_unlock_shared(classid::int, objid::int) END "
-    "ELSE CASE WHEN objsubid = 1 THEN pg_advisory_unlock((classid::bigint << 32) | objid::bigint) "
-    "ELSE pg_advisory_unlock(classid::int, objid::int) END END AS released "
-    "FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() AND granted "
-    "AND NOT concat_ws('/', classid, objid, objsubid, mode) = ANY (string_to_array($1, ','))) AS holds WHERE released");
-
-} // namespace
-
-void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner, ReadFrame frame, const std::optional<QString> &locksBefore)
+QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement,
+                                                const std::optional<QString> &prefix, bool restoreAfter)
 {
-    if (frame == ReadFrame::savepoint) {
-        for (const QString &step : sql::readSavepointEnd())
-            runner.run(step);
-    } else {
-        runner.run(QStringLiteral("ROLLBACK"));
-    }
-    // Session-level advisory locks outlive the rollback: those the read took go, the session's own
-    // stay (one the session held already and the read took again keeps both holds).
-    if (!locksBefore)
-        return;
-    if (locksBefore->isEmpty()) {
-        runner.run(QStringLiteral("SELECT pg_advisory_unlock_all()"));
-        return;
-    }
-    // The read may hold a lock more than once; each pass releases one hold of each.
-    while (textAt(runner.run(releaseNewAdvisoryLocks, {PgParam::text(*locksBefore)}), 0, 0) != QLatin1String("0")) { }
-}
-
-PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows,
-                                       const std::optional<QString> &schema)
-{
-    std::optional<PgResult> result;
-    withConnection([&](PgStatementRunner &runner) {
-        PgConnection &connection = runner.connection();
-        // A block the read did not open (the user's, or a pinned caller's) is never ended by it: the
-        // read runs under a savepoint it rolls back to, so it sees what the block sees. Going
-        // read-only there lasts until that rollback.
-        const ReadFrame frame = connection.inTransaction() ? ReadFrame::savepoint : ReadFrame::ownTransaction;
-        runner.run(frame == ReadFrame::savepoint ? sql::readSavepoint() : QStringLiteral("BEGIN TRANSACTION READ ONLY"));
-        std::optional<QString> locksBefore;
-        try {
-            // The read's settings last until its rollback; one statement sets them all and lists the
-            // session's advisory locks.
-            QStringList setUp;
-            QList<PgParam> params;
-            if (frame == ReadFrame::savepoint)
-                setUp.append(QStringLiteral("set_config('transaction_read_only', 'on', true)"));
-            // The server ends the statement itself at the caller's limit, so nothing of it keeps
-            // running after the time-out; the client waits a little longer than the server so that
-            // the server's own error arrives. Without a limit the read waits until Stop.
-            std::optional<std::chrono::seconds> wait;
-            if (limits.timeLimit) {
-                params.append(PgParam::text(QString::number(limits.timeLimit->count())));
-                setUp.append(QStringLiteral("set_config('statement_timeout', $%1, true)").arg(params.size()));
-                wait = std::chrono::ceil<std::chrono::seconds>(*limits.timeLimit) + std::chrono::seconds(5);
+    PgConnection &connection = runner.connection();
+    // Its columns are not known before it runs: its rows come as the server's text, which reads
+    // into the same cells as binary. A description asked first would cost a round trip, and a form
+    // guessed from an earlier run could fail the statement after it ran. The rows are read as they
+    // arrive, while the server still writes the rest.
+    constexpr PgResultFormat format = PgResultFormat::text;
+    return postgres::streamRows(0, m_databaseTypes, [&](const PgRowHandler &onRows) {
+        if (postgres::runsOnItsOwn(statement)) {
+            if (prefix) {
+                PgPipeline path;
+                connection.prependSearchPath(path, quotedName(*prefix));
+                const PgPipelineAnswers answers = runner.run(path);
+                if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, path.statements().size() - 1))
+                    throw *failure;
             }
-            // Unqualified names resolve in the schema first.
-            if (schema && !schema->isEmpty()) {
-                params.append(PgParam::text(quotedName(*schema)));
-                setUp.append(
-                    QStringLiteral("set_config('search_path', $%1 || ', ' || current_setting('search_path'), true)").arg(params.size()));
-            }
-            setUp.append(heldAdvisoryLocks);
-            const PgResult settings = connection.exec(QStringLiteral("SELECT ") + setUp.join(QStringLiteral(", ")), params, m_timeLimit);
-            locksBefore = textAt(settings, 0, int(setUp.size() - 1));
-            if (limits.author == ReadOnlyQueryAuthor::agent)
-                postgres::refuseVolatileFunctions(connection, statement, m_timeLimit);
-            // A cursor lets the server stop after the rows kept (and one to tell that more follow)
-            // instead of sending the whole result; statements that cannot be a cursor's query
-            // (EXPLAIN, SHOW) answer with few rows and are cut afterwards.
-            runStoppable([&] {
-                try {
-                    if (limits.maxRows && opensAsQuery(statement)) {
-                        runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
-                        const QString fetch = QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
-                                              + QStringLiteral(" FROM tavo_read");
-                        result = connection.exec(fetch, {}, wait, onRows, postgres::describedResultFormat(connection, fetch, {}, wait));
-                    } else {
-                        // The extended protocol the runner speaks takes exactly one statement.
-                        result = connection.exec(statement, {}, wait, onRows,
-                                                 postgres::describedResultFormat(connection, statement, {}, wait));
-                    }
-                } catch (const DatabaseError &) {
-                    // The wait's time-out: the server did not end the statement at the read's limit.
-                    if (!wait)
-                        throw;
-                    throw DatabaseError(Code::operationFailed,
-                                        QStringLiteral("The database server did not end the query at its time limit of %1 ms")
-                                            .arg(limits.timeLimit->count()));
-                }
-            });
-        } catch (...) {
-            // The statement's own failure is the one to report: when it lost the session, the
-            // rollback fails too, and its message would only say the session is gone.
-            try {
-                endReadOnly(runner, frame, locksBefore);
-            } catch (const std::exception &ending) {
-                qCDebug(lcPostgres) << "read not ended after its failure:" << ending.what();
-            }
-            throw;
+            runner.run(statement, {}, onRows, format);
+            return;
         }
-        endReadOnly(runner, frame, locksBefore);
+        // The path comes back in the same round trip where the session is outside a block after it.
+        const bool restore = restoreAfter && (prefix || connection.searchPathPrefixed()) && connection.isOutsideTransaction()
+                             && !postgres::beginsTransactionBlock(statement);
+        PgPipeline pipeline;
+        if (prefix)
+            connection.prependSearchPath(pipeline, quotedName(*prefix));
+        const size_t ran = pipeline.add(PgPipeline::Statement{.sql = statement, .format = format, .onRows = onRows});
+        if (restore)
+            connection.restoreSearchPath(pipeline);
+        if (pipeline.statements().size() == 1) {
+            runner.run(statement, {}, onRows, format);
+            return;
+        }
+        const PgPipelineAnswers answers = runner.run(pipeline);
+        if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, ran))
+            throw *failure;
     });
-    return std::move(*result);
-}
-
-QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
-                                                   const ReadOnlyQueryLimits &limits)
-{
-    const QString statement = singleReadOnlyStatement(splitStatements(query), sql::LexicalDialect::postgres);
-    try {
-        QueryResult result = collectRows(runReadOnly(statement, limits, {}, schema), EmptyResult::keepColumns);
-        cutToRowLimit(result, limits);
-        return result;
-    } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error, statement);
-    }
-}
-
-PgResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement)
-{
-    if (!postgres::mayReturnRows(statement))
-        return runner.run(statement, {}, {}, PgResultFormat::binary);
-    // Described every time: the server refuses a binary column only as it sends the first row, after
-    // the statement ran, so a format guessed from an earlier run could not be put right without
-    // running the statement again.
-    return runner.run(statement, {}, {}, postgres::describedResultFormat(runner.connection(), statement, {}, std::nullopt));
 }
 
 QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &schema)
@@ -700,17 +588,21 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
             // Unqualified names of this call resolve in the given schema first; the session's own
             // path follows it and comes back once the session is outside a transaction block.
             // Inside a block the path is left as it is: an aborted block refuses everything but
-            // its end, and the block's rollback would undo a path put back within it.
+            // its end, and the block's rollback would undo a path put back within it. The path is
+            // set with the first statement and put back with the last, in their round trips.
+            std::optional<QString> prefix;
             if (schema && !schema->isEmpty() && connection.isOutsideTransaction())
-                connection.prependSearchPath(quotedName(*schema), m_timeLimit);
+                prefix = schema;
             const auto restorePath = [&] {
                 if (connection.isOutsideTransaction())
                     connection.restoreSearchPath(m_timeLimit);
             };
             try {
+                qsizetype started = 0;
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
-                    results.append(collectRows(runUsersStatement(runner, statement)));
+                    const bool last = ++started == statements.size();
+                    results.append(runUsersStatement(runner, statement, std::exchange(prefix, std::nullopt), last));
                 });
             } catch (...) {
                 try {

@@ -2,6 +2,7 @@
 
 #include "drivers/postgres/PostgreSQLSchemaCache.h"
 #include "drivers/postgres/PostgresDatabaseTypes.h"
+#include "drivers/postgres/PostgresPipeline.h"
 #include "drivers/postgres/PostgresResultFormat.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "model/DatabaseDriver.h"
@@ -96,8 +97,9 @@ public:
     void setTimeLimit(std::chrono::seconds limit) { m_timeLimit = limit; }
     std::chrono::seconds timeLimit() const { return m_timeLimit; }
 
-    // Counts the statements of the driver's operations, without the session upkeep of search
-    // path and pool (tests check that the schema cache answers).
+    // Counts the exchanges of the driver's operations with the server (a statement, or the
+    // statements of a pipeline), without the session upkeep of search path and pool (tests check
+    // that the schema cache answers).
     qint64 statementCount() const { return m_statementCount; }
 
 
@@ -109,6 +111,8 @@ private:
 
     // Runs one statement on a connection of the pool (or the direct one).
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
+    // Runs the statements of a pipeline in one round trip, on one connection.
+    PgPipelineAnswers runPipeline(const PgPipeline &pipeline);
     // One statement, read-only, on one connection, rolled back after; with onRows, the rows go to
     // it as they arrive; with a schema, unqualified names resolve there first.
     PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {},
@@ -116,7 +120,7 @@ private:
     // Where a read stands: in a transaction of its own, or under a savepoint of a block it found open.
     enum class ReadFrame { ownTransaction, savepoint };
     // Rolls the read back and releases the session-level advisory locks held now that were not
-    // among locksBefore (none when it is unknown).
+    // among locksBefore (none when it is unknown), in one round trip.
     static void endReadOnly(PgStatementRunner &runner, ReadFrame frame, const std::optional<QString> &locksBefore);
     // What becomes of a transaction block a call leaves open.
     enum class LeftOpenBlock {
@@ -138,21 +142,14 @@ private:
     // Runs a row write; it changes exactly one row or nothing.
     void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params);
 
-    // Runs one statement of the user's text (executeRawQuery), its result in binary where every
-    // column reads in binary, else in text; schema: the one its names resolve in first.
-    PgResult runUsersStatement(PgStatementRunner &runner, const QString &statement);
-    // What a result without rows gives: a statement's raw result has no columns then, a read keeps
-    // the columns it would have shown.
-    enum class EmptyResult { noColumns, keepColumns };
-    QueryResult collectRows(const PgResult &result, EmptyResult empty = EmptyResult::noColumns) const;
-    // The rows run hands to its handler, decoded as they arrive; expectedRows: the most it can bring.
-    QueryResult streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run) const;
-    // What a page of the table needs of the catalog, read in one statement; never fails.
-    struct TablePageReading {
-        std::optional<QString> primaryKey; // its first primary-key column in double quotes
-        std::optional<PgResultFormat> format; // the form of its rows; none when the table is not found
-    };
-    TablePageReading tablePageReading(const QString &table, const QString &schema);
+    // Runs one statement of the user's text (executeRawQuery), its rows read in text. prefix: the
+    // schema to put in front of the session's path first; restoreAfter: the path comes back after it
+    // where the session is outside a transaction block then.
+    QueryResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &prefix,
+                                  bool restoreAfter);
+    // What a page of the table needs of the catalog: read with its description, or from the cache
+    // of both; never fails.
+    PostgreSQLPageReading pageReading(const QString &table, const QString &schema);
     QString describeTableForPrompt(const QString &table, const std::optional<QString> &schema);
 
     // The schema of names given without one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drivers/postgres/PostgresWire.h"
 #include "model/SchemaTypes.h"
 
 #include <QHash>
@@ -25,20 +26,35 @@ inline size_t qHash(const PostgreSQLSchemaKey &key, size_t seed = 0)
     return qHashMulti(seed, key.schemaName, key.tableName);
 }
 
-// Table descriptions read by the driver, at most 100, the least recently used evicted first.
-// Thread-safe: each operation is atomic.
+// What a page of a table needs of the catalog beside its description: read with it, from the
+// table's own attributes (a materialized view, which the description lacks, has them too).
+struct PostgreSQLPageReading {
+    std::optional<QString> primaryKey; // its first primary-key column in double quotes
+    std::optional<PgResultFormat> format; // the form of its rows; none when the table is not found
+};
+
+// Table descriptions read by the driver, each with its page reading, at most 100, the least
+// recently used evicted first. Thread-safe: each operation is atomic.
 class PostgreSQLSchemaCache {
 public:
     static constexpr qsizetype maxSize = 100;
 
     std::optional<DatabaseSchemaResult> get(const QString &schema, const QString &table);
-    void set(const QString &schema, const QString &table, const DatabaseSchemaResult &result);
+    std::optional<PostgreSQLPageReading> pageReading(const QString &schema, const QString &table);
+    void set(const QString &schema, const QString &table, const DatabaseSchemaResult &result,
+             const PostgreSQLPageReading &page = {});
     void remove(const QString &schema, const QString &table);
     void clear();
     qsizetype size() const;
 
 private:
     mutable std::mutex m_mutex;
-    QHash<PostgreSQLSchemaKey, DatabaseSchemaResult> m_cache;
+    struct Entry {
+        DatabaseSchemaResult description;
+        PostgreSQLPageReading page;
+    };
+    // The entry of key, made the most recently used; null when none.
+    const Entry *find(const PostgreSQLSchemaKey &key);
+    QHash<PostgreSQLSchemaKey, Entry> m_cache;
     QList<PostgreSQLSchemaKey> m_accessOrder; // least recently used first
 };

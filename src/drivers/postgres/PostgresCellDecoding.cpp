@@ -6,6 +6,7 @@
 
 #include <QUuid>
 
+#include <charconv>
 #include <string_view>
 
 using postgres::appendValueText;
@@ -33,9 +34,10 @@ qint64 readFixedInteger(const PgCell &cell, int width, const char *expected)
             failCell(cell, PgDecodingError::Code::failure, expected);
         return width == 2 ? PgWire::readInt16(cell.data) : width == 4 ? PgWire::readInt32(cell.data) : PgWire::readInt64(cell.data);
     }
-    bool ok = false;
-    const qint64 value = QByteArray(cell.data, cell.length).toLongLong(&ok);
-    if (!ok)
+    qint64 value = 0;
+    const char *end = cell.data + cell.length;
+    const auto [at, error] = std::from_chars(cell.data, end, value);
+    if (error != std::errc() || at != end || cell.length == 0)
         failCell(cell, PgDecodingError::Code::failure, expected);
     return value;
 }

@@ -27,6 +27,8 @@ TAVO_LAZY_FUNCTION(clientLibrary(), PostgresPollingStatusType, PQconnectPoll, (P
 TAVO_LAZY_FUNCTION(clientLibrary(), ConnStatusType, PQstatus, (const PGconn *conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), PGTransactionStatusType, PQtransactionStatus, (const PGconn *conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, PQserverVersion, (const PGconn *conn), (conn))
+TAVO_LAZY_FUNCTION(clientLibrary(), const char *, PQparameterStatus, (const PGconn *conn, const char *paramName),
+                   (conn, paramName))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, PQsocket, (const PGconn *conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, PQsetnonblocking, (PGconn * conn, int arg), (conn, arg))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, PQflush, (PGconn * conn), (conn))
@@ -47,13 +49,10 @@ TAVO_LAZY_FUNCTION(clientLibrary(), int, PQsendQueryParams,
                    (PGconn * conn, const char *command, int nParams, const Oid *paramTypes,
                     const char *const *paramValues, const int *paramLengths, const int *paramFormats, int resultFormat),
                    (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
-TAVO_LAZY_FUNCTION(clientLibrary(), int, PQsendPrepare,
-                   (PGconn * conn, const char *stmtName, const char *query, int nParams, const Oid *paramTypes),
-                   (conn, stmtName, query, nParams, paramTypes))
-TAVO_LAZY_FUNCTION(clientLibrary(), int, PQsendDescribePrepared, (PGconn * conn, const char *stmt), (conn, stmt))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, PQenterPipelineMode, (PGconn * conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, PQexitPipelineMode, (PGconn * conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, PQpipelineSync, (PGconn * conn), (conn))
+TAVO_LAZY_FUNCTION(clientLibrary(), PGpipelineStatus, PQpipelineStatus, (const PGconn *conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, PQsetSingleRowMode, (PGconn * conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), PGresult *, PQgetResult, (PGconn * conn), (conn))
 TAVO_LAZY_FUNCTION(clientLibrary(), ExecStatusType, PQresultStatus, (const PGresult *res), (res))

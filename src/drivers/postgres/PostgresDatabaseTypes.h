@@ -9,9 +9,9 @@ class PgResult;
 
 // What the driver read of the database's types from its catalog, by type OID: the name the server
 // gives a type the database made (an extension's, an enum, a domain, a range, their arrays), and
-// for a column's type what an empty text is for it. The types the database made are read at
-// connect; each table's schema read adds its columns' types, so a type made later is known once a
-// table holding it is read. Outside both, a type is known by its OID alone.
+// for a column's type what an empty text is for it. The types the database made are read with the
+// first statement after connect; each table's schema read adds its columns' types, so a type made
+// later is known once a table holding it is read. Outside both, a type is known by its OID alone.
 class PostgresDatabaseTypes {
 public:
     struct Type {
@@ -30,7 +30,18 @@ public:
     // Keeps the types of rows whose columns from the first on are: OID, name, category, size and
     // base OID (as statement gives them).
     void remember(const PgResult &rows, int firstColumn = 0);
-    void clear() { m_types.clear(); }
+    // Keeps the rows of statement: every type the database made is known from here on.
+    void rememberDatabaseTypes(const PgResult &rows)
+    {
+        remember(rows);
+        m_databaseTypesRead = true;
+    }
+    bool databaseTypesRead() const { return m_databaseTypesRead; }
+    void clear()
+    {
+        m_types.clear();
+        m_databaseTypesRead = false;
+    }
 
     // The name a type shows: the built-in one of postgresTypeDisplayName, else the catalog's, else
     // "UNKNOWN" and the OID.
@@ -48,4 +59,5 @@ private:
     void remember(quint32 oid, Type type);
 
     QHash<quint32, Type> m_types;
+    bool m_databaseTypesRead = false;
 };

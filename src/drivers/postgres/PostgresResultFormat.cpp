@@ -2,10 +2,7 @@
 
 #include "drivers/postgres/PostgresRangeText.h"
 
-#include <QLatin1StringView>
-
 #include <algorithm>
-#include <iterator>
 
 namespace postgres {
 
@@ -35,59 +32,6 @@ bool readsBinaryForm(quint32 typeOid)
 PgResultFormat resultFormatFor(const std::vector<quint32> &columnTypes)
 {
     return std::all_of(columnTypes.begin(), columnTypes.end(), readsBinaryForm) ? PgResultFormat::binary : PgResultFormat::text;
-}
-
-bool mayReturnRows(const QString &statement)
-{
-    // The first word after white space, -- comments and (nested) /* */ comments.
-    qsizetype at = 0;
-    const qsizetype size = statement.size();
-    while (at < size) {
-        if (statement.at(at).isSpace()) {
-            ++at;
-        } else if (statement.mid(at, 2) == QLatin1String("--")) {
-            while (at < size && statement.at(at) != QLatin1Char('\n'))
-                ++at;
-        } else if (statement.mid(at, 2) == QLatin1String("/*")) {
-            int depth = 0;
-            do {
-                if (statement.mid(at, 2) == QLatin1String("/*")) {
-                    ++depth;
-                    at += 2;
-                } else if (statement.mid(at, 2) == QLatin1String("*/")) {
-                    --depth;
-                    at += 2;
-                } else {
-                    ++at;
-                }
-            } while (depth > 0 && at < size);
-        } else {
-            break;
-        }
-    }
-    qsizetype end = at;
-    while (end < size && (statement.at(end).isLetter() || statement.at(end) == QLatin1Char('_')))
-        ++end;
-    const QString word = statement.mid(at, end - at).toUpper();
-    static const QLatin1StringView withoutRows[] = {
-        QLatin1StringView("ABORT"), QLatin1StringView("ALTER"), QLatin1StringView("ANALYZE"), QLatin1StringView("BEGIN"),
-        QLatin1StringView("CHECKPOINT"), QLatin1StringView("CLOSE"), QLatin1StringView("CLUSTER"), QLatin1StringView("COMMENT"),
-        QLatin1StringView("COMMIT"), QLatin1StringView("CREATE"), QLatin1StringView("DEALLOCATE"), QLatin1StringView("DECLARE"),
-        QLatin1StringView("DISCARD"), QLatin1StringView("DO"), QLatin1StringView("DROP"), QLatin1StringView("END"),
-        QLatin1StringView("GRANT"), QLatin1StringView("IMPORT"), QLatin1StringView("LISTEN"), QLatin1StringView("LOAD"),
-        QLatin1StringView("LOCK"), QLatin1StringView("NOTIFY"), QLatin1StringView("PREPARE"), QLatin1StringView("REASSIGN"),
-        QLatin1StringView("REFRESH"), QLatin1StringView("REINDEX"), QLatin1StringView("RELEASE"), QLatin1StringView("RESET"),
-        QLatin1StringView("REVOKE"), QLatin1StringView("ROLLBACK"), QLatin1StringView("SAVEPOINT"), QLatin1StringView("SECURITY"),
-        QLatin1StringView("SET"), QLatin1StringView("START"), QLatin1StringView("TRUNCATE"), QLatin1StringView("UNLISTEN"),
-        QLatin1StringView("VACUUM"),
-    };
-    return std::find(std::begin(withoutRows), std::end(withoutRows), word) == std::end(withoutRows);
-}
-
-PgResultFormat describedResultFormat(PgConnection &connection, const QString &sql, const QList<PgParam> &params,
-                                     std::optional<std::chrono::seconds> limit)
-{
-    return resultFormatFor(connection.describeResultTypes(sql, params, limit));
 }
 
 } // namespace postgres

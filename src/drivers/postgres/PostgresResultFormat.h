@@ -18,14 +18,5 @@ bool readsBinaryForm(quint32 typeOid);
 // and a type without a binary form fails the statement.
 PgResultFormat resultFormatFor(const std::vector<quint32> &columnTypes);
 
-// False for a statement that never answers with rows (DDL, transaction control, SET and the like),
-// known by its first keyword: such a statement needs no description.
-bool mayReturnRows(const QString &statement);
-
-// The form of the statement's result, from the server's description of it: one round trip that
-// runs nothing, so the statement itself runs once, in a form that cannot fail it.
-PgResultFormat describedResultFormat(PgConnection &connection, const QString &sql, const QList<PgParam> &params,
-                                     std::optional<std::chrono::seconds> limit);
-
 } // namespace postgres
 

@@ -3,6 +3,7 @@
 #include "drivers/postgres/PostgresRangeText.h"
 
 #include <QUuid>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cmath>
@@ -28,6 +29,17 @@ bool isSpace(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The text types' binary form is their text (false); jsonb's and jsonpath's a version byte
+// before it (true). None for any other type.
+std::optional<bool> binaryFormIsText(quint32 typeOid)
+{
+    switch (typeOid) {
+    case 25: case 1043: case 1042: case 19: case 114: case 142: case 705: case 1790: case 2275: return false;
+    case 3802: case 4072: return true;
+    default: return std::nullopt;
+    }
 }
 
 template <typename Integer>
@@ -60,12 +72,15 @@ std::optional<Float> floatOf(std::string_view text)
 // Reads minimum to maximum digits at text[at], advancing at past them.
 std::optional<qint64> digitsAt(std::string_view text, size_t &at, size_t minimum, size_t maximum)
 {
+    // At most nine digits are asked for: no overflow.
     size_t end = at;
-    while (end < text.size() && isDigit(text[end]) && end - at < maximum)
+    qint64 value = 0;
+    while (end < text.size() && isDigit(text[end]) && end - at < maximum) {
+        value = value * 10 + (text[end] - '0');
         ++end;
+    }
     if (end - at < minimum)
         return std::nullopt;
-    const std::optional<qint64> value = integerOf<qint64>(text.substr(at, end - at));
     at = end;
     return value;
 }
@@ -242,7 +257,7 @@ bool numericForm(std::string_view text, QByteArray &out)
 {
     const std::pair<std::string_view, quint16> words[] = {{"NaN", 0xC000}, {"Infinity", 0xD000}, {"-Infinity", 0xF000}};
     for (const auto &[word, sign] : words) {
-        if (text == word) {
+        if (!text.empty() && text.back() == word.back() && text == word) {
             putInt16(out, 0);
             putInt16(out, 0);
             putInt16(out, qint16(sign));
@@ -266,22 +281,32 @@ bool numericForm(std::string_view text, QByteArray &out)
     }
     while (!integer.empty() && integer.front() == '0')
         integer.remove_prefix(1);
-    std::string digits(size_t((4 - integer.size() % 4) % 4), '0');
-    digits += integer;
-    const qint64 integerGroups = qint64(digits.size() / 4);
-    digits += fraction;
-    digits.append(size_t((4 - digits.size() % 4) % 4), '0');
-    std::vector<qint16> groups;
-    for (size_t i = 0; i < digits.size(); i += 4)
-        groups.push_back(qint16(*integerOf<int>(std::string_view(digits).substr(i, 4))));
+    // The digits in groups of four from the point: the integer part padded with zeros in front,
+    // the fraction behind.
+    const size_t padding = (4 - integer.size() % 4) % 4;
+    const size_t integerDigits = padding + integer.size();
+    const qint64 integerGroups = qint64(integerDigits / 4);
+    const size_t allDigits = integerDigits + fraction.size();
+    const auto digitAt = [&](size_t i) -> int {
+        if (i < padding)
+            return 0;
+        if (i < integerDigits)
+            return integer[i - padding] - '0';
+        if (i < allDigits)
+            return fraction[i - integerDigits] - '0';
+        return 0;
+    };
+    QVarLengthArray<qint16, 64> groups;
+    for (size_t i = 0; i < allDigits; i += 4)
+        groups.append(qint16(digitAt(i) * 1000 + digitAt(i + 1) * 100 + digitAt(i + 2) * 10 + digitAt(i + 3)));
     qint64 weight = integerGroups - 1;
     size_t first = 0;
-    while (first < groups.size() && groups[first] == 0) {
+    while (first < size_t(groups.size()) && groups[qsizetype(first)] == 0) {
         ++first;
         --weight;
     }
-    size_t last = groups.size();
-    while (last > first && groups[last - 1] == 0)
+    size_t last = size_t(groups.size());
+    while (last > first && groups[qsizetype(last - 1)] == 0)
         --last;
     if (first == last)
         weight = 0;
@@ -290,7 +315,7 @@ bool numericForm(std::string_view text, QByteArray &out)
     putInt16(out, negative && first != last ? 0x4000 : 0);
     putInt16(out, qint64(fraction.size()));
     for (size_t i = first; i < last; ++i)
-        putInt16(out, groups[i]);
+        putInt16(out, groups[qsizetype(i)]);
     return true;
 }
 
@@ -733,16 +758,13 @@ bool binaryFormOfText(quint32 typeOid, std::string_view text, QByteArray &out)
             out.append(text.empty() ? '\0' : text.front());
         return true;
     }
-    // The text types' binary form is their text; jsonb's and jsonpath's a version byte before it.
-    case 25: case 1043: case 1042: case 19: case 114: case 142: case 705: case 1790: case 2275:
-        out.append(text.data(), qsizetype(text.size()));
-        return true;
-    case 3802:
-    case 4072:
-        out.append(char(1));
-        out.append(text.data(), qsizetype(text.size()));
-        return true;
     default: break;
+    }
+    if (const std::optional<bool> versioned = binaryFormIsText(typeOid)) {
+        if (*versioned)
+            out.append(char(1));
+        out.append(text.data(), qsizetype(text.size()));
+        return true;
     }
     if (const std::optional<quint32> boundType = rangeBoundType(typeOid))
         return rangeForm(*boundType, text, out);
@@ -756,6 +778,11 @@ bool binaryFormOfText(quint32 typeOid, std::string_view text, QByteArray &out)
 bool decodeTextFormatCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizetype column, PgCellTypes types)
 {
     const std::string_view text(cell.data, size_t(cell.length));
+    // The text is what its binary form reads as: it is the cell.
+    if (binaryFormIsText(cell.typeOid)) {
+        writer.writeText(row, column, DatabaseValue::Kind::String, cell.data, size_t(cell.length), types.value);
+        return true;
+    }
     switch (cell.typeOid) {
     case 16: case 20: case 21: case 23: case 2950: return false;
     case 700:
@@ -769,7 +796,9 @@ bool decodeTextFormatCell(const PgCell &cell, QueryCellWriter &writer, qint64 ro
     }
     default: break;
     }
-    QByteArray binary;
+    // One buffer a thread for the binary forms, which most cells need only briefly.
+    thread_local QByteArray binary;
+    binary.resize(0);
     if (binaryFormOfText(cell.typeOid, text, binary)) {
         if (cell.typeOid == 17) {
             writer.writeData(row, column, binary.constData(), size_t(binary.size()), types.value);

@@ -1,6 +1,7 @@
 #include "drivers/postgres/PostgresWire.h"
 
 #include "drivers/postgres/PostgresClientLibrary.h"
+#include "drivers/postgres/PostgresPipeline.h"
 #include "platform/ExitWait.h"
 
 #include <QHash>
@@ -27,24 +28,23 @@ constexpr int rowsPerChunk = 256;
 #endif
 
 namespace PgWire {
-void appendInt16(QByteArray &out, qint16 value)
+namespace {
+
+template <typename Unsigned>
+void appendBigEndian(QByteArray &out, Unsigned value)
 {
-    const quint16 v = quint16(value);
-    out.append(char(v >> 8));
-    out.append(char(v & 0xff));
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(sizeof(Unsigned)));
+    char *bytes = out.data() + at;
+    for (size_t i = 0; i < sizeof(Unsigned); ++i)
+        bytes[i] = char((value >> (8 * (sizeof(Unsigned) - 1 - i))) & 0xff);
 }
-void appendInt32(QByteArray &out, qint32 value)
-{
-    const quint32 v = quint32(value);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.append(char((v >> shift) & 0xff));
-}
-void appendInt64(QByteArray &out, qint64 value)
-{
-    const quint64 v = quint64(value);
-    for (int shift = 56; shift >= 0; shift -= 8)
-        out.append(char((v >> shift) & 0xff));
-}
+
+} // namespace
+
+void appendInt16(QByteArray &out, qint16 value) { appendBigEndian(out, quint16(value)); }
+void appendInt32(QByteArray &out, qint32 value) { appendBigEndian(out, quint32(value)); }
+void appendInt64(QByteArray &out, qint64 value) { appendBigEndian(out, quint64(value)); }
 } // namespace PgWire
 
 PgDecodingError::PgDecodingError(Code code, QString expected, QString columnName, int columnIndex, quint32 typeOid)
@@ -428,24 +428,52 @@ bool PgConnection::isOutsideTransaction() const
     return m_connection && PQtransactionStatus(m_connection) == PQTRANS_IDLE;
 }
 
-void PgConnection::setSearchPath(const QString &path, std::chrono::seconds limit)
+namespace {
+
+// The session's own search path, kept on the server while a schema stands in front of it ("" once
+// it is put back). A prefix set while one is kept builds on the kept path, not on the prefixed one;
+// a failure that undoes the prefix undoes its keeping with it, so what is kept is never older than
+// the session's path.
+const QString keepSessionSearchPath = QStringLiteral(
+    "SELECT CASE WHEN COALESCE(current_setting('tavo.session_search_path', true), '') = '' "
+    "THEN set_config('tavo.session_search_path', current_setting('search_path'), false) END");
+// With nothing kept the list ends in ", ", which the server refuses: the statements after it do not run.
+const QString prefixSearchPath =
+    QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('tavo.session_search_path'), false)");
+const QString putBackSessionSearchPath = QStringLiteral(
+    "SELECT CASE WHEN COALESCE(current_setting('tavo.session_search_path', true), '') <> '' "
+    "THEN set_config('search_path', current_setting('tavo.session_search_path'), false) END, "
+    "set_config('tavo.session_search_path', '', false)");
+
+} // namespace
+
+void PgConnection::prependSearchPath(PgPipeline &pipeline, const QString &quotedSchema)
 {
-    exec(QStringLiteral("SELECT set_config('search_path', $1, false)"), {PgParam::text(path)}, limit);
+    pipeline.add(keepSessionSearchPath);
+    pipeline.add(prefixSearchPath, {PgParam::text(quotedSchema)});
+    m_searchPathPrefixed = true;
 }
 
-void PgConnection::prependSearchPath(const QString &quotedSchema, std::chrono::seconds limit)
+void PgConnection::restoreSearchPath(PgPipeline &pipeline)
 {
-    if (!m_sessionSearchPath)
-        m_sessionSearchPath = exec(QStringLiteral("SELECT current_setting('search_path')"), {}, limit).text(0, 0);
-    setSearchPath(quotedSchema + QStringLiteral(", ") + *m_sessionSearchPath, limit);
+    if (!m_searchPathPrefixed)
+        return;
+    pipeline.sync();
+    PgPipeline::Statement restore{.sql = putBackSessionSearchPath};
+    restore.onAnswered = [this](const PgPipelineAnswer &answer) {
+        if (answer.ran())
+            m_searchPathPrefixed = false;
+    };
+    pipeline.add(std::move(restore));
+    pipeline.sync();
 }
 
 void PgConnection::restoreSearchPath(std::chrono::seconds limit)
 {
-    if (!m_sessionSearchPath)
+    if (!m_searchPathPrefixed)
         return;
-    setSearchPath(*m_sessionSearchPath, limit);
-    m_sessionSearchPath.reset();
+    exec(putBackSessionSearchPath, {}, limit);
+    m_searchPathPrefixed = false;
 }
 
 bool PgConnection::resetSession(std::chrono::seconds limit)
@@ -481,7 +509,9 @@ std::shared_ptr<PgCancelHandle> PgConnection::cancelHandle() const
 {
     if (!m_connection)
         return nullptr;
-    return std::make_shared<PgCancelHandle>(m_connection);
+    if (!m_cancelHandle)
+        m_cancelHandle = std::make_shared<PgCancelHandle>(m_connection);
+    return m_cancelHandle;
 }
 
 int PgConnection::serverVersion() const
@@ -489,7 +519,15 @@ int PgConnection::serverVersion() const
     return PQserverVersion(m_connection);
 }
 
-void PgConnection::cancelRunning()
+std::optional<QString> PgConnection::serverVersionText() const
+{
+    const char *text = m_connection ? PQparameterStatus(m_connection, "server_version") : nullptr;
+    if (!text || !*text)
+        return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
+void PgConnection::interrupt()
 {
     // The cancel request opens a connection of its own, which can hang on a lost network: it
     // runs on a thread of its own and is given a few seconds.
@@ -516,20 +554,24 @@ void PgConnection::cancelRunning()
         state->done.wait_until(lock, deadline, [&] { return state->sent.has_value(); });
         sent = state->sent.value_or(false);
     }
-    // The server answers the cancelled statement with an error; wait for it, so the statement
-    // is known to be over before the time-out is reported.
+    // The server answers the cancelled statement with an error; wait for it (and, in a pipeline,
+    // for the rest of what was sent), so the statement is known to be over before the time-out is
+    // reported.
     bool finished = false;
-    if (sent) {
+    if (sent && PQpipelineStatus(m_connection) != PQ_PIPELINE_OFF) {
+        finished = drainPipeline(deadline);
+    } else if (sent) {
         while (PQisBusy(m_connection)) {
             if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
                 break;
         }
         finished = !PQisBusy(m_connection);
+        if (finished) {
+            while (PGresult *result = PQgetResult(m_connection))
+                PQclear(result);
+        }
     }
-    if (finished) {
-        while (PGresult *result = PQgetResult(m_connection))
-            PQclear(result);
-    } else {
+    if (!finished) {
         // The server could not be told: drop the connection, which also ends its session.
         qCWarning(lcPostgresWire) << "could not cancel a timed-out statement; closing its connection";
         PQfinish(m_connection);
@@ -537,17 +579,41 @@ void PgConnection::cancelRunning()
     }
 }
 
+PostgresWireError PgConnection::connectionFailure() const
+{
+    return statementFailure(m_connection, nullptr);
+}
+
+bool PgConnection::drainPipeline(Clock::time_point deadline)
+{
+    // A null result ends each statement's answer; two in a row mean nothing more comes.
+    int nullsInARow = 0;
+    while (m_pendingSyncs > 0) {
+        while (PQisBusy(m_connection)) {
+            if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
+                return false;
+        }
+        PGresult *result = PQgetResult(m_connection);
+        if (!result) {
+            if (++nullsInARow > 1 || PQstatus(m_connection) == CONNECTION_BAD)
+                return false;
+            continue;
+        }
+        nullsInARow = 0;
+        if (PQresultStatus(result) == PGRES_PIPELINE_SYNC)
+            --m_pendingSyncs;
+        PQclear(result);
+    }
+    return PQexitPipelineMode(m_connection);
+}
+
 PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit)
 {
     return exec(sql, params, limit, PgRowHandler());
 }
 
-PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
-                            const PgRowHandler &onRows, PgResultFormat format)
+void PgConnection::sendStatement(const QString &sql, const QList<PgParam> &params, PgResultFormat format)
 {
-    using Kind = PostgresWireError::Kind;
-    if (!m_connection)
-        throw PostgresWireError(Kind::clientClosedConnection, QStringLiteral("no connection to the server"));
     const QByteArray text = sql.toUtf8();
     const int count = int(params.size());
     std::vector<Oid> types(static_cast<size_t>(count));
@@ -561,9 +627,50 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
         lengths[size_t(i)] = int(param.bytes.size());
         formats[size_t(i)] = param.binary ? 1 : 0;
     }
-    if (!PQsendQueryParams(m_connection, text.constData(), count, types.data(), values.data(), lengths.data(),
-                           formats.data(), int(format)))
+    if (PQsendQueryParams(m_connection, text.constData(), count, types.data(), values.data(), lengths.data(),
+                          formats.data(), int(format)))
+        return;
+    const PostgresWireError failure = statementFailure(m_connection, nullptr);
+    if (PQpipelineStatus(m_connection) != PQ_PIPELINE_OFF) {
+        // Part of the pipeline may be queued already: the connection cannot be trusted with another.
+        PQfinish(m_connection);
+        m_connection = nullptr;
+    }
+    throw failure;
+}
+
+void PgConnection::flushOut(std::optional<std::chrono::seconds> limit)
+{
+    const std::optional<Clock::time_point> deadline = limit ? std::optional(Clock::now() + *limit) : std::nullopt;
+    PQsetnonblocking(m_connection, 1);
+    int flushState;
+    while ((flushState = PQflush(m_connection)) == 1) {
+        // What the server already answers is taken in meanwhile, so neither side waits on the other.
+        pollfd fd{PQsocket(m_connection), short(POLLOUT | POLLIN), 0};
+        const int waitMs = deadline ? int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                  *deadline - Clock::now()).count()))
+                                    : 1000 * 60;
+        const int ready = ::poll(&fd, 1, waitMs);
+        if (ready == 0 && deadline && Clock::now() >= *deadline) {
+            PQsetnonblocking(m_connection, 0);
+            interrupt();
+            throw timeoutError(*limit);
+        }
+        if (ready > 0 && (fd.revents & POLLIN) && !PQconsumeInput(m_connection))
+            break;
+    }
+    if (m_connection)
+        PQsetnonblocking(m_connection, 0);
+    if (flushState < 0)
         throw statementFailure(m_connection, nullptr);
+}
+
+PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
+                            const PgRowHandler &onRows, PgResultFormat format)
+{
+    if (!m_connection)
+        throw PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server"));
+    sendStatement(sql, params, format);
     // Rows then come a few at a time, so the whole answer is never held at once.
 #ifdef LIBPQ_HAS_CHUNK_MODE
     if (onRows && !PQsetChunkedRowsMode(m_connection, rowsPerChunk))
@@ -572,28 +679,28 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
     if (onRows && !PQsetSingleRowMode(m_connection))
         throw statementFailure(m_connection, nullptr);
 #endif
-
-    const std::optional<Clock::time_point> deadline = limit ? std::optional(Clock::now() + *limit) : std::nullopt;
-    PQsetnonblocking(m_connection, 1);
-    int flushState;
-    while ((flushState = PQflush(m_connection)) == 1) {
-        if (!waitSocket(PQsocket(m_connection), true, deadline)) {
-            PQsetnonblocking(m_connection, 0);
-            cancelRunning();
-            throw timeoutError(*limit);
-        }
-    }
-    if (m_connection)
-        PQsetnonblocking(m_connection, 0);
-    if (flushState < 0)
+    flushOut(limit);
+    std::optional<PostgresWireError> failure;
+    bool skipped = false;
+    PgResult last = readAnswer(onRows, limit, failure, skipped);
+    if (failure)
+        throw *failure;
+    if (PQstatus(m_connection) == CONNECTION_BAD)
         throw statementFailure(m_connection, nullptr);
+    return last;
+}
 
+PgResult PgConnection::readAnswer(const PgRowHandler &onRows, std::optional<std::chrono::seconds> limit,
+                                  std::optional<PostgresWireError> &failure, bool &skipped)
+{
+    using Kind = PostgresWireError::Kind;
+    const std::optional<Clock::time_point> deadline = limit ? std::optional(Clock::now() + *limit) : std::nullopt;
     // The limit covers the start of the answer; the rows then stream without one.
     bool answered = false;
     const auto awaitResult = [&] {
         while (PQisBusy(m_connection)) {
             if (!waitSocket(PQsocket(m_connection), false, answered ? std::nullopt : deadline)) {
-                cancelRunning();
+                interrupt();
                 throw timeoutError(*limit);
             }
             if (!PQconsumeInput(m_connection))
@@ -601,9 +708,18 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
             answered = true;
         }
     };
+    const auto handRows = [&](const PgResult &rows) {
+        if (failure)
+            return;
+        try {
+            onRows(rows);
+        } catch (...) {
+            interrupt();
+            throw;
+        }
+    };
 
     PgResult last;
-    std::optional<PostgresWireError> failure;
     for (;;) {
         awaitResult();
         PGresult *result = PQgetResult(m_connection);
@@ -615,21 +731,26 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
 #else
         if (status == PGRES_SINGLE_TUPLE) {
 #endif
-            const PgResult rows(result);
-            if (failure)
-                continue;
-            try {
-                onRows(rows);
-            } catch (...) {
-                cancelRunning();
-                throw;
+            if (!onRows) {
+                // Rows one at a time that no one asked for: the answer cannot be trusted.
+                PQclear(result);
+                interrupt();
+                throw PostgresWireError(Kind::protocolError, QStringLiteral("rows came one at a time without a reader"));
             }
+            handRows(PgResult(result));
+            continue;
+        }
+        if (status == PGRES_PIPELINE_ABORTED) {
+            skipped = true;
+            PQclear(result);
             continue;
         }
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
             if (!failure)
                 failure = statementFailure(m_connection, result);
             PQclear(result);
+            if (PQstatus(m_connection) == CONNECTION_BAD)
+                break;
             continue;
         }
         if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
@@ -656,96 +777,38 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
             }
             continue;
         }
+        // A result whose rows did not come one at a time (its row mode was not taken) still hands them over.
+        if (onRows && status == PGRES_TUPLES_OK && PQntuples(result) > 0) {
+            handRows(PgResult(result));
+            continue;
+        }
         last = PgResult(result);
     }
-    if (failure)
-        throw *failure;
-    if (PQstatus(m_connection) == CONNECTION_BAD)
-        throw statementFailure(m_connection, nullptr);
     return last;
 }
 
-std::vector<quint32> PgConnection::describeResultTypes(const QString &sql, const QList<PgParam> &params,
-                                                     std::optional<std::chrono::seconds> limit)
+bool PgConnection::readSync()
 {
-    using Kind = PostgresWireError::Kind;
-    if (!m_connection)
-        throw PostgresWireError(Kind::clientClosedConnection, QStringLiteral("no connection to the server"));
-    const QByteArray text = sql.toUtf8();
-    std::vector<Oid> types;
-    for (const PgParam &param : params)
-        types.push_back(param.typeOid);
-    // Parse and Describe travel together, in one round trip: a pipeline of the two and its sync.
-    if (!PQenterPipelineMode(m_connection))
-        throw statementFailure(m_connection, nullptr);
-    if (!PQsendPrepare(m_connection, "", text.constData(), int(types.size()), types.data())
-        || !PQsendDescribePrepared(m_connection, "") || !PQpipelineSync(m_connection)) {
-        const PostgresWireError failure = statementFailure(m_connection, nullptr);
-        PQfinish(m_connection);
-        m_connection = nullptr;
-        throw failure;
-    }
-    const Clock::time_point start = Clock::now();
-    const std::optional<Clock::time_point> deadline = limit ? std::optional(start + *limit) : std::nullopt;
-    while (PQisBusy(m_connection)) {
-        if (!waitSocket(PQsocket(m_connection), false, deadline)) {
-            cancelRunning();
-            std::optional<PostgresWireError> ignored;
-            std::vector<quint32> unused;
-            if (m_connection && !finishPipeline(Clock::now() + std::chrono::seconds(5), ignored, unused)) {
-                PQfinish(m_connection);
-                m_connection = nullptr;
-            }
-            throw timeoutError(*limit);
-        }
-        if (!PQconsumeInput(m_connection))
-            break;
-    }
-    // The rest of the answer follows the parse at once.
-    std::optional<PostgresWireError> failure;
-    std::vector<quint32> columnTypes;
-    if (!finishPipeline(deadline, failure, columnTypes)) {
-        const PostgresWireError lost = failure.value_or(statementFailure(m_connection, nullptr));
-        PQfinish(m_connection);
-        m_connection = nullptr;
-        throw lost;
-    }
-    if (failure)
-        throw *failure;
-    return columnTypes;
-}
-
-bool PgConnection::finishPipeline(std::optional<Clock::time_point> deadline, std::optional<PostgresWireError> &failure,
-                                  std::vector<quint32> &types)
-{
-    // A null result ends each query of the pipeline; two in a row mean nothing more comes.
-    int nullsInARow = 0;
-    for (;;) {
+    for (int nullsInARow = 0;;) {
         while (PQisBusy(m_connection)) {
-            if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
-                return false;
+            if (!waitSocket(PQsocket(m_connection), false, std::nullopt) || !PQconsumeInput(m_connection))
+                break;
         }
+        if (PQstatus(m_connection) == CONNECTION_BAD)
+            return false;
         PGresult *result = PQgetResult(m_connection);
         if (!result) {
-            if (++nullsInARow > 1 || PQstatus(m_connection) == CONNECTION_BAD)
+            if (++nullsInARow > 1)
                 return false;
             continue;
         }
-        nullsInARow = 0;
         const ExecStatusType status = PQresultStatus(result);
-        if (status == PGRES_PIPELINE_SYNC) {
-            PQclear(result);
-            return PQexitPipelineMode(m_connection);
-        }
-        if ((status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) && !failure)
-            failure = statementFailure(m_connection, result);
-        if (status == PGRES_COMMAND_OK) {
-            // The prepare's answer has no columns; the description's names the result's.
-            types.clear();
-            for (int c = 0; c < PQnfields(result); ++c)
-                types.push_back(PQftype(result, c));
-        }
         PQclear(result);
+        if (status == PGRES_PIPELINE_SYNC) {
+            --m_pendingSyncs;
+            return true;
+        }
+        nullsInARow = 0;
     }
 }
 

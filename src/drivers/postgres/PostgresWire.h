@@ -190,6 +190,9 @@ private:
     pg_cancel *m_cancel;
 };
 
+class PgPipeline;
+class PgPipelineAnswers;
+
 // One libpq connection. Blocking calls; a statement given a limit whose first answer does not
 // arrive in time is cancelled on the server before the time-out is reported.
 class PgConnection {
@@ -205,41 +208,64 @@ public:
     // connection can run the next one.
     PgResult exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
                   const PgRowHandler &onRows, PgResultFormat format = PgResultFormat::binary);
-    // The type OIDs of the columns the statement's result would have (none for a statement without
-    // rows), as the server describes it after parsing it; nothing runs. Fails as the statement
-    // would where it does not parse.
-    std::vector<quint32> describeResultTypes(const QString &sql, const QList<PgParam> &params,
-                                             std::optional<std::chrono::seconds> limit);
+    // Sends every statement of the pipeline at once and reads each answer (PostgresPipeline.h). A
+    // statement's server failure is its answer. A time-out or a failure of a row handler ends the
+    // pipeline early: what runs is cancelled and the rest read to its last Sync (or the connection
+    // closed), so the connection is never left inside a pipeline; then it is thrown.
+    PgPipelineAnswers runPipeline(const PgPipeline &pipeline);
     bool isUsable() const;
     // Inside a transaction block, aborted or not.
     bool inTransaction() const;
     // Idle outside any transaction block (false while a statement runs or the link is lost).
     bool isOutsideTransaction() const;
     int serverVersion() const;
+    // The version text the server gave at the login ("15.6 (Debian 15.6-1)"); none when it gave none.
+    std::optional<QString> serverVersionText() const;
     // For a cancel from another thread; none once the link is gone.
     std::shared_ptr<PgCancelHandle> cancelHandle() const;
 
-    // Puts the quoted schema in front of the session's search path. The path the session had is
-    // kept until restoreSearchPath, so several calls before it still come back to that path.
-    void prependSearchPath(const QString &quotedSchema, std::chrono::seconds limit);
-    // Puts back the path prependSearchPath found, if any. Outside a transaction block only: a
-    // block's rollback would undo it, and an aborted block refuses it.
+    // Adds to the pipeline's open group what puts the quoted schema in front of the session's
+    // search path for the statements that follow in that group: a failed set keeps them from
+    // running, and their group's failure undoes it. The session's own path is kept on the server
+    // until the restore, so several prefixes before it still come back to that path.
+    void prependSearchPath(PgPipeline &pipeline, const QString &quotedSchema);
+    // Adds, as a group of its own, putting back the path prependSearchPath kept, if any. Only where
+    // the session is outside a transaction block when it runs: a block's rollback would undo it,
+    // and an aborted block refuses it.
+    void restoreSearchPath(PgPipeline &pipeline);
+    // The same in a round trip of its own, when a prefix may still stand.
     void restoreSearchPath(std::chrono::seconds limit);
+    // Whether a prefix may still stand, for a restore to put back.
+    bool searchPathPrefixed() const { return m_searchPathPrefixed; }
     // Makes the session as a new caller expects it: no transaction block, its own search path.
     // False when that cannot be done and the connection should be closed.
     bool resetSession(std::chrono::seconds limit);
 
 private:
     PgConnection(pg_conn *connection, std::shared_ptr<const void> keepAlive);
-    void cancelRunning();
-    // Reads a pipeline's answers up to its sync, by the deadline if any, and leaves pipeline mode;
-    // false when it cannot.
-    bool finishPipeline(std::optional<std::chrono::steady_clock::time_point> deadline, std::optional<PostgresWireError> &failure,
-                        std::vector<quint32> &types);
-    void setSearchPath(const QString &path, std::chrono::seconds limit);
+    // Queues one statement (in pipeline mode, without its Sync).
+    void sendStatement(const QString &sql, const QList<PgParam> &params, PgResultFormat format);
+    // Sends what is queued; the limit covers the sending.
+    void flushOut(std::optional<std::chrono::seconds> limit);
+    // Reads the answer of the statement next in line: its rows to onRows as they arrive, its last
+    // result returned, a server's failure in failure, skipped set when a pipeline skipped it after
+    // an earlier failure. The limit covers the start of the answer.
+    PgResult readAnswer(const PgRowHandler &onRows, std::optional<std::chrono::seconds> limit,
+                        std::optional<PostgresWireError> &failure, bool &skipped);
+    // Reads the pipeline's next Sync; false when the connection was lost first.
+    bool readSync();
+    // Ends what runs after a time-out or a failed row handler: cancels it on the server and reads
+    // what was sent to its end, leaving pipeline mode; closes the connection when it cannot.
+    void interrupt();
+    // Reads a pipeline's answers to its last Sync by the deadline and leaves pipeline mode.
+    bool drainPipeline(std::chrono::steady_clock::time_point deadline);
+    // The failure of what the connection cannot do now, from libpq's message.
+    PostgresWireError connectionFailure() const;
     pg_conn *m_connection;
     std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads
-    std::optional<QString> m_sessionSearchPath; // while a schema stands in front of it
+    int m_pendingSyncs = 0; // of the pipeline being read
+    bool m_searchPathPrefixed = false; // a prefix may stand until its restore
+    mutable std::shared_ptr<PgCancelHandle> m_cancelHandle; // made once: the server's key stays
 };
 
 // The time-out of connecting and of the checks on a connection (the driver's own limit).
@@ -296,5 +322,7 @@ public:
     }
     // With onRows, hands it the rows as they arrive (PgConnection::exec).
     virtual PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows, PgResultFormat format) = 0;
+    // Every statement of the pipeline in one round trip (PgConnection::runPipeline).
+    virtual PgPipelineAnswers run(const PgPipeline &pipeline) = 0;
     virtual PgConnection &connection() = 0;
 };

@@ -180,10 +180,12 @@ TEST_F(PostgresServer, DropsExactlyTheRoutineOfAnOid)
     EXPECT_TRUE(failure(QStringLiteral("1; DROP TABLE x")).contains("Invalid function id"));
 }
 
-TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
+// The grid's page of a relation whose columns the catalog gives comes in binary; the editor's run,
+// whose columns are not known before it runs, in text: each reads every type into the same cell.
+TEST_F(PostgresServer, DecodesEveryTypeFromBinaryAndTextResults)
 {
     run(QStringLiteral("CREATE TYPE \"%1\".mood AS ENUM ('sad', 'happy')").arg(schema));
-    const QueryResult result = run(QStringLiteral(
+    const QString everyType = QStringLiteral(
         "SELECT true AS b, 32767::int2 AS i2, 7::int4 AS i4, 9000000000::int8 AS i8, 0.1::float4 AS f4, 2.5::float8 AS f8,"
         " 'text'::text AS t, 'vc'::varchar AS vc, 'x'::\"char\" AS ch, 'pad'::char(5) AS bp, ''::text AS empty,"
         " ARRAY['a', 'b c', 'd,e']::text[] AS ta, '{}'::text[] AS tempty, ARRAY[1,2,3]::int4[] AS ia,"
@@ -194,9 +196,8 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         " 12345678901234567890.123456789::numeric AS big, 123.45::money AS m,"
         " '1 day 02:03:04'::interval AS iv, 16::oid AS o, '192.168.0.1/24'::inet AS ip, NULL::int4 AS nothing,"
         " ARRAY[1, NULL]::int4[] AS withnull, ARRAY[[1,2],[3,4]]::int4[] AS twod, 'empty'::int4range AS emptyrange,"
-        " 'NaN'::numeric AS nnan, 'Infinity'::numeric AS ninf, '-Infinity'::numeric AS nminf"))
-                                   .first();
-    ASSERT_EQ(result.totalCount, 1);
+        " 'NaN'::numeric AS nnan, 'Infinity'::numeric AS ninf, '-Infinity'::numeric AS nminf");
+    run(QStringLiteral("CREATE VIEW %1 AS %2").arg(q("every_type"), everyType));
     const struct {
         const char *column;
         const char *text;
@@ -241,31 +242,45 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
         {"nminf", "-Infinity", DatabaseValue::Kind::String, "numeric"},
         {"emptyrange", "empty", DatabaseValue::Kind::String, "INT4RANGE"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.column);
-        const std::optional<QueryRowInfo> cell = result.cell(0, QString::fromLatin1(c.column));
-        ASSERT_TRUE(cell);
-        ASSERT_TRUE(cell->value());
-        EXPECT_EQ(cell->value()->description(), QString::fromUtf8(c.text));
-        EXPECT_EQ(cell->value()->kind(), c.kind);
-        EXPECT_EQ(cell->dataType(), QString::fromLatin1(c.dataType));
-        EXPECT_EQ(cell->format(), "binary");
+    const struct {
+        const char *path;
+        QueryResult result;
+        const char *format;
+    } reads[] = {
+        {"grid page", driver.findDocuments("every_type", schema, {}, 0, 10, std::nullopt, true), "binary"},
+        {"editor's run", run(everyType).first(), "text"},
+    };
+    for (const auto &read : reads) {
+        SCOPED_TRACE(read.path);
+        const QueryResult &result = read.result;
+        ASSERT_EQ(result.totalCount, 1);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.column);
+            const std::optional<QueryRowInfo> cell = result.cell(0, QString::fromLatin1(c.column));
+            ASSERT_TRUE(cell);
+            ASSERT_TRUE(cell->value());
+            EXPECT_EQ(cell->value()->description(), QString::fromUtf8(c.text));
+            EXPECT_EQ(cell->value()->kind(), c.kind);
+            EXPECT_EQ(cell->dataType(), QString::fromLatin1(c.dataType));
+            EXPECT_EQ(cell->format(), read.format);
+        }
+        const std::optional<QueryRowInfo> nothing = result.cell(0, "nothing");
+        ASSERT_TRUE(nothing);
+        EXPECT_FALSE(nothing->value());
+        EXPECT_EQ(nothing->dataType(), "int4") << "a NULL is typed as its column";
+        EXPECT_EQ(nothing->format(), std::nullopt);
+        EXPECT_EQ(result.columns().size(), 38);
+        EXPECT_EQ(result.columns().at(2).dataType, "INTEGER");
+        EXPECT_EQ(result.columns().at(2).format, read.format);
     }
-    const std::optional<QueryRowInfo> nothing = result.cell(0, "nothing");
-    ASSERT_TRUE(nothing);
-    EXPECT_FALSE(nothing->value());
-    EXPECT_EQ(nothing->dataType(), "int4") << "a NULL is typed as its column";
-    EXPECT_EQ(nothing->format(), std::nullopt);
-    EXPECT_EQ(result.columns().size(), 38);
-    EXPECT_EQ(result.columns().at(2).dataType, "INTEGER");
-    EXPECT_EQ(result.columns().at(2).format, "binary");
 
-    // A type the database made has no binary reading here: its result comes as the server's text.
-    const QueryResult created = run(QStringLiteral("SELECT 'happy'::\"%1\".mood AS e").arg(schema)).first();
+    // A type the database made has no binary reading here: even a page comes as the server's text.
+    run(QStringLiteral("CREATE VIEW %1 AS SELECT 'happy'::\"%2\".mood AS e").arg(q("made_type"), schema));
+    const QueryResult created = driver.findDocuments("made_type", schema, {}, 0, 10, std::nullopt, true);
     const std::optional<QueryRowInfo> mood = created.cell(0, "e");
     ASSERT_TRUE(mood && mood->value());
     EXPECT_EQ(mood->value()->description(), "happy");
-    EXPECT_TRUE(mood->dataType().startsWith("UNKNOWN ")) << mood->dataType().toStdString();
+    EXPECT_EQ(mood->dataType(), schema + ".mood") << "made after connect, named once its view is read";
     EXPECT_EQ(mood->format(), "text");
 
     const ScopedTimeZone kolkata("Asia/Kolkata");
@@ -354,8 +369,8 @@ TEST_F(PostgresServer, ReadsArraysAsTheServerWritesThem)
         {"macaddr8", "'08:00:2b:01:02:03:04:05'"},
         {"macaddr[]", "'{08:00:2b:01:02:03,NULL}'"},
     };
-    // The built-in types' table reads in binary; the created types' one, which the driver reads
-    // only as text, in text.
+    // The built-in types' table's page reads in binary; the created types' one, which the driver
+    // reads only as text, in text.
     for (const bool created : {false, true}) {
         const QString table = created ? QStringLiteral("created") : QStringLiteral("arrays");
         QStringList columns, values, texts;
@@ -392,7 +407,9 @@ TEST_F(PostgresServer, ReadsArraysAsTheServerWritesThem)
                 const std::optional<QueryRowInfo> cell = result.cell(0, column);
                 if (cell && cell->value()) {
                     EXPECT_EQ(cell->value()->kind(), DatabaseValue::Kind::String);
-                    EXPECT_EQ(cell->format(), created ? "text" : "binary");
+                    // Only the page knows its columns before it runs; the other reads come in text.
+                    const bool binary = !created && std::string_view(path) == "grid page";
+                    EXPECT_EQ(cell->format(), binary ? "binary" : "text");
                 }
             }
         }

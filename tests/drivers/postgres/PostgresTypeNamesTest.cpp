@@ -64,10 +64,23 @@ TEST(PostgresTypeNames, TypesTheDatabaseMadeAreNamedAsTheServerNamesThem)
                                          "INSERT INTO kinds VALUES (1, 'a=>1', ARRAY['b=>2'::hstore], 'sad', '{happy}', NULL, 'x')"),
                           std::nullopt);
 
+    // The types come with the first statement after connect, a single one or a pipeline's.
     PostgreSQLDriver later;
     later.connect(url);
     expectNamed(later.executeRawQuery(typedRead(), std::nullopt).first(), "editor's run");
-    expectNamed(later.executeReadOnlyQuery(typedRead(), std::nullopt), "read-only query");
+    PostgreSQLDriver readingFirst;
+    readingFirst.connect(url);
+    expectNamed(readingFirst.executeReadOnlyQuery(typedRead(), std::nullopt), "read-only query");
+    // A first statement that fails tells its own failure, not the types read's.
+    PostgreSQLDriver failingFirst;
+    failingFirst.connect(url);
+    try {
+        failingFirst.executeReadOnlyQuery(QStringLiteral("SELECT nope FROM kinds"), std::nullopt);
+        ADD_FAILURE() << "the read of a missing column succeeded";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.description().contains("nope")) << error.description().toStdString();
+    }
+    expectNamed(failingFirst.executeReadOnlyQuery(typedRead(), std::nullopt), "read-only query after a failed one");
 
     const DatabaseSchemaResult schema = early.fetchTableSchema(QStringLiteral("kinds"), QStringLiteral("public"));
     const DatabaseSchemaInfo *h = DatabaseSchemaInfo::column(QStringLiteral("h"), schema.columns);

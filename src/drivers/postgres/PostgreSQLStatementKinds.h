@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// What a statement of the user's text is to the session, known from its code (comments and
+// literals are no code), in every way the server may read its quotes.
+namespace postgres {
+
+// The server refuses it after another statement of one transaction or pipeline (VACUUM, CLUSTER,
+// REINDEX, CREATE or DROP DATABASE, TABLESPACE or SUBSCRIPTION, ALTER SYSTEM, DISCARD, COMMIT or
+// ROLLBACK PREPARED, and what is done CONCURRENTLY), or it exchanges COPY data with the client,
+// which a pipeline cannot carry: it travels alone, as the only statement of its round trip.
+bool runsOnItsOwn(const QString &statement);
+
+// It opens a transaction block of the session's (BEGIN, START TRANSACTION).
+bool beginsTransactionBlock(const QString &statement);
+
+} // namespace postgres

@@ -1,0 +1,68 @@
+#include "drivers/postgres/PostgreSQLStatementKinds.h"
+
+#include <gtest/gtest.h>
+
+// Which statements of the user's text the server takes only on their own (so they travel alone),
+// and which open a transaction block: known from the code, in every way the server reads quotes.
+
+namespace {
+
+TEST(PostgresStatementKinds, StatementsThatRunOnTheirOwn)
+{
+    const struct {
+        const char *statement;
+        bool onItsOwn;
+    } cases[] = {
+        {"vacuum items", true},
+        {"/* first */ -- note\nVACUUM (VERBOSE) items", true},
+        {"CLUSTER", true},
+        {"REINDEX TABLE items", true},
+        {"DISCARD ALL", true},
+        {"copy items to stdout", true},
+        {"COPY items FROM STDIN", true},
+        {"CREATE DATABASE d", true},
+        {"drop database d", true},
+        {"ALTER DATABASE d SET TABLESPACE t", true},
+        {"CREATE TABLESPACE t LOCATION '/x'", true},
+        {"ALTER SYSTEM SET work_mem = '8MB'", true},
+        {"DROP SUBSCRIPTION s", true},
+        {"COMMIT PREPARED 'x'", true},
+        {"ROLLBACK PREPARED 'x'", true},
+        {"create unique index concurrently i on items (a)", true},
+        {"DROP INDEX CONCURRENTLY i", true},
+        {"ALTER TABLE t DETACH PARTITION p CONCURRENTLY", true},
+        // Where backslashes escape, the quote goes on; where they do not, the word is code.
+        {"SELECT 'a\\' CONCURRENTLY '", true},
+        {"SELECT * FROM items", false},
+        {"SELECT 'VACUUM', 'COPY items TO STDOUT' -- DROP DATABASE d", false},
+        {"SELECT * FROM copy_rows JOIN database_list USING (id)", false},
+        {"CREATE TABLE database (system int)", false},
+        {"INSERT INTO t VALUES (E'\\' CONCURRENTLY ')", false},
+        {"COMMIT", false},
+        {"ROLLBACK TO SAVEPOINT s", false},
+        {"ANALYZE items", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(postgres::runsOnItsOwn(QString::fromUtf8(c.statement)), c.onItsOwn) << c.statement;
+}
+
+TEST(PostgresStatementKinds, StatementsThatBeginATransactionBlock)
+{
+    const struct {
+        const char *statement;
+        bool begins;
+    } cases[] = {
+        {"BEGIN", true},
+        {"begin isolation level serializable", true},
+        {"/* open */ START TRANSACTION READ ONLY", true},
+        {"START", false},
+        {"SELECT 'BEGIN'", false},
+        {"END", false},
+        {"COMMIT AND CHAIN", false},
+        {"DO $$BEGIN PERFORM 1; END$$", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(postgres::beginsTransactionBlock(QString::fromUtf8(c.statement)), c.begins) << c.statement;
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+#include "support/PostgresRemoteActions.h"
+
+#include "drivers/postgres/PostgreSQLDriver.h"
+#include "drivers/postgres/PostgresClientLibrary.h"
+#include "support/CellText.h"
+#include "support/TestServers.h"
+
+#include <dlfcn.h>
+#include <libpq-fe.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int itemRows = 50;
+constexpr int scriptLength = 20;
+constexpr qint64 pageSize = 300;
+
+void check(bool holds, const QString &what)
+{
+    if (!holds)
+        throw std::runtime_error(what.toStdString());
+}
+
+// Plain libpq, called as psql calls it. The program opens libpq on its first connection instead
+// of linking it, and so do the programs of the tests: its functions are looked up in the library
+// the driver opened.
+struct PlainLibpq {
+    decltype(&PQconnectdb) connectdb;
+    decltype(&PQstatus) status;
+    decltype(&PQerrorMessage) errorMessage;
+    decltype(&PQexec) exec;
+    decltype(&PQresultStatus) resultStatus;
+    decltype(&PQresultErrorMessage) resultErrorMessage;
+    decltype(&PQclear) clear;
+    decltype(&PQfinish) finish;
+};
+
+const PlainLibpq &plainLibpq()
+{
+    static const PlainLibpq functions = [] {
+        if (const std::optional<std::string> failure = loadPostgresClientLibrary())
+            throw std::runtime_error(*failure);
+        void *library = dlopen(TAVO_LIBPQ_SONAME, RTLD_NOW | RTLD_NOLOAD);
+        check(library, QStringLiteral("libpq is not open"));
+        const auto find = [library](const char *name) {
+            void *function = dlsym(library, name);
+            check(function, QStringLiteral("libpq has no ") + QLatin1String(name));
+            return function;
+        };
+        return PlainLibpq{
+            reinterpret_cast<decltype(&PQconnectdb)>(find("PQconnectdb")),
+            reinterpret_cast<decltype(&PQstatus)>(find("PQstatus")),
+            reinterpret_cast<decltype(&PQerrorMessage)>(find("PQerrorMessage")),
+            reinterpret_cast<decltype(&PQexec)>(find("PQexec")),
+            reinterpret_cast<decltype(&PQresultStatus)>(find("PQresultStatus")),
+            reinterpret_cast<decltype(&PQresultErrorMessage)>(find("PQresultErrorMessage")),
+            reinterpret_cast<decltype(&PQclear)>(find("PQclear")),
+            reinterpret_cast<decltype(&PQfinish)>(find("PQfinish")),
+        };
+    }();
+    return functions;
+}
+
+// The statements psql sends, one simple query each (several in one text travel together).
+void plainExec(PGconn *connection, const QString &sql)
+{
+    const PlainLibpq &pq = plainLibpq();
+    PGresult *result = pq.exec(connection, sql.toUtf8().constData());
+    const ExecStatusType status = pq.resultStatus(result);
+    const QString message = QString::fromUtf8(pq.resultErrorMessage(result));
+    pq.clear(result);
+    check(status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK, QStringLiteral("plain libpq: ") + message);
+}
+
+PGconn *plainConnection(const TestServers::Address &relayed)
+{
+    const PlainLibpq &pq = plainLibpq();
+    const QString options = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5 sslmode=disable")
+                                .arg(relayed.host)
+                                .arg(relayed.port)
+                                .arg(relayed.user, relayed.password, relayed.database);
+    PGconn *connection = pq.connectdb(options.toUtf8().constData());
+    check(pq.status(connection) == CONNECTION_OK, QStringLiteral("plain libpq: ") + QString::fromUtf8(pq.errorMessage(connection)));
+    return connection;
+}
+
+class PostgresActions final : public RemoteActionSet {
+public:
+    PostgresActions(const TestServers::Address &server, int relayPort);
+    ~PostgresActions() override;
+    const std::vector<RemoteAction> &actions() const override { return m_actions; }
+
+private:
+    QString qualified(const QString &table) const { return m_schema + u'.' + table; }
+    QString nextLabel() { return QStringLiteral("edit %1").arg(++m_edits); }
+    void expectItemSeven(const QueryResult &result, const char *action) const;
+    void expectFirstPage(const QueryResult &page) const;
+    void commitEdit();
+    void plainCommitEdit();
+    void connectToFirstTableList();
+    void plainConnectToFirstTableList();
+
+    TestServers::Address m_relayed;
+    QString m_schema;
+    PostgreSQLDriver m_admin; // straight to the server, beside the relay
+    PostgreSQLDriver m_driver;
+    PGconn *m_plain = nullptr;
+    std::unique_ptr<PostgreSQLDriver> m_connecting;
+    PGconn *m_plainConnecting = nullptr;
+    int m_edits = 0;
+    int m_scriptRows = 0;
+    std::vector<RemoteAction> m_actions;
+};
+
+PostgresActions::PostgresActions(const TestServers::Address &server, int relayPort)
+    : m_relayed(server), m_schema(QStringLiteral("remote_") + TestServers::uniqueSuffix())
+{
+    m_relayed.host = QStringLiteral("127.0.0.1");
+    m_relayed.port = relayPort;
+    m_admin.connect(TestServers::url(server, QStringLiteral("postgres"), TestServers::Password::included));
+    m_admin.executeRawQuery(QStringLiteral("CREATE SCHEMA %1;"
+                                           "CREATE TABLE %1.items (id int PRIMARY KEY, label text, amount numeric(12,2), at timestamptz);"
+                                           "INSERT INTO %1.items SELECT g, 'label ' || g, g * 1.25, '2024-01-01'::timestamptz + g * interval '1 hour'"
+                                           " FROM generate_series(1, %2) g;"
+                                           "CREATE TABLE %1.script_rows (id int PRIMARY KEY, label text)")
+                                .arg(m_schema)
+                                .arg(itemRows),
+                            std::nullopt);
+    const QString relayUrl = TestServers::url(m_relayed, QStringLiteral("postgres"), TestServers::Password::included);
+    m_driver.connect(relayUrl);
+    m_plain = plainConnection(m_relayed);
+    plainExec(m_plain, QStringLiteral("SET search_path TO %1, public").arg(m_schema));
+
+    const QString seven = QStringLiteral("SELECT id, label FROM items WHERE id = 7");
+    const auto nothing = [] { };
+    const auto uncachedSchema = [this] { m_driver.invalidateSchemaCache(QStringLiteral("items"), m_schema); };
+    const auto cachedSchema = [this] { m_driver.fetchTableSchema(QStringLiteral("items"), m_schema); };
+    const DatabaseValueMap noFilter{{QStringLiteral("rawQuery"), DatabaseValue::makeString(QString())}};
+    const auto page = [this, noFilter] {
+        return m_driver.findDocuments(QStringLiteral("items"), m_schema, noFilter, 0, pageSize, std::nullopt, true);
+    };
+    const auto count = [this, noFilter] {
+        check(m_driver.countDocuments(QStringLiteral("items"), m_schema, noFilter) == itemRows, QStringLiteral("row count"));
+    };
+    const QString plainPage = QStringLiteral("SELECT * FROM items ORDER BY id ASC LIMIT %1 OFFSET 0").arg(pageSize);
+    const QString plainCount = QStringLiteral("SELECT COUNT(*)::text FROM items");
+
+    m_actions = {
+        {QStringLiteral("editor: one SELECT, with the editor's schema"), 1, nothing,
+         [this, seven] {
+             const QList<QueryResult> results = m_driver.executeRawQuery(seven, m_schema);
+             check(results.size() == 1, QStringLiteral("one result"));
+             expectItemSeven(results.first(), "editor");
+         },
+         [this, seven] { plainExec(m_plain, seven); }},
+        {QStringLiteral("editor: one SELECT, without a schema"), 1, nothing,
+         [this] {
+             const QList<QueryResult> results =
+                 m_driver.executeRawQuery(QStringLiteral("SELECT id, label FROM %1 WHERE id = 7").arg(qualified("items")), std::nullopt);
+             check(results.size() == 1, QStringLiteral("one result"));
+             expectItemSeven(results.first(), "editor");
+         },
+         [this, seven] { plainExec(m_plain, seven); }},
+        {QStringLiteral("editor: a script of %1 INSERTs").arg(scriptLength), scriptLength + 1, nothing,
+         [this] {
+             QString script;
+             for (int i = 0; i < scriptLength; ++i)
+                 script += QStringLiteral("INSERT INTO script_rows VALUES (%1, 'row');\n").arg(++m_scriptRows);
+             check(m_driver.executeRawQuery(script, m_schema).size() == scriptLength, QStringLiteral("a result a statement"));
+             const QString written = firstCell(m_admin.executeRawQuery(
+                 QStringLiteral("SELECT count(*)::text AS v FROM %1").arg(qualified("script_rows")), std::nullopt));
+             check(written == QString::number(m_scriptRows), QStringLiteral("script rows written: ") + written);
+         },
+         [this] {
+             for (int i = 0; i < scriptLength; ++i)
+                 plainExec(m_plain, QStringLiteral("INSERT INTO script_rows VALUES (%1, 'plain')").arg(++m_scriptRows));
+         }},
+        {QStringLiteral("grid: first page, schema not cached"), 2, uncachedSchema,
+         [this, page] {
+             check(!m_driver.fetchTableSchema(QStringLiteral("items"), m_schema).columns.isEmpty(), QStringLiteral("schema"));
+             expectFirstPage(page());
+         },
+         [this, plainPage] {
+             plainExec(m_plain, QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                                               "WHERE table_schema = '%1' AND table_name = 'items'")
+                                    .arg(m_schema));
+             plainExec(m_plain, plainPage);
+         }},
+        {QStringLiteral("grid: first page, schema cached"), 1, cachedSchema, [this, page] { expectFirstPage(page()); },
+         [this, plainPage] { plainExec(m_plain, plainPage); }},
+        {QStringLiteral("grid: the page's row count"), 1, cachedSchema, count, [this, plainCount] { plainExec(m_plain, plainCount); }},
+        {QStringLiteral("row Commit: the write"), 2, cachedSchema, [this] { commitEdit(); }, [this] { plainCommitEdit(); }},
+        {QStringLiteral("row Commit: the write, the page and count read again"), 4, cachedSchema,
+         [this, page, count] {
+             commitEdit();
+             expectFirstPage(page());
+             count();
+         },
+         [this, plainPage, plainCount] {
+             plainCommitEdit();
+             plainExec(m_plain, plainPage);
+             plainExec(m_plain, plainCount);
+         }},
+        {QStringLiteral("read-only query"), 2, nothing,
+         [this, seven] { expectItemSeven(m_driver.executeReadOnlyQuery(seven, m_schema), "read-only query"); },
+         [this, seven] { plainExec(m_plain, seven); }},
+        {QStringLiteral("grid filter: the page"), 2, nothing,
+         [this] {
+             // The grid's filter names its table in full; the page stands in no schema of the tab's.
+             const QString filterText = QStringLiteral("SELECT id, label FROM %1 WHERE id = 7").arg(qualified("items"));
+             const DatabaseValueMap filter{{QStringLiteral("rawQuery"), DatabaseValue::makeString(filterText)}};
+             expectItemSeven(m_driver.findDocuments(QStringLiteral("items"), m_schema, filter, 0, pageSize, std::nullopt, true),
+                             "filter");
+         },
+         [this, seven] { plainExec(m_plain, seven); }},
+        {QStringLiteral("agent's read, with the agent's limits"), 3, nothing,
+         [this, seven] {
+             const ReadOnlyQueryLimits agent{.maxRows = 10000, .timeLimit = std::chrono::seconds(30),
+                                             .author = ReadOnlyQueryAuthor::agent};
+             expectItemSeven(m_driver.executeReadOnlyQuery(seven, m_schema, agent), "agent's read");
+         },
+         [this, seven] { plainExec(m_plain, seven); }},
+        {QStringLiteral("connect until the first list of tables"), 6,
+         [this] {
+             m_connecting.reset();
+             if (m_plainConnecting)
+                 plainLibpq().finish(std::exchange(m_plainConnecting, nullptr));
+         },
+         [this] { connectToFirstTableList(); }, [this] { plainConnectToFirstTableList(); }},
+    };
+}
+
+PostgresActions::~PostgresActions()
+{
+    m_connecting.reset();
+    if (m_plainConnecting)
+        plainLibpq().finish(m_plainConnecting);
+    if (m_plain)
+        plainLibpq().finish(m_plain);
+    m_driver.disconnect();
+    m_admin.executeRawQuery(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(m_schema), std::nullopt);
+}
+
+void PostgresActions::expectItemSeven(const QueryResult &result, const char *action) const
+{
+    check(result.rowCount() == 1 && cellText(result, 0, QStringLiteral("id")) == QLatin1String("7")
+              && cellText(result, 0, QStringLiteral("label")) == QLatin1String("label 7"),
+          QStringLiteral("%1 read item 7 as %2").arg(QLatin1String(action), cellText(result, 0, QStringLiteral("label"))));
+}
+
+void PostgresActions::expectFirstPage(const QueryResult &page) const
+{
+    check(page.rowCount() == itemRows && cellText(page, 0, QStringLiteral("id")) == QLatin1String("1")
+              && cellText(page, itemRows - 1, QStringLiteral("amount")) == QString::number(itemRows * 1.25),
+          QStringLiteral("first page of %1 rows, amount %2").arg(page.rowCount()).arg(cellText(page, itemRows - 1, QStringLiteral("amount"))));
+}
+
+void PostgresActions::commitEdit()
+{
+    const QString label = nextLabel();
+    m_driver.updateDocument(QStringLiteral("items"), m_schema, DatabaseRecordID{QStringLiteral("id"), DatabaseValue::makeInt(3)},
+                            {{QStringLiteral("label"), DatabaseValue::makeString(label)}});
+    const QString written = firstCell(
+        m_admin.executeRawQuery(QStringLiteral("SELECT label AS v FROM %1 WHERE id = 3").arg(qualified("items")), std::nullopt));
+    check(written == label, QStringLiteral("committed label: ") + written);
+}
+
+void PostgresActions::plainCommitEdit()
+{
+    plainExec(m_plain, QStringLiteral("BEGIN; UPDATE items SET label = '%1' WHERE id = 3; COMMIT").arg(nextLabel()));
+}
+
+void PostgresActions::connectToFirstTableList()
+{
+    // What the connection runtime asks right after connecting, then the sidebar's header and list.
+    m_connecting = std::make_unique<PostgreSQLDriver>();
+    const DatabaseWrapper connected =
+        m_connecting->connect(TestServers::url(m_relayed, QStringLiteral("postgres"), TestServers::Password::included));
+    m_connecting->currentEnvironment();
+    // The version the login gave is the one the server tells when asked.
+    const QString version = m_connecting->serverVersion().first;
+    const std::optional<QString> asked = PostgreSQLDriver::extractVersion(
+        firstCell(m_admin.executeRawQuery(QStringLiteral("SELECT version() AS v"), std::nullopt)));
+    check(asked && version == *asked, QStringLiteral("server version ") + version);
+    bool listed = false;
+    for (const DatabaseWrapper &database : m_connecting->listDatabases())
+        listed = listed || database.name == connected.name;
+    check(listed, QStringLiteral("the connected database is listed"));
+    bool ownSchema = false;
+    for (const InformationSchema &schema : m_connecting->listSchemas())
+        ownSchema = ownSchema || schema.name == m_schema;
+    check(ownSchema, QStringLiteral("the set's schema is listed"));
+    m_connecting->listCollections(std::nullopt);
+}
+
+void PostgresActions::plainConnectToFirstTableList()
+{
+    m_plainConnecting = plainConnection(m_relayed);
+    plainExec(m_plainConnecting, QStringLiteral("SELECT datname FROM pg_database WHERE datistemplate = false"));
+    plainExec(m_plainConnecting, QStringLiteral("SELECT schema_name FROM information_schema.schemata"));
+    plainExec(m_plainConnecting,
+              QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public';"
+                             "SELECT p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public'"));
+}
+
+} // namespace
+
+std::unique_ptr<RemoteActionSet> postgresRemoteActions(int relayPort)
+{
+    const std::optional<TestServers::Address> server = TestServers::find("TAVO_TEST_PG");
+    if (!server)
+        return nullptr;
+    return std::make_unique<PostgresActions>(*server, relayPort);
+}
