@@ -6,6 +6,8 @@
 // held (resident size above it while what was read is still alive). Free heap is given back to
 // the system before each read, so one side's freed memory does not hide the other's growth.
 
+#include "BenchEnvironment.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -21,13 +23,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-inline int envNumber(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 struct ReadMeasure {
     double seconds = 0;

@@ -6,6 +6,7 @@
 // Needs the server of scripts/test-servers (TAVO_TEST_PG_* in the environment).
 // TAVO_BENCH_ROUNDS sets the number of rounds (9), TAVO_BENCH_STEPS the statements a round (300).
 
+#include "BenchEnvironment.h"
 #include "BenchServers.h"
 #include "Spread.h"
 #include "drivers/postgres/PostgreSQLDriver.h"
@@ -21,12 +22,6 @@
 
 namespace {
 
-int envCount(const char *name, int fallback)
-{
-    const QByteArray value = qgetenv(name);
-    return value.isEmpty() ? fallback : value.toInt();
-}
-
 QString statementFor(const QString &table, int step)
 {
     return QStringLiteral("SELECT * FROM %1 WHERE id = %2").arg(table).arg(1 + step % 1000);
@@ -37,7 +32,7 @@ QString statementFor(const QString &table, int step)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = envCount("TAVO_BENCH_ROUNDS", 9), steps = envCount("TAVO_BENCH_STEPS", 300);
+    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 9), steps = envNumber("TAVO_BENCH_STEPS", 300);
     if (!benchServerIsSet("pg_editor_select", "TAVO_TEST_PG"))
         return 1;
     const QString url = postgresServerUrl();

@@ -9,6 +9,7 @@
 // environment). TAVO_BENCH_DELAY_MS sets the delay each way (10), TAVO_BENCH_ROUNDS the rounds (3).
 // Exits 1 when an action takes more flights than its target.
 
+#include "BenchEnvironment.h"
 #include "BenchServers.h"
 #include "Spread.h"
 #include "support/FlightCountingProxy.h"
@@ -23,12 +24,6 @@
 #include <memory>
 
 namespace {
-
-int envCount(const char *name, int fallback)
-{
-    const QByteArray value = qgetenv(name);
-    return value.isEmpty() ? fallback : value.toInt();
-}
 
 struct Timed {
     double milliseconds = 0;
@@ -97,8 +92,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (!benchServerIsSet("remote_round_trips", "TAVO_TEST_PG") || !benchServerIsSet("remote_round_trips", "TAVO_TEST_MYSQL"))
         return 1;
-    const std::chrono::milliseconds delay(envCount("TAVO_BENCH_DELAY_MS", 10));
-    const int rounds = envCount("TAVO_BENCH_ROUNDS", 3);
+    const std::chrono::milliseconds delay(envNumber("TAVO_BENCH_DELAY_MS", 10));
+    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 3);
     std::printf("each chunk held %lld ms each way (a round trip of %lld ms); %d alternating rounds\n",
                 static_cast<long long>(delay.count()), static_cast<long long>(2 * delay.count()), rounds);
     const bool postgres = runEngine("postgres", qEnvironmentVariableIntValue("TAVO_TEST_PG_PORT"), rounds, delay, postgresRemoteActions);

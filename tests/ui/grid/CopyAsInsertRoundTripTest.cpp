@@ -5,7 +5,6 @@
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
 #include "support/SQLiteValueCases.h"
-#include "support/WaitUntil.h"
 
 #include "platform/NotificationCenter.h"
 #include "ui/grid/CustomTableView.h"
@@ -20,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 // The grid's Copy Rows As > INSERT Statement of a table's page, run on a twin of the table, stores
 // the same rows: SQLite's values each in its storage class, and on every engine the rows of a
@@ -225,35 +223,17 @@ protected:
     std::unique_ptr<SQLEngines::EngineUnderTest> engine;
 };
 
-// A value the page did not read (PostgreSQL: its column's type changed between the catalog read
-// and the page's SELECT; MariaDB: the filter statement leaves its column out) is never copied as
-// NULL: no copy of the menu touches the clipboard, and the alert names the cell.
+// A value the page did not read (MariaDB: the filter statement leaves its column out; PostgreSQL
+// reads a page again where a column's type changed under it) is never copied as NULL: no copy of
+// the menu touches the clipboard, and the alert names the cell.
 TEST_P(CopyOfUnreadValues, NoCopyWritesAValueThatWasNotRead)
 {
     const QString table = engine->qualified(QStringLiteral("kept"));
     engine->run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, c int)").arg(table));
     engine->run(QStringLiteral("INSERT INTO %1 VALUES (1, 5), (2, 6)").arg(table));
-    QueryResult page;
-    if (GetParam() == Engine::postgres) {
-        // Another session changes the type and holds its lock until the page's SELECT waits for it.
-        PostgreSQLDriver other;
-        other.connect(engine->connectionUrl());
-        other.executeRawQuery(QStringLiteral("BEGIN"), std::nullopt);
-        other.executeRawQuery(QStringLiteral("ALTER TABLE %1 ALTER COLUMN c TYPE bit(3) USING B'101'").arg(table), std::nullopt);
-        std::thread reading([&] { page = engine->driver().findDocuments("kept", engine->schema(), {}, 0, 100, QStringLiteral("id"), true); });
-        const bool waits = waitUntil([&] {
-            return firstCell(other.executeRawQuery(
-                       QStringLiteral("SELECT count(*) AS v FROM pg_locks WHERE NOT granted AND relation = '%1'::regclass").arg(table),
-                       std::nullopt)) == "1";
-        });
-        other.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt);
-        reading.join();
-        ASSERT_TRUE(waits);
-    } else {
-        DatabaseValueMap filter;
-        filter.insert(QStringLiteral("rawQuery"), DatabaseValue::makeString(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table)));
-        page = engine->driver().findDocuments("kept", engine->schema(), filter, 0, 100, std::nullopt, true);
-    }
+    DatabaseValueMap filter;
+    filter.insert(QStringLiteral("rawQuery"), DatabaseValue::makeString(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table)));
+    const QueryResult page = engine->driver().findDocuments("kept", engine->schema(), filter, 0, 100, std::nullopt, true);
     ASSERT_EQ(page.rowCount(), 2);
     ASSERT_EQ(page.columnNames(), (QStringList{"id", "c"}));
     EXPECT_EQ(cellText(page, 0, "id"), "1");
@@ -267,6 +247,6 @@ TEST_P(CopyOfUnreadValues, NoCopyWritesAValueThatWasNotRead)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, CopyOfUnreadValues, testing::Values(Engine::postgres, Engine::mariadb), SQLEngines::engineName);
+INSTANTIATE_TEST_SUITE_P(Engine, CopyOfUnreadValues, testing::Values(Engine::mariadb), SQLEngines::engineName);
 
 } // namespace
