@@ -1,8 +1,8 @@
 """PostgreSQL ranges, dates before Christ, fractions of a second and "char" bytes show in the grid as
 the server writes them, an empty or unbounded range among them, and an edited range and timestamp
 committed from the grid are stored as typed. A page read while another session changes a column's
-type holds no value of that column, and Copy Rows As says which value was not read instead of
-copying it as NULL."""
+type reads that column again in its new type, so Copy Rows As copies the rows with no value left
+out."""
 
 import os
 import subprocess
@@ -39,18 +39,17 @@ def run(j):
         p.wait_until(f"the server holds {expected!r}", lambda: j.psql(ROWS) == expected, timeout=10)
 
     retype_while_the_page_is_read(j, grid)
-    with p.step("Copy Rows As > INSERT Statement names the value that was not read"):
+    with p.step("the retyped column shows its new values, read again"):
+        p.wait_until("each row's n reads 101", lambda: len(p.find_all("table cell", "101", within=grid)) == 3, timeout=10)
+    with p.step("Copy Rows As > INSERT Statement copies the rows, no value left out"):
         cell = p.find("table cell", "0044-03-15 BC", within=grid)
         p.click(cell)
         p.click(cell, button=3)
         p.hover(p.menu_item("Copy Rows As", timeout=10))
         p.key("Right")
         p.click(p.menu_item("INSERT Statement", timeout=10))
-        alert = p.window(role="alert", name="The rows were not copied")
-        p.find("label", contains='The value of "n" in row 1 was not read', within=alert)
-        p.click(p.find("push button", "OK", within=alert))
-        p.wait_until("the alert closed", lambda: not alert.showing)
-
+        p.absent("menu item", "INSERT Statement", timeout=10)
+        assert not [w for w in p.app.children() if w.showing and w.role == "alert"], "the copy showed an alert"
 
 def retype_while_the_page_is_read(j, grid):
     """Another session changes n's type and holds its lock until the grid's refreshed page waits for it."""
