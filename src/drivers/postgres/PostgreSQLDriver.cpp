@@ -178,6 +178,8 @@ DatabaseWrapper PostgreSQLDriver::connectPool(const PgConnectParams &params, con
     }
     endUserBlock();
     m_pool = std::move(pool);
+    // The types are read again, with the new session's first statement.
+    m_databaseTypes.clear();
     m_isConnected = true;
     return DatabaseWrapper{configuration->databaseName, std::nullopt, std::nullopt, {}, {}, {}};
 }
@@ -192,6 +194,7 @@ DatabaseWrapper PostgreSQLDriver::connectDirect(const QString &connectionString)
     } catch (const std::exception &error) {
         throw DatabaseError(Code::connectionFailed, QStringLiteral("Failed to establish PostgreSQL connection: ") + errorText(error));
     }
+    m_databaseTypes.clear();
     m_isConnected = true;
     return DatabaseWrapper{params.databaseName, std::nullopt, std::nullopt, {}, {}, {}};
 }
