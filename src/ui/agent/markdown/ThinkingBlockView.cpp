@@ -135,12 +135,14 @@ public:
         setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, block, &ThinkingBlockView::toggleExpanded);
     }
+    // The block is going: the header, hidden as the block's window closes, tells it nothing more.
+    void forgetBlock() { m_block = nullptr; }
 
 protected:
     void paintButton(QPainter &painter, bool dark) override
     {
         painter.setRenderHint(QPainter::Antialiasing);
-        if (!m_block->m_chevronVisible)
+        if (!m_block || !m_block->m_chevronVisible)
             return;
         block_painting::drawSymbol(painter, this, m_block->chevronSymbolName(), chevronSize,
                                    QRectF(width() - titleInset - chevronWidth, 0, chevronWidth, height()),
@@ -150,7 +152,8 @@ protected:
     void setHovering(bool hovering) override
     {
         PaintedButton::setHovering(hovering);
-        m_block->setHovering(hovering);
+        if (m_block)
+            m_block->setHovering(hovering);
     }
 
 private:
@@ -179,7 +182,10 @@ ThinkingBlockView::ThinkingBlockView(const QString &content, qint64 duration, bo
     layoutContent();
 }
 
-ThinkingBlockView::~ThinkingBlockView() = default;
+ThinkingBlockView::~ThinkingBlockView()
+{
+    m_headerArea->forgetBlock();
+}
 
 QWidget *ThinkingBlockView::headerArea() const
 {
