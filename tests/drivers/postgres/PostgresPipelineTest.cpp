@@ -79,6 +79,11 @@ TEST_F(PostgresPipeline, ATimeOutCancelsTheStatementAndTheLaterGroupsStillRun)
     PgPipeline pipeline;
     pipeline.add(PgPipeline::Statement{.sql = QStringLiteral("SELECT pg_sleep(30)"), .limit = std::chrono::seconds(1)});
     pipeline.sync();
+    // The server signals a cancelled backend twice (its process, then its process group): on a
+    // loaded machine the second signal can end the statement right after the cancelled one. A
+    // short sleep takes it, so that what the test reads is whether the groups after ran.
+    pipeline.add(QStringLiteral("SELECT pg_sleep(0.5)"));
+    pipeline.sync();
     pipeline.add(QStringLiteral("SELECT set_config('tavo_test.after', 'ran', false)"));
     QElapsedTimer clock;
     clock.start();
