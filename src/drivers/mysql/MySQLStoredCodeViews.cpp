@@ -79,7 +79,7 @@ bool MySQLStoredCodeViews::lookUp(MySQLClientConnection &connection, const QList
 {
     bool learning = !m_known;
     if (learning)
-        m_known.emplace();
+        m_known = Known{};
     // Kept once every look-up has answered, so that the names the views found read are asked for
     // again after one that failed.
     QSet<FoundName> foundNames;
