@@ -6,7 +6,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -174,9 +173,9 @@ void DatabaseDriver::holdStopOnServer(std::function<void()> cancel)
     if (!m_stopState->stops() || !m_stopState->inFlight || m_stopState->resending)
         return;
     m_stopState->resending = true;
-    std::thread([state = m_stopState, cancel = std::move(cancel), target = m_stopState->statement,
-                 hold = std::make_shared<ExitWait::Hold>()] { state->resendUntilAnswered(cancel, target); })
-        .detach();
+    ExitWait::startHeld([state = m_stopState, cancel = std::move(cancel), target = m_stopState->statement] {
+        state->resendUntilAnswered(cancel, target);
+    });
 }
 
 void DatabaseDriver::runStoppable(const std::function<void()> &statement)

@@ -3,16 +3,14 @@
 #include "platform/Crypto.h"
 #include "platform/ExitWait.h"
 
-#include <optional>
-
 struct DatabaseDriverBox::Queue {
+    explicit Queue(std::unique_ptr<DatabaseDriver> used) : driver(std::move(used)) { }
+
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool closing = false;
     std::unique_ptr<DatabaseDriver> driver;
-    // Taken when the box is dropped: the program's exit waits for the last calls and the driver's end.
-    std::optional<ExitWait::Hold> ending;
 
     void work()
     {
@@ -29,27 +27,25 @@ struct DatabaseDriverBox::Queue {
             job();
         }
         // The driver goes on the thread that used it, after its last call; so does what OpenSSL
-        // keeps for a thread whose driver spoke TLS, which this detached thread must not leave to
-        // its own end (at the program's exit that races with OpenSSL's clean-up).
+        // keeps for a thread whose driver spoke TLS.
         driver.reset();
         Crypto::releaseThreadState();
-        std::lock_guard lock(mutex);
-        ending.reset();
     }
 };
 
 DatabaseDriverBox::DatabaseDriverBox(std::unique_ptr<DatabaseDriver> driver)
-    : m_driver(driver.get()), m_queue(std::make_shared<Queue>())
+    : m_driver(driver.get()),
+      m_queue(std::make_shared<Queue>(std::move(driver))),
+      m_thread([queue = m_queue] { queue->work(); })
 {
-    m_queue->driver = std::move(driver);
-    std::thread([queue = m_queue] { queue->work(); }).detach();
 }
 
 DatabaseDriverBox::~DatabaseDriverBox()
 {
     std::lock_guard lock(m_queue->mutex);
     m_queue->closing = true;
-    m_queue->ending.emplace();
+    // The program's exit waits for the last calls and the driver's end.
+    m_thread.holdExit();
     m_queue->wake.notify_one();
 }
 

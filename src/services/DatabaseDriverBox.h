@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DatabaseDriver.h"
+#include "platform/ExitWait.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -67,4 +68,5 @@ private:
 
     DatabaseDriver *m_driver;
     std::shared_ptr<Queue> m_queue;
+    ExitWait::Thread m_thread;
 };

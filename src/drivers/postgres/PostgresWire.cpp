@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 Q_LOGGING_CATEGORY(lcPostgresWire, "tavo.postgres.wire", QtInfoMsg)
 
@@ -538,14 +537,14 @@ void PgConnection::interrupt()
     };
     auto state = std::make_shared<CancelState>();
     if (PGcancel *cancel = PQgetCancel(m_connection)) {
-        std::thread([cancel, state, hold = std::make_shared<ExitWait::Hold>()] {
+        ExitWait::startHeld([cancel, state] {
             char error[256];
             const bool sent = PQcancel(cancel, error, sizeof error);
             PQfreeCancel(cancel);
             std::lock_guard lock(state->mutex);
             state->sent = sent;
             state->done.notify_all();
-        }).detach();
+        });
     }
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     bool sent = false;
