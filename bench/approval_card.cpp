@@ -95,29 +95,47 @@ struct Timing {
     double longestStall;
 };
 
+// A clock started with it, and the longest stretch the main loop went without a turn since.
+class LoopStalls {
+public:
+    LoopStalls()
+    {
+        m_ticker.setInterval(0);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+        m_ticker.start();
+        m_clock.start();
+    }
+
+    double elapsed() const { return elapsedMilliseconds(m_clock); }
+    // Counts the stretch up to now, as a turn of the loop would.
+    void tick()
+    {
+        const double now = elapsed();
+        m_longest = std::max(m_longest, now - m_lastTick);
+        m_lastTick = now;
+    }
+    double longest() const { return m_longest; }
+    void stop() { m_ticker.stop(); }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    double m_lastTick = 0;
+    double m_longest = 0;
+};
+
 // Runs start, then the main loop until done holds, then paints the panel: the time from start to
 // the painted frame, and the longest stretch the loop went without a turn.
 Timing onTheLoop(QWidget *panel, const std::function<void()> &start, const std::function<bool()> &done)
 {
-    QElapsedTimer clock;
-    double lastTick = 0, longest = 0;
-    const auto tick = [&] {
-        const double now = elapsedMilliseconds(clock);
-        longest = std::max(longest, now - lastTick);
-        lastTick = now;
-    };
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, tick);
-    ticker.start();
-    clock.start();
+    LoopStalls stalls;
     start();
     while (!done())
         QApplication::processEvents();
     panel->repaint();
     QApplication::processEvents();
-    tick();
-    return {elapsedMilliseconds(clock), longest};
+    stalls.tick();
+    return {stalls.elapsed(), stalls.longest()};
 }
 
 struct Drag {
@@ -130,36 +148,26 @@ struct Drag {
 // width back, untimed, once that holds.
 Drag dragged(ChatPanel *panel, const std::function<bool()> &laidOut)
 {
-    QElapsedTimer clock;
-    double lastTick = 0, longest = 0, slowest = 0;
-    const auto tick = [&] {
-        const double now = elapsedMilliseconds(clock);
-        longest = std::max(longest, now - lastTick);
-        lastTick = now;
-    };
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, tick);
-    ticker.start();
-    clock.start();
+    LoopStalls stalls;
+    double slowest = 0;
     for (int step = 1; step <= dragSteps; ++step) {
-        const double start = elapsedMilliseconds(clock);
+        const double start = stalls.elapsed();
         panel->resize(panelSize.width() - step * dragStepPixels, panelSize.height());
         // The panel places the card again once the statement's new height is known.
         QApplication::processEvents();
         panel->repaint();
-        slowest = std::max(slowest, elapsedMilliseconds(clock) - start);
-        while (elapsedMilliseconds(clock) - start < pointerMoveMilliseconds)
+        slowest = std::max(slowest, stalls.elapsed() - start);
+        while (stalls.elapsed() - start < pointerMoveMilliseconds)
             QApplication::processEvents();
     }
-    const double lastStep = elapsedMilliseconds(clock);
+    const double lastStep = stalls.elapsed();
     while (!laidOut())
         QApplication::processEvents();
     panel->repaint();
     QApplication::processEvents();
-    tick();
-    const Drag drag{slowest, longest, elapsedMilliseconds(clock) - lastStep};
-    ticker.stop();
+    stalls.tick();
+    const Drag drag{slowest, stalls.longest(), stalls.elapsed() - lastStep};
+    stalls.stop();
     panel->resize(panelSize);
     while (!laidOut())
         QApplication::processEvents();
