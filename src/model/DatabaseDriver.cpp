@@ -27,6 +27,45 @@ QueryStoppedError::QueryStoppedError(qsizetype ran, qsizetype statements)
 {
 }
 
+namespace {
+
+QString lostMessage(ConnectionLostError::Outcome outcome)
+{
+    return outcome == ConnectionLostError::Outcome::mayHaveRun
+               ? QStringLiteral("The connection to the server was lost after the statement was sent: the server may have run it")
+               : QStringLiteral("The connection to the server was lost before the statement was sent: the server did not run it");
+}
+
+// The first line of a statement, enough to tell which one of a script it was.
+QString statementHead(const QString &statement)
+{
+    const QString line = statement.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    constexpr qsizetype longest = 80;
+    return line.size() > longest ? line.left(longest) + QStringLiteral("...") : line;
+}
+
+} // namespace
+
+ConnectionLostError::ConnectionLostError(Outcome outcome, std::optional<QString> statement)
+    : DatabaseError(Code::connectionFailed, lostMessage(outcome), std::nullopt, std::nullopt, std::nullopt, std::move(statement)),
+      outcome(outcome)
+{
+}
+
+ConnectionLostError::ConnectionLostError(Outcome outcome, qsizetype ran, qsizetype statements, const QString &statement)
+    : DatabaseError(Code::connectionFailed,
+                    (outcome == Outcome::mayHaveRun
+                         ? QStringLiteral("The connection to the server was lost after %1 of %2 statements: the server may have run statement %3, %4")
+                         : QStringLiteral("The connection to the server was lost after %1 of %2 statements: statement %3, %4, was not sent"))
+                        .arg(ran)
+                        .arg(statements)
+                        .arg(ran + 1)
+                        .arg(statementHead(statement)),
+                    std::nullopt, std::nullopt, std::nullopt, statement),
+      outcome(outcome)
+{
+}
+
 // The Stop of the call in progress, and the stoppable statement in flight that it must still reach.
 struct DatabaseDriver::StopState {
     std::mutex mutex;
@@ -213,6 +252,10 @@ void DatabaseDriver::runScript(const QStringList &statements, const std::functio
         }
     } catch (const QueryStoppedError &) {
         throw QueryStoppedError(ran, statements.size());
+    } catch (const ConnectionLostError &lost) {
+        if (statements.size() > 1)
+            throw ConnectionLostError(lost.outcome, ran, statements.size(), statements.at(ran));
+        throw;
     }
 }
 

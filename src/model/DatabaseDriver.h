@@ -72,6 +72,19 @@ public:
     QueryStoppedError(qsizetype ran, qsizetype statements);
 };
 
+// The failure of a statement whose connection broke. Whether the statement had left for the server
+// decides what the user may do next: one that was sent may have run (running it again could write
+// twice), one that was not never ran. A script tells how many of its statements had answered and
+// which one's outcome is unknown. Engines throw it where the link broke; runScript adds the count.
+class ConnectionLostError : public DatabaseError {
+public:
+    enum class Outcome { notSent, mayHaveRun };
+    ConnectionLostError(Outcome outcome, std::optional<QString> statement = std::nullopt);
+    // The same loss inside a script: ran statements had answered before the one given.
+    ConnectionLostError(Outcome outcome, qsizetype ran, qsizetype statements, const QString &statement);
+    Outcome outcome;
+};
+
 // The interface every driver implements. Drivers are plain blocking objects (one thread at a
 // time; services run each driver on its own worker). Every operation may throw DatabaseError
 // except disconnect, currentEnvironment, cancelSubscription, clearSubscriptionCache and
