@@ -1,12 +1,9 @@
 #include "support/PostgresRemoteActions.h"
 
 #include "drivers/postgres/PostgreSQLDriver.h"
-#include "drivers/postgres/PostgresClientLibrary.h"
 #include "support/CellText.h"
+#include "support/PlainPostgresClient.h"
 #include "support/TestServers.h"
-
-#include <dlfcn.h>
-#include <libpq-fe.h>
 
 #include <stdexcept>
 
@@ -20,69 +17,6 @@ void check(bool holds, const QString &what)
 {
     if (!holds)
         throw std::runtime_error(what.toStdString());
-}
-
-// Plain libpq, called as psql calls it. The program opens libpq on its first connection instead
-// of linking it, and so do the programs of the tests: its functions are looked up in the library
-// the driver opened.
-struct PlainLibpq {
-    decltype(&PQconnectdb) connectdb;
-    decltype(&PQstatus) status;
-    decltype(&PQerrorMessage) errorMessage;
-    decltype(&PQexec) exec;
-    decltype(&PQresultStatus) resultStatus;
-    decltype(&PQresultErrorMessage) resultErrorMessage;
-    decltype(&PQclear) clear;
-    decltype(&PQfinish) finish;
-};
-
-const PlainLibpq &plainLibpq()
-{
-    static const PlainLibpq functions = [] {
-        if (const std::optional<std::string> failure = loadPostgresClientLibrary())
-            throw std::runtime_error(*failure);
-        void *library = dlopen(TAVO_LIBPQ_SONAME, RTLD_NOW | RTLD_NOLOAD);
-        check(library, QStringLiteral("libpq is not open"));
-        const auto find = [library](const char *name) {
-            void *function = dlsym(library, name);
-            check(function, QStringLiteral("libpq has no ") + QLatin1String(name));
-            return function;
-        };
-        return PlainLibpq{
-            reinterpret_cast<decltype(&PQconnectdb)>(find("PQconnectdb")),
-            reinterpret_cast<decltype(&PQstatus)>(find("PQstatus")),
-            reinterpret_cast<decltype(&PQerrorMessage)>(find("PQerrorMessage")),
-            reinterpret_cast<decltype(&PQexec)>(find("PQexec")),
-            reinterpret_cast<decltype(&PQresultStatus)>(find("PQresultStatus")),
-            reinterpret_cast<decltype(&PQresultErrorMessage)>(find("PQresultErrorMessage")),
-            reinterpret_cast<decltype(&PQclear)>(find("PQclear")),
-            reinterpret_cast<decltype(&PQfinish)>(find("PQfinish")),
-        };
-    }();
-    return functions;
-}
-
-// The statements psql sends, one simple query each (several in one text travel together).
-void plainExec(PGconn *connection, const QString &sql)
-{
-    const PlainLibpq &pq = plainLibpq();
-    PGresult *result = pq.exec(connection, sql.toUtf8().constData());
-    const ExecStatusType status = pq.resultStatus(result);
-    const QString message = QString::fromUtf8(pq.resultErrorMessage(result));
-    pq.clear(result);
-    check(status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK, QStringLiteral("plain libpq: ") + message);
-}
-
-PGconn *plainConnection(const TestServers::Address &relayed)
-{
-    const PlainLibpq &pq = plainLibpq();
-    const QString options = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5 sslmode=disable")
-                                .arg(relayed.host)
-                                .arg(relayed.port)
-                                .arg(relayed.user, relayed.password, relayed.database);
-    PGconn *connection = pq.connectdb(options.toUtf8().constData());
-    check(pq.status(connection) == CONNECTION_OK, QStringLiteral("plain libpq: ") + QString::fromUtf8(pq.errorMessage(connection)));
-    return connection;
 }
 
 class PostgresActions final : public RemoteActionSet {
@@ -105,9 +39,9 @@ private:
     QString m_schema;
     PostgreSQLDriver m_admin; // straight to the server, beside the relay
     PostgreSQLDriver m_driver;
-    PGconn *m_plain = nullptr;
+    std::unique_ptr<PlainPostgresClient> m_plain;
     std::unique_ptr<PostgreSQLDriver> m_connecting;
-    PGconn *m_plainConnecting = nullptr;
+    std::unique_ptr<PlainPostgresClient> m_plainConnecting;
     int m_edits = 0;
     int m_scriptRows = 0;
     std::vector<RemoteAction> m_actions;
@@ -129,8 +63,8 @@ PostgresActions::PostgresActions(const TestServers::Address &server, int relayPo
                             std::nullopt);
     const QString relayUrl = TestServers::url(m_relayed, QStringLiteral("postgres"), TestServers::Password::included);
     m_driver.connect(relayUrl);
-    m_plain = plainConnection(m_relayed);
-    plainExec(m_plain, QStringLiteral("SET search_path TO %1, public").arg(m_schema));
+    m_plain = std::make_unique<PlainPostgresClient>(m_relayed);
+    m_plain->exec(QStringLiteral("SET search_path TO %1, public").arg(m_schema));
 
     const QString seven = QStringLiteral("SELECT id, label FROM items WHERE id = 7");
     const auto nothing = [] { };
@@ -153,7 +87,7 @@ PostgresActions::PostgresActions(const TestServers::Address &server, int relayPo
              check(results.size() == 1, QStringLiteral("one result"));
              expectItemSeven(results.first(), "editor");
          },
-         [this, seven] { plainExec(m_plain, seven); }},
+         [this, seven] { m_plain->exec(seven); }},
         {QStringLiteral("editor: one SELECT, without a schema"), 1, nothing,
          [this] {
              const QList<QueryResult> results =
@@ -161,7 +95,7 @@ PostgresActions::PostgresActions(const TestServers::Address &server, int relayPo
              check(results.size() == 1, QStringLiteral("one result"));
              expectItemSeven(results.first(), "editor");
          },
-         [this, seven] { plainExec(m_plain, seven); }},
+         [this, seven] { m_plain->exec(seven); }},
         {QStringLiteral("editor: a script of %1 INSERTs").arg(scriptLength), scriptLength + 1, nothing,
          [this] {
              QString script;
@@ -174,7 +108,7 @@ PostgresActions::PostgresActions(const TestServers::Address &server, int relayPo
          },
          [this] {
              for (int i = 0; i < scriptLength; ++i)
-                 plainExec(m_plain, QStringLiteral("INSERT INTO script_rows VALUES (%1, 'plain')").arg(++m_scriptRows));
+                 m_plain->exec(QStringLiteral("INSERT INTO script_rows VALUES (%1, 'plain')").arg(++m_scriptRows));
          }},
         {QStringLiteral("grid: first page, schema not cached"), 2, uncachedSchema,
          [this, page] {
@@ -182,14 +116,14 @@ PostgresActions::PostgresActions(const TestServers::Address &server, int relayPo
              expectFirstPage(page());
          },
          [this, plainPage] {
-             plainExec(m_plain, QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+             m_plain->exec(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
                                                "WHERE table_schema = '%1' AND table_name = 'items'")
                                     .arg(m_schema));
-             plainExec(m_plain, plainPage);
+             m_plain->exec(plainPage);
          }},
         {QStringLiteral("grid: first page, schema cached"), 1, cachedSchema, [this, page] { expectFirstPage(page()); },
-         [this, plainPage] { plainExec(m_plain, plainPage); }},
-        {QStringLiteral("grid: the page's row count"), 1, cachedSchema, count, [this, plainCount] { plainExec(m_plain, plainCount); }},
+         [this, plainPage] { m_plain->exec(plainPage); }},
+        {QStringLiteral("grid: the page's row count"), 1, cachedSchema, count, [this, plainCount] { m_plain->exec(plainCount); }},
         {QStringLiteral("row Commit: the write"), 2, cachedSchema, [this] { commitEdit(); }, [this] { plainCommitEdit(); }},
         {QStringLiteral("row Commit: the write, the page and count read again"), 4, cachedSchema,
          [this, page, count] {
@@ -199,12 +133,12 @@ PostgresActions::PostgresActions(const TestServers::Address &server, int relayPo
          },
          [this, plainPage, plainCount] {
              plainCommitEdit();
-             plainExec(m_plain, plainPage);
-             plainExec(m_plain, plainCount);
+             m_plain->exec(plainPage);
+             m_plain->exec(plainCount);
          }},
         {QStringLiteral("read-only query"), 2, nothing,
          [this, seven] { expectItemSeven(m_driver.executeReadOnlyQuery(seven, m_schema), "read-only query"); },
-         [this, seven] { plainExec(m_plain, seven); }},
+         [this, seven] { m_plain->exec(seven); }},
         {QStringLiteral("grid filter: the page"), 2, nothing,
          [this] {
              // The grid's filter names its table in full; the page stands in no schema of the tab's.
@@ -213,19 +147,18 @@ PostgresActions::PostgresActions(const TestServers::Address &server, int relayPo
              expectItemSeven(m_driver.findDocuments(QStringLiteral("items"), m_schema, filter, 0, pageSize, std::nullopt, true),
                              "filter");
          },
-         [this, seven] { plainExec(m_plain, seven); }},
+         [this, seven] { m_plain->exec(seven); }},
         {QStringLiteral("agent's read, with the agent's limits"), 3, nothing,
          [this, seven] {
              const ReadOnlyQueryLimits agent{.maxRows = 10000, .timeLimit = std::chrono::seconds(30),
                                              .author = ReadOnlyQueryAuthor::agent};
              expectItemSeven(m_driver.executeReadOnlyQuery(seven, m_schema, agent), "agent's read");
          },
-         [this, seven] { plainExec(m_plain, seven); }},
+         [this, seven] { m_plain->exec(seven); }},
         {QStringLiteral("connect until the first list of tables"), 6,
          [this] {
              m_connecting.reset();
-             if (m_plainConnecting)
-                 plainLibpq().finish(std::exchange(m_plainConnecting, nullptr));
+             m_plainConnecting.reset();
          },
          [this] { connectToFirstTableList(); }, [this] { plainConnectToFirstTableList(); }},
     };
@@ -234,10 +167,8 @@ PostgresActions::PostgresActions(const TestServers::Address &server, int relayPo
 PostgresActions::~PostgresActions()
 {
     m_connecting.reset();
-    if (m_plainConnecting)
-        plainLibpq().finish(m_plainConnecting);
-    if (m_plain)
-        plainLibpq().finish(m_plain);
+    m_plainConnecting.reset();
+    m_plain.reset();
     m_driver.disconnect();
     m_admin.executeRawQuery(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(m_schema), std::nullopt);
 }
@@ -268,7 +199,7 @@ void PostgresActions::commitEdit()
 
 void PostgresActions::plainCommitEdit()
 {
-    plainExec(m_plain, QStringLiteral("BEGIN; UPDATE items SET label = '%1' WHERE id = 3; COMMIT").arg(nextLabel()));
+    m_plain->exec(QStringLiteral("BEGIN; UPDATE items SET label = '%1' WHERE id = 3; COMMIT").arg(nextLabel()));
 }
 
 void PostgresActions::connectToFirstTableList()
@@ -296,10 +227,10 @@ void PostgresActions::connectToFirstTableList()
 
 void PostgresActions::plainConnectToFirstTableList()
 {
-    m_plainConnecting = plainConnection(m_relayed);
-    plainExec(m_plainConnecting, QStringLiteral("SELECT datname FROM pg_database WHERE datistemplate = false"));
-    plainExec(m_plainConnecting, QStringLiteral("SELECT schema_name FROM information_schema.schemata"));
-    plainExec(m_plainConnecting,
+    m_plainConnecting = std::make_unique<PlainPostgresClient>(m_relayed);
+    m_plainConnecting->exec(QStringLiteral("SELECT datname FROM pg_database WHERE datistemplate = false"));
+    m_plainConnecting->exec(QStringLiteral("SELECT schema_name FROM information_schema.schemata"));
+    m_plainConnecting->exec(
               QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public';"
                              "SELECT p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public'"));
 }
