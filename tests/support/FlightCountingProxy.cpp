@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -159,7 +160,9 @@ void FlightCountingProxy::serve()
                 return true;
             if (!clientWaiting)
                 clientWaiting = clientWaits();
-            return *clientWaiting;
+            // What the waiting client wrote before it waited is read first, in the flight it ends.
+            int unread = 0;
+            return *clientWaiting && (::ioctl(relay.toServer.from, FIONREAD, &unread) != 0 || unread == 0);
         };
         bool holdsForClient = false;
         for (const auto &relay : relays) {
