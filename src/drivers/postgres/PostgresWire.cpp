@@ -1,7 +1,6 @@
 #include "drivers/postgres/PostgresWire.h"
 
 #include "drivers/postgres/PostgresClientLibrary.h"
-#include "drivers/postgres/PostgresPipeline.h"
 #include "platform/ExitWait.h"
 
 #include <QHash>
@@ -427,54 +426,6 @@ bool PgConnection::isOutsideTransaction() const
     return m_connection && PQtransactionStatus(m_connection) == PQTRANS_IDLE;
 }
 
-namespace {
-
-// The session's own search path, kept on the server while a schema stands in front of it ("" once
-// it is put back). A prefix set while one is kept builds on the kept path, not on the prefixed one;
-// a failure that undoes the prefix undoes its keeping with it, so what is kept is never older than
-// the session's path.
-const QString keepSessionSearchPath = QStringLiteral(
-    "SELECT CASE WHEN COALESCE(current_setting('tavo.session_search_path', true), '') = '' "
-    "THEN set_config('tavo.session_search_path', current_setting('search_path'), false) END");
-// With nothing kept the list ends in ", ", which the server refuses: the statements after it do not run.
-const QString prefixSearchPath =
-    QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('tavo.session_search_path'), false)");
-const QString putBackSessionSearchPath = QStringLiteral(
-    "SELECT CASE WHEN COALESCE(current_setting('tavo.session_search_path', true), '') <> '' "
-    "THEN set_config('search_path', current_setting('tavo.session_search_path'), false) END, "
-    "set_config('tavo.session_search_path', '', false)");
-
-} // namespace
-
-void PgConnection::prependSearchPath(PgPipeline &pipeline, const QString &quotedSchema)
-{
-    pipeline.add(keepSessionSearchPath);
-    pipeline.add(prefixSearchPath, {PgParam::text(quotedSchema)});
-    m_searchPathPrefixed = true;
-}
-
-void PgConnection::restoreSearchPath(PgPipeline &pipeline)
-{
-    if (!m_searchPathPrefixed)
-        return;
-    pipeline.sync();
-    PgPipeline::Statement restore{.sql = putBackSessionSearchPath};
-    restore.onAnswered = [this](const PgPipelineAnswer &answer) {
-        if (answer.ran())
-            m_searchPathPrefixed = false;
-    };
-    pipeline.add(std::move(restore));
-    pipeline.sync();
-}
-
-void PgConnection::restoreSearchPath(std::chrono::seconds limit)
-{
-    if (!m_searchPathPrefixed)
-        return;
-    exec(putBackSessionSearchPath, {}, limit);
-    m_searchPathPrefixed = false;
-}
-
 bool PgConnection::resetSession(std::chrono::seconds limit)
 {
     if (!isUsable())
@@ -482,7 +433,6 @@ bool PgConnection::resetSession(std::chrono::seconds limit)
     try {
         if (PQtransactionStatus(m_connection) != PQTRANS_IDLE)
             exec(QStringLiteral("ROLLBACK"), {}, limit);
-        restoreSearchPath(limit);
     } catch (const std::exception &error) {
         qCDebug(lcPostgresWire) << "session not reset:" << error.what();
         return false;
@@ -560,11 +510,7 @@ void PgConnection::interrupt()
     if (sent && PQpipelineStatus(m_connection) != PQ_PIPELINE_OFF) {
         finished = drainPipeline(deadline);
     } else if (sent) {
-        while (PQisBusy(m_connection)) {
-            if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
-                break;
-        }
-        finished = !PQisBusy(m_connection);
+        finished = awaitInput(deadline);
         if (finished) {
             while (PGresult *result = PQgetResult(m_connection))
                 PQclear(result);
@@ -583,27 +529,13 @@ PostgresWireError PgConnection::connectionFailure() const
     return statementFailure(m_connection, nullptr);
 }
 
-bool PgConnection::drainPipeline(Clock::time_point deadline)
+bool PgConnection::awaitInput(std::optional<Clock::time_point> deadline)
 {
-    // A null result ends each statement's answer; two in a row mean nothing more comes.
-    int nullsInARow = 0;
-    while (m_pendingSyncs > 0) {
-        while (PQisBusy(m_connection)) {
-            if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
-                return false;
-        }
-        PGresult *result = PQgetResult(m_connection);
-        if (!result) {
-            if (++nullsInARow > 1 || PQstatus(m_connection) == CONNECTION_BAD)
-                return false;
-            continue;
-        }
-        nullsInARow = 0;
-        if (PQresultStatus(result) == PGRES_PIPELINE_SYNC)
-            --m_pendingSyncs;
-        PQclear(result);
+    while (PQisBusy(m_connection)) {
+        if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
+            return false;
     }
-    return PQexitPipelineMode(m_connection);
+    return true;
 }
 
 PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit)
@@ -784,31 +716,6 @@ PgResult PgConnection::readAnswer(const PgRowHandler &onRows, std::optional<std:
         last = PgResult(result);
     }
     return last;
-}
-
-bool PgConnection::readSync()
-{
-    for (int nullsInARow = 0;;) {
-        while (PQisBusy(m_connection)) {
-            if (!waitSocket(PQsocket(m_connection), false, std::nullopt) || !PQconsumeInput(m_connection))
-                break;
-        }
-        if (PQstatus(m_connection) == CONNECTION_BAD)
-            return false;
-        PGresult *result = PQgetResult(m_connection);
-        if (!result) {
-            if (++nullsInARow > 1)
-                return false;
-            continue;
-        }
-        const ExecStatusType status = PQresultStatus(result);
-        PQclear(result);
-        if (status == PGRES_PIPELINE_SYNC) {
-            --m_pendingSyncs;
-            return true;
-        }
-        nullsInARow = 0;
-    }
 }
 
 PgPool::PgPool(std::shared_ptr<const PgConnectParams> params, int maxConnections, std::chrono::seconds limit)
