@@ -311,11 +311,22 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
     }
     std::optional<PgPool::Lease> lease;
     PgConnection *connection = nullptr;
+    if (m_userBlockOpen && (m_userBlockLease || m_directConnection)) {
+        PgConnection &blocks = m_userBlockLease ? m_userBlockLease->connection() : *m_directConnection;
+        if (!blocks.stillOpen()) {
+            // The block ended with its session; the next call starts on a new one.
+            endUserBlock();
+            throw ConnectionLostError(ConnectionLostError::Outcome::notSent);
+        }
+    }
     if (m_pool) {
         lease.emplace(m_userBlockLease ? std::move(*m_userBlockLease) : m_pool->acquire());
         m_userBlockLease.reset();
         connection = &lease->connection();
     } else if (m_directConnection) {
+        // Ended while idle (a restart, a time-out): opened again before anything is sent.
+        if (!m_directConnection->stillOpen() && m_connectionUri)
+            connectDirect(*m_connectionUri);
         connection = m_directConnection.get();
     } else {
         throw DatabaseError(Code::connectionFailed, QStringLiteral("No active connection"));
@@ -378,19 +389,28 @@ void PostgreSQLDriver::inTransaction(const std::function<void(PgStatementRunner 
         // The frame opens with its first statement, in one round trip.
         FrameOpeningRunner runner(connectionRunner);
         bool opened = false;
+        // The frame tells a write lost with its session from one whose COMMIT may have been kept.
+        const auto telling = [](const std::function<void()> &statements, const std::optional<QString> &statement) {
+            try {
+                statements();
+            } catch (const PostgresWireError &error) {
+                postgres::throwIfConnectionLost(error, statement);
+                throw;
+            }
+        };
         const sql::SavepointSession session{
             .run =
                 [&](const QString &frameStatement) {
                     if (!std::exchange(opened, true))
                         runner.holdBack(frameStatement);
                     else
-                        runner.run(frameStatement);
+                        telling([&] { runner.run(frameStatement); }, frameStatement);
                 },
             .inTransaction = [&] { return runner.connection().inTransaction(); },
             .begin = QStringLiteral("BEGIN"),
             .log = lcPostgres,
         };
-        sql::inSavepointFrame(session, [&] { body(runner); });
+        sql::inSavepointFrame(session, [&] { telling([&] { body(runner); }, std::nullopt); });
     });
 }
 
@@ -645,7 +665,13 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
                     const bool last = ++started == statements.size();
-                    results.append(runUsersStatement(runner, statement, std::exchange(prefix, std::nullopt), last));
+                    try {
+                        results.append(runUsersStatement(runner, statement, std::exchange(prefix, std::nullopt), last));
+                    } catch (const PostgresWireError &error) {
+                        // A script counts how far it got from this.
+                        postgres::throwIfConnectionLost(error, statement);
+                        throw;
+                    }
                 });
             } catch (...) {
                 try {
@@ -661,6 +687,8 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error, current);
     } catch (const QueryStoppedError &) {
+        throw;
+    } catch (const ConnectionLostError &) {
         throw;
     } catch (const std::exception &error) {
         throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to execute statement: ") + errorText(error));

@@ -108,10 +108,12 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
     PgPipeline pipeline = given;
     pipeline.sync();
     const std::vector<PgPipeline::Statement> &statements = pipeline.statements();
+    using Outcome = ConnectionLostError::Outcome;
     if (!m_connection)
-        throw PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server"));
+        throw lostUnder(PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server")),
+                        Outcome::notSent);
     if (!PQenterPipelineMode(m_connection))
-        throw connectionFailure();
+        throw lostUnder(connectionFailure(), Outcome::notSent);
     m_pendingSyncs = 0;
     // libpq keeps the row mode of the last statement until a statement starts outside pipeline
     // mode, or the pipeline moves past a Sync: an empty Sync in front makes each statement start
@@ -126,20 +128,31 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
         }
         ++m_pendingSyncs;
     };
-    sync();
     size_t next = 0;
-    for (const size_t end : pipeline.groupEnds()) {
-        for (; next < end; ++next)
-            sendStatement(statements[next].sql, statements[next].params, statements[next].format);
+    try {
         sync();
+        for (const size_t end : pipeline.groupEnds()) {
+            for (; next < end; ++next)
+                sendStatement(statements[next].sql, statements[next].params, statements[next].format);
+            sync();
+        }
+    } catch (const PostgresWireError &failure) {
+        throw lostUnder(failure, Outcome::notSent);
     }
-    flushOut(statements.empty() ? std::nullopt : statements.front().limit);
+    try {
+        flushOut(statements.empty() ? std::nullopt : statements.front().limit);
+    } catch (const PostgresWireError &failure) {
+        // Part of it may have left.
+        throw lostUnder(failure, Outcome::mayHaveRun);
+    }
 
     std::vector<PgPipelineAnswers::Answer> answers(statements.size());
     // When the session is gone, each answer still to come is that, and a statement's own failure
     // (the server's reason for ending it) stays its answer.
     const auto lost = [&](size_t unanswered) {
-        const PostgresWireError failure = connectionFailure();
+        PostgresWireError failure = connectionFailure();
+        // Every statement had left: any of those unanswered may have run.
+        failure.lostOutcome = Outcome::mayHaveRun;
         for (size_t rest = unanswered; rest < statements.size(); ++rest)
             answers[rest].failure = failure;
         closeLost();

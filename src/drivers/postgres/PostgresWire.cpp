@@ -154,10 +154,17 @@ const char *PostgresWireError::what() const noexcept
     return m_what.constData();
 }
 
+void postgres::throwIfConnectionLost(const PostgresWireError &error, const std::optional<QString> &statement)
+{
+    if (error.lostOutcome)
+        throw ConnectionLostError(*error.lostOutcome, statement);
+}
+
 DatabaseError postgres::mapPostgresError(const PostgresWireError &error, const std::optional<QString> &statement)
 {
     using Code = DatabaseError::Code;
     using Kind = PostgresWireError::Kind;
+    throwIfConnectionLost(error, statement);
     switch (error.kind) {
     case Kind::missingPassword: return DatabaseError(Code::authenticationFailed, QStringLiteral("Password required for authentication"));
     case Kind::unsupportedAuthentication: return DatabaseError(Code::authenticationFailed, QStringLiteral("Unsupported authentication mechanism"));
@@ -415,6 +422,20 @@ bool PgConnection::isUsable() const
     return m_connection && PQstatus(m_connection) == CONNECTION_OK;
 }
 
+bool PgConnection::stillOpen()
+{
+    // libpq learns of a close only from a read that finds it: a last error the server sent first
+    // is read before. A few reads at most, so a stream of notices cannot hold the caller.
+    for (int read = 0; read < 8 && isUsable(); ++read) {
+        pollfd fd{PQsocket(m_connection), POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(m_connection))
+            return false;
+    }
+    return isUsable();
+}
+
 bool PgConnection::inTransaction() const
 {
     const PGTransactionStatusType status = PQtransactionStatus(m_connection);
@@ -529,6 +550,17 @@ PostgresWireError PgConnection::connectionFailure() const
     return statementFailure(m_connection, nullptr);
 }
 
+PostgresWireError PgConnection::lostUnder(PostgresWireError failure, ConnectionLostError::Outcome outcome) const
+{
+    using Kind = PostgresWireError::Kind;
+    // A server's own error stays the statement's answer, though the server closes after it.
+    const bool linkFailure = failure.kind == Kind::serverClosedConnection || failure.kind == Kind::clientClosedConnection
+                             || failure.kind == Kind::connectionError;
+    if (linkFailure && !isUsable())
+        failure.lostOutcome = outcome;
+    return failure;
+}
+
 bool PgConnection::awaitInput(std::optional<Clock::time_point> deadline)
 {
     while (PQisBusy(m_connection)) {
@@ -599,25 +631,36 @@ void PgConnection::flushOut(std::optional<std::chrono::seconds> limit)
 PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
                             const PgRowHandler &onRows, PgResultFormat format)
 {
+    using Outcome = ConnectionLostError::Outcome;
     if (!m_connection)
-        throw PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server"));
-    sendStatement(sql, params, format);
-    // Rows then come a few at a time, so the whole answer is never held at once.
+        throw lostUnder(PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server")),
+                        Outcome::notSent);
+    try {
+        sendStatement(sql, params, format);
+        // Rows then come a few at a time, so the whole answer is never held at once.
 #ifdef LIBPQ_HAS_CHUNK_MODE
-    if (onRows && !PQsetChunkedRowsMode(m_connection, rowsPerChunk))
-        throw statementFailure(m_connection, nullptr);
+        if (onRows && !PQsetChunkedRowsMode(m_connection, rowsPerChunk))
+            throw statementFailure(m_connection, nullptr);
 #else
-    if (onRows && !PQsetSingleRowMode(m_connection))
-        throw statementFailure(m_connection, nullptr);
+        if (onRows && !PQsetSingleRowMode(m_connection))
+            throw statementFailure(m_connection, nullptr);
 #endif
-    flushOut(limit);
+    } catch (const PostgresWireError &failure) {
+        throw lostUnder(failure, Outcome::notSent);
+    }
+    try {
+        flushOut(limit);
+    } catch (const PostgresWireError &failure) {
+        // Part of it may have left.
+        throw lostUnder(failure, Outcome::mayHaveRun);
+    }
     std::optional<PostgresWireError> failure;
     bool skipped = false;
     PgResult last = readAnswer(onRows, limit, failure, skipped);
     if (failure)
-        throw *failure;
+        throw lostUnder(*failure, Outcome::mayHaveRun);
     if (PQstatus(m_connection) == CONNECTION_BAD)
-        throw statementFailure(m_connection, nullptr);
+        throw lostUnder(statementFailure(m_connection, nullptr), Outcome::mayHaveRun);
     return last;
 }
 
@@ -738,7 +781,9 @@ PgPool::Lease PgPool::acquire()
         while (!m_idle.empty()) {
             std::unique_ptr<PgConnection> connection = std::move(m_idle.back());
             m_idle.pop_back();
-            if (connection->isUsable())
+            // A server or pooler may have ended an idle session (a restart, a time-out, a
+            // terminated backend): it is dropped before anything is sent on it.
+            if (connection->stillOpen())
                 return Lease(this, std::move(connection));
             --m_total;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DatabaseDriver.h"
 #include "model/DatabaseError.h"
 
 #include <QByteArray>
@@ -119,6 +120,8 @@ public:
     Kind kind;
     QString clientMessage; // libpq's own text, for the debug log only
     std::optional<ServerFields> fields;
+    // For a connection lost under a statement: whether the statement had left for the server.
+    std::optional<ConnectionLostError::Outcome> lostOutcome;
 
     QString kindName() const;
     const char *what() const noexcept override;
@@ -127,9 +130,12 @@ private:
     QByteArray m_what;
 };
 
-// The DatabaseError of a wire-client failure; statement goes to query for plain server errors.
+// The DatabaseError of a wire-client failure; statement goes to query for plain server errors. A
+// connection lost under a statement is thrown as the ConnectionLostError that tells whether it was
+// sent (throwIfConnectionLost), so that `throw mapPostgresError(...)` keeps its type.
 namespace postgres {
 DatabaseError mapPostgresError(const PostgresWireError &error, const std::optional<QString> &statement = std::nullopt);
+void throwIfConnectionLost(const PostgresWireError &error, const std::optional<QString> &statement);
 } // namespace postgres
 
 // The parameters of one libpq connection, every one given explicitly; owns the private
@@ -214,6 +220,9 @@ public:
     // closed), so the connection is never left inside a pipeline; then it is thrown.
     PgPipelineAnswers runPipeline(const PgPipeline &pipeline);
     bool isUsable() const;
+    // Whether an idle connection is still open, found without sending anything: reads what the
+    // server or a pooler sent meanwhile, which ends in a closed socket where it ended the session.
+    bool stillOpen();
     // Inside a transaction block, aborted or not.
     bool inTransaction() const;
     // Idle outside any transaction block (false while a statement runs or the link is lost).
@@ -255,6 +264,8 @@ private:
     void closeLost();
     // The failure of what the connection cannot do now, from libpq's message.
     PostgresWireError connectionFailure() const;
+    // The failure, marked with the statement's outcome where it is the link's and the link is gone.
+    PostgresWireError lostUnder(PostgresWireError failure, ConnectionLostError::Outcome outcome) const;
     pg_conn *m_connection;
     std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads
     int m_pendingSyncs = 0; // the Syncs sent whose answer is not read yet
