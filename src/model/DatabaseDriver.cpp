@@ -56,7 +56,7 @@ ConnectionLostError::ConnectionLostError(Outcome outcome, qsizetype ran, qsizety
     : DatabaseError(Code::connectionFailed,
                     (outcome == Outcome::mayHaveRun
                          ? QStringLiteral("The connection to the server was lost after %1 of %2 statements: the server may have run statement %3, %4")
-                         : QStringLiteral("The connection to the server was lost after %1 of %2 statements: statement %3, %4, was not sent"))
+                         : QStringLiteral("The connection to the server was lost after %1 of %2 statements: statement %3, %4, was not sent, so the server did not run it"))
                         .arg(ran)
                         .arg(statements)
                         .arg(ran + 1)

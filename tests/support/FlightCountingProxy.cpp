@@ -5,12 +5,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,12 +105,38 @@ FlightCountingProxy::~FlightCountingProxy()
 
 void FlightCountingProxy::reset()
 {
+    // Bytes the client wrote before this call count before it, even where the relay has not read
+    // them yet: two passes of the relay begun after it must find nothing to read and hold nothing.
     const auto giveUp = Clock::now() + std::chrono::seconds(5);
-    while (m_heldChunks > 0 && Clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto settle = [&] {
+        m_idlePasses = 0;
+        while (m_idlePasses < 2 && Clock::now() < giveUp) {
+            (void)!::write(m_wake[1], "x", 1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    settle();
     std::this_thread::sleep_for(m_delay);
+    settle();
     m_flights = 0;
     m_connections = 0;
+}
+
+void FlightCountingProxy::countTurnsOfCallingThread()
+{
+    m_followedThread = int(::gettid());
+}
+
+bool FlightCountingProxy::clientWaits() const
+{
+    const int thread = m_followedThread;
+    if (thread == 0)
+        return true;
+    // The state follows the command name, which may hold spaces and parentheses.
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t nameEnd = line.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= line.size() || line[nameEnd + 2] == 'S';
 }
 
 void FlightCountingProxy::serve()
@@ -119,11 +147,27 @@ void FlightCountingProxy::serve()
     char buffer[65536];
     while (!m_stop) {
         const Clock::time_point now = Clock::now();
-        // Passes on what is due; a side that takes no more now is polled for room.
+        // Passes on what is due; a side that takes no more now is polled for room. What is due to a
+        // followed client waits until the client waits, or for a while at most when another thread
+        // reads for it.
         std::optional<Clock::time_point> nextDue;
+        std::optional<bool> clientWaiting;
+        const auto dueNow = [&](const Direction &direction, const Relay &relay) {
+            const Clock::time_point due = direction.held.front().due;
+            if (due > now)
+                return false;
+            if (&direction == &relay.toServer || now - due > std::chrono::seconds(1))
+                return true;
+            if (!clientWaiting)
+                clientWaiting = clientWaits();
+            // What the waiting client wrote before it waited is read first, in the flight it ends.
+            int unread = 0;
+            return *clientWaiting && (::ioctl(relay.toServer.from, FIONREAD, &unread) != 0 || unread == 0);
+        };
+        bool holdsForClient = false;
         for (const auto &relay : relays) {
             for (Direction *direction : {&relay->toServer, &relay->toClient}) {
-                while (!direction->held.empty() && direction->held.front().due <= now) {
+                while (!direction->held.empty() && dueNow(*direction, *relay)) {
                     Chunk &chunk = direction->held.front();
                     if (chunk.bytes.empty()) {
                         ::shutdown(direction->to, SHUT_WR);
@@ -148,6 +192,8 @@ void FlightCountingProxy::serve()
                 }
                 if (!direction->held.empty() && direction->held.front().due > now)
                     nextDue = std::min(nextDue.value_or(direction->held.front().due), direction->held.front().due);
+                else if (!direction->held.empty() && !dueNow(*direction, *relay))
+                    holdsForClient = true;
             }
         }
         relays.erase(std::remove_if(relays.begin(), relays.end(), [](const auto &relay) { return relay->finished(); }),
@@ -161,13 +207,15 @@ void FlightCountingProxy::serve()
                     fds.push_back({direction->from, POLLIN, 0});
                     polled.emplace_back(relay.get(), direction);
                 }
-                if (!direction->held.empty() && direction->held.front().due <= now) {
+                if (!direction->held.empty() && dueNow(*direction, *relay)) {
                     fds.push_back({direction->to, POLLOUT, 0});
                     polled.emplace_back(relay.get(), nullptr);
                 }
             }
         }
         int timeout = 100;
+        if (holdsForClient)
+            nextDue = std::min(nextDue.value_or(now + std::chrono::microseconds(100)), now + std::chrono::microseconds(100));
         if (nextDue)
             timeout = int(std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(*nextDue - now).count()));
         // poll's milliseconds are too coarse for short delays: the last stretch is slept exactly.
@@ -175,9 +223,18 @@ void FlightCountingProxy::serve()
             std::this_thread::sleep_until(*nextDue);
             timeout = 0;
         }
-        if (::poll(fds.data(), fds.size(), timeout) <= 0)
+        if (::poll(fds.data(), fds.size(), timeout) <= 0) {
+            if (m_heldChunks == 0)
+                ++m_idlePasses;
             continue;
+        }
+        bool read = false;
+        if (fds[1].revents & POLLIN) {
+            char wakes[64];
+            (void)!::read(m_wake[0], wakes, sizeof wakes);
+        }
         if (fds[0].revents & POLLIN) {
+            read = true;
             const int client = ::accept(m_listener, nullptr, nullptr);
             const int server = client < 0 ? -1 : loopbackSocket(m_serverPort, false);
             if (server < 0) {
@@ -203,6 +260,7 @@ void FlightCountingProxy::serve()
             const ssize_t n = ::recv(direction->from, buffer, sizeof buffer, 0);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 continue;
+            read = true;
             if (n <= 0) {
                 direction->readingEnded = true;
                 direction->held.push_back({readAt + m_delay, {}});
@@ -215,5 +273,9 @@ void FlightCountingProxy::serve()
             }
             ++m_heldChunks;
         }
+        if (read || m_heldChunks > 0)
+            m_idlePasses = 0;
+        else
+            ++m_idlePasses;
     }
 }

@@ -10,6 +10,8 @@
 // burst of client bytes sent after the server last spoke to that client (a new connection's first
 // bytes are one); bytes a client sends before it has seen the answer to its earlier ones belong to
 // the same flight, so a pipelined send counts once as long as it takes less than two delays.
+// A count that must not depend on the machine's load follows the client's own turns instead
+// (countTurnsOfCallingThread).
 class FlightCountingProxy {
 public:
     FlightCountingProxy(int serverPort, std::chrono::microseconds delay);
@@ -25,10 +27,17 @@ public:
     // Waits until nothing is in flight either way for one delay (so answers still held reach their
     // client), then starts counting from zero.
     void reset();
+    // From now on the server's bytes reach the client only while the calling thread (the one that
+    // runs the client) waits in the kernel, so a flight is one of its own turns: a client that is
+    // slow between two sends of one flight, as on a loaded machine, is not cut in two by bytes the
+    // server sent meanwhile without being asked (TLS session tickets, say).
+    void countTurnsOfCallingThread();
 
 private:
     struct Relay;
     void serve();
+    // Whether the followed thread waits now; true when none is followed.
+    bool clientWaits() const;
 
     int m_port = 0;
     int m_serverPort;
@@ -38,6 +47,9 @@ private:
     std::atomic<int> m_flights{0};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_heldChunks{0};
+    // Passes of the relay in a row that found nothing to read and held nothing.
+    std::atomic<int> m_idlePasses{0};
+    std::atomic<int> m_followedThread{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -2,6 +2,7 @@
 
 #include "drivers/mysql/MariaDBClientLibrary.h"
 #include "drivers/mysql/MySQLFieldTypeName.h"
+#include "model/DatabaseDriver.h"
 
 #include <mysql.h>
 #include <mysql/plugin_auth.h>
@@ -438,24 +439,35 @@ bool MySQLClientConnection::inAutocommit() const
     return true;
 }
 
-void MySQLClientConnection::markLostOn(unsigned int errorNumber)
+void MySQLClientConnection::failWith(unsigned int errorNumber, const QString &message)
 {
-    if (isConnectionLostError(errorNumber))
-        m_lost = true;
+    // Past the handshake, a TLS failure is the link's too.
+    if (!isConnectionLostError(errorNumber) && errorNumber != CR_SSL_CONNECTION_ERROR)
+        throw mysqlClientError(errorNumber, message);
+    m_lost = true;
+    // The connector reports a command it could not write as "gone away"; any later loss came
+    // while the server had the command.
+    throw ConnectionLostError(errorNumber == CR_SERVER_GONE_ERROR ? ConnectionLostError::Outcome::notSent
+                                                                  : ConnectionLostError::Outcome::mayHaveRun,
+                              m_command);
 }
 
 void MySQLClientConnection::fail()
 {
-    const unsigned int number = mysql_errno(m_mysql);
-    markLostOn(number);
-    throw mysqlClientError(number, QString::fromUtf8(mysql_error(m_mysql)));
+    failWith(mysql_errno(m_mysql), QString::fromUtf8(mysql_error(m_mysql)));
+}
+
+void MySQLClientConnection::startCommand(const QString &sql)
+{
+    m_command = sql;
+    if (!m_mysql)
+        failWith(CR_SERVER_GONE_ERROR, QString());
+    closeSpentStatement();
 }
 
 void MySQLClientConnection::send(const QString &sql)
 {
-    if (!m_mysql)
-        throw mysqlClientError(CR_SERVER_GONE_ERROR, QString());
-    closeSpentStatement();
+    startCommand(sql);
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(m_mysql, text.constData(), (unsigned long)text.size()) != 0)
         fail();
@@ -541,16 +553,12 @@ struct StatementCloser {
 
 MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QList<MySQLParameter> &params)
 {
-    if (!m_mysql)
-        throw mysqlClientError(CR_SERVER_GONE_ERROR, QString());
-    closeSpentStatement();
+    startCommand(sql);
     std::unique_ptr<MYSQL_STMT, StatementCloser> stmt(mysql_stmt_init(m_mysql));
     if (!stmt)
         fail();
     auto failStatement = [&]() {
-        const unsigned int number = mysql_stmt_errno(stmt.get());
-        markLostOn(number);
-        throw mysqlClientError(number, QString::fromUtf8(mysql_stmt_error(stmt.get())));
+        failWith(mysql_stmt_errno(stmt.get()), QString::fromUtf8(mysql_stmt_error(stmt.get())));
     };
     const QByteArray text = sql.toUtf8();
     // MariaDB takes the run right behind the prepare, before it answered: the parameters are

@@ -116,7 +116,8 @@ struct MySQLConnectOptions {
     int connectTimeoutSeconds = 15;
 };
 
-// One Connector/C session. Every failure throws mysqlClientError.
+// One Connector/C session. Every failure throws mysqlClientError, but a lost connection throws
+// ConnectionLostError: whether the command had left for the server, and which command it was.
 class MySQLClientConnection {
 public:
     explicit MySQLClientConnection(const MySQLConnectOptions &options);
@@ -157,11 +158,13 @@ public:
 
 private:
     [[noreturn]] void fail();
+    [[noreturn]] void failWith(unsigned int errorNumber, const QString &message);
+    // Notes the command a lost connection names and closes the statement prepared ran last.
+    void startCommand(const QString &sql);
     // Sends one statement; its answer is read next.
     void send(const QString &sql);
     // Reads the result sets after the current one; fails on the first error among them.
     void readRemainingResults(std::vector<MySQLResult> *results);
-    void markLostOn(unsigned int errorNumber);
     // Closes the statement that prepared last ran. Its close has no answer, so it is sent right
     // before the next command and travels with it, not in a round trip of its own.
     void closeSpentStatement();
@@ -169,4 +172,5 @@ private:
     st_mysql *m_mysql = nullptr;
     st_mysql_stmt *m_spentStatement = nullptr;
     bool m_lost = false;
+    QString m_command; // the one sent last
 };

@@ -229,7 +229,12 @@ MySQLClientConnection &MySQLDriver::reconnect()
     if (!m_connection)
         throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Failed to reconnect to MySQL database"));
     if (selected && selected != m_currentDatabase) {
-        m_connection->execute(QStringLiteral("USE ") + quoteIdentifier(*selected));
+        try {
+            m_connection->execute(QStringLiteral("USE ") + quoteIdentifier(*selected));
+        } catch (const ConnectionLostError &) {
+            // Lost before what the caller runs next was sent.
+            throw ConnectionLostError(ConnectionLostError::Outcome::notSent);
+        }
         m_currentDatabase = selected;
     }
     return *m_connection;
@@ -556,12 +561,19 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
     }
     runScript(statements, [&](const QString &statement) {
         qCDebug(lcMySQL).noquote() << "Executing statement:" << statement;
-        m_sessionState->noteStatement(connection, statement);
+        try {
+            m_sessionState->noteStatement(connection, statement);
+        } catch (const ConnectionLostError &) {
+            // Lost on what the session asked first: the statement itself never left.
+            throw ConnectionLostError(ConnectionLostError::Outcome::notSent, statement);
+        }
         if (mysql::mayChangeTableDefinitions(statement))
             m_tableSchemas.clear();
         std::vector<MySQLResult> sets;
         try {
             sets = connection.query(statement);
+        } catch (const ConnectionLostError &) {
+            throw;
         } catch (const DatabaseError &error) {
             throw DatabaseError(DatabaseError::Code::operationFailed,
                                 QStringLiteral("Failed to execute statement: ") + error.description());

@@ -155,6 +155,8 @@ void MySQLDriver::deleteDocument(const QString &table, const std::optional<QStri
         const QString sql = QStringLiteral("DELETE FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE ") + rowCondition;
         qCDebug(lcMySQL).noquote() << "Deleting:" << sql;
         changeExactlyOneRow(connection, table, rowCondition, row, sql, row.params);
+    } catch (const ConnectionLostError &) {
+        throw;
     } catch (const DatabaseError &error) {
         throw DatabaseError(DatabaseError::Code::operationFailed, error.description());
     }

@@ -311,11 +311,22 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
     }
     std::optional<PgPool::Lease> lease;
     PgConnection *connection = nullptr;
+    if (m_userBlockOpen && (m_userBlockLease || m_directConnection)) {
+        PgConnection &blocks = m_userBlockLease ? m_userBlockLease->connection() : *m_directConnection;
+        if (!blocks.stillOpen()) {
+            // The block ended with its session; the next call starts on a new one.
+            endUserBlock();
+            throw ConnectionLostError(ConnectionLostError::Outcome::notSent);
+        }
+    }
     if (m_pool) {
         lease.emplace(m_userBlockLease ? std::move(*m_userBlockLease) : m_pool->acquire());
         m_userBlockLease.reset();
         connection = &lease->connection();
     } else if (m_directConnection) {
+        // Ended while idle (a restart, a time-out): opened again before anything is sent.
+        if (!m_directConnection->stillOpen() && m_connectionUri)
+            connectDirect(*m_connectionUri);
         connection = m_directConnection.get();
     } else {
         throw DatabaseError(Code::connectionFailed, QStringLiteral("No active connection"));
@@ -378,19 +389,28 @@ void PostgreSQLDriver::inTransaction(const std::function<void(PgStatementRunner 
         // The frame opens with its first statement, in one round trip.
         FrameOpeningRunner runner(connectionRunner);
         bool opened = false;
+        // The frame tells a write lost with its session from one whose COMMIT may have been kept.
+        const auto telling = [](const std::function<void()> &statements, const std::optional<QString> &statement) {
+            try {
+                statements();
+            } catch (const PostgresWireError &error) {
+                postgres::throwIfConnectionLost(error, statement);
+                throw;
+            }
+        };
         const sql::SavepointSession session{
             .run =
                 [&](const QString &frameStatement) {
                     if (!std::exchange(opened, true))
                         runner.holdBack(frameStatement);
                     else
-                        runner.run(frameStatement);
+                        telling([&] { runner.run(frameStatement); }, frameStatement);
                 },
             .inTransaction = [&] { return runner.connection().inTransaction(); },
             .begin = QStringLiteral("BEGIN"),
             .log = lcPostgres,
         };
-        sql::inSavepointFrame(session, [&] { body(runner); });
+        sql::inSavepointFrame(session, [&] { telling([&] { body(runner); }, std::nullopt); });
     });
 }
 
@@ -538,6 +558,34 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
+namespace {
+
+// The session's own search path, kept on the server while a schema stands in front of it ("" once
+// it is put back). A prefix set while one is kept builds on the kept path, not on the prefixed one;
+// a failure that undoes the prefix undoes its keeping with it, so what is kept is never older than
+// the session's path.
+const QString keepSessionSearchPath = QStringLiteral(
+    "SELECT CASE WHEN COALESCE(current_setting('tavo.session_search_path', true), '') = '' "
+    "THEN set_config('tavo.session_search_path', current_setting('search_path'), false) END");
+// With nothing kept the list ends in ", ", which the server refuses: the statements after it do not run.
+const QString prefixSearchPath =
+    QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('tavo.session_search_path'), false)");
+const QString putBackSessionSearchPath = QStringLiteral(
+    "SELECT CASE WHEN COALESCE(current_setting('tavo.session_search_path', true), '') <> '' "
+    "THEN set_config('search_path', current_setting('tavo.session_search_path'), false) END, "
+    "set_config('tavo.session_search_path', '', false)");
+
+// Adds to the pipeline's open group what puts the schema in front of the session's search path for
+// the statements that follow in that group: a failed set keeps them from running, and their
+// group's failure undoes it.
+void prependSearchPath(PgPipeline &pipeline, const QString &schema)
+{
+    pipeline.add(keepSessionSearchPath);
+    pipeline.add(prefixSearchPath, {PgParam::text(quotedName(schema))});
+}
+
+} // namespace
+
 QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement,
                                                 const std::optional<QString> &prefix, bool restoreAfter)
 {
@@ -551,7 +599,8 @@ QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const
         if (postgres::runsOnItsOwn(statement)) {
             if (prefix) {
                 PgPipeline path;
-                connection.prependSearchPath(path, quotedName(*prefix));
+                prependSearchPath(path, *prefix);
+                m_searchPathPrefixed = true;
                 const PgPipelineAnswers answers = runner.run(path);
                 if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, path.statements().size() - 1))
                     throw *failure;
@@ -560,14 +609,23 @@ QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const
             return;
         }
         // The path comes back in the same round trip where the session is outside a block after it.
-        const bool restore = restoreAfter && (prefix || connection.searchPathPrefixed()) && connection.isOutsideTransaction()
+        const bool restore = restoreAfter && (prefix || m_searchPathPrefixed) && connection.isOutsideTransaction()
                              && !postgres::beginsTransactionBlock(statement);
         PgPipeline pipeline;
-        if (prefix)
-            connection.prependSearchPath(pipeline, quotedName(*prefix));
+        if (prefix) {
+            prependSearchPath(pipeline, *prefix);
+            m_searchPathPrefixed = true;
+        }
         const size_t ran = pipeline.add(PgPipeline::Statement{.sql = statement, .format = format, .onRows = onRows});
-        if (restore)
-            connection.restoreSearchPath(pipeline);
+        if (restore) {
+            pipeline.sync();
+            PgPipeline::Statement putBack{.sql = putBackSessionSearchPath};
+            putBack.onAnswered = [this](const PgPipelineAnswer &answer) {
+                if (answer.ran())
+                    m_searchPathPrefixed = false;
+            };
+            pipeline.add(std::move(putBack));
+        }
         if (pipeline.statements().size() == 1) {
             runner.run(statement, {}, onRows, format);
             return;
@@ -597,22 +655,29 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
             if (schema && !schema->isEmpty() && connection.isOutsideTransaction())
                 prefix = schema;
             const auto restorePath = [&] {
-                if (connection.isOutsideTransaction())
-                    connection.restoreSearchPath(m_timeLimit);
+                if (m_searchPathPrefixed && connection.isOutsideTransaction()) {
+                    connection.exec(putBackSessionSearchPath, {}, m_timeLimit);
+                    m_searchPathPrefixed = false;
+                }
             };
             try {
                 qsizetype started = 0;
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
                     const bool last = ++started == statements.size();
-                    results.append(runUsersStatement(runner, statement, std::exchange(prefix, std::nullopt), last));
+                    try {
+                        results.append(runUsersStatement(runner, statement, std::exchange(prefix, std::nullopt), last));
+                    } catch (const PostgresWireError &error) {
+                        // A script counts how far it got from this.
+                        postgres::throwIfConnectionLost(error, statement);
+                        throw;
+                    }
                 });
             } catch (...) {
                 try {
                     restorePath();
                 } catch (const std::exception &restoreError) {
-                    // The connection keeps the path to put back at the next chance; the pool
-                    // puts it back before it lends the connection again.
+                    // The path is put back at the next run's chance.
                     qCDebug(lcPostgres) << "search path not restored:" << restoreError.what();
                 }
                 throw;
@@ -622,6 +687,8 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error, current);
     } catch (const QueryStoppedError &) {
+        throw;
+    } catch (const ConnectionLostError &) {
         throw;
     } catch (const std::exception &error) {
         throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to execute statement: ") + errorText(error));

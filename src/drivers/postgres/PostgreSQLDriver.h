@@ -172,4 +172,6 @@ private:
     PostgresDatabaseTypes m_databaseTypes;
     std::chrono::seconds m_timeLimit{15};
     qint64 m_statementCount = 0;
+    // A schema the editor put in front of the session's path may stand until its put-back.
+    bool m_searchPathPrefixed = false;
 };

@@ -132,6 +132,8 @@ void PostgreSQLDriver::deleteDocument(const QString &table, const std::optional<
         throw mapPostgresError(error);
     } catch (const sql::RowCountError &) {
         throw;
+    } catch (const ConnectionLostError &) {
+        throw;
     } catch (const std::exception &error) {
         throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to delete document: ") + errorText(error));
     }

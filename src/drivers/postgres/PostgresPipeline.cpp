@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <utility>
+
 size_t PgPipeline::add(Statement statement)
 {
     m_statements.push_back(std::move(statement));
@@ -57,15 +59,61 @@ PgResult PgPipelineAnswers::take(size_t index)
     return std::move(m_answers.at(index).result);
 }
 
+bool PgConnection::readPastSync(std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    // A statement's answer ends in a null result; a second one in a row means libpq has nothing
+    // more queued, though a Sync is still owed: the link is gone or the count cannot be trusted.
+    for (bool afterNull = false;;) {
+        if (!awaitInput(deadline) && PQisBusy(m_connection))
+            return false;
+        if (PQstatus(m_connection) == CONNECTION_BAD)
+            return false;
+        PGresult *result = PQgetResult(m_connection);
+        if (!result) {
+            if (std::exchange(afterNull, true))
+                return false;
+            continue;
+        }
+        afterNull = false;
+        const ExecStatusType status = PQresultStatus(result);
+        PQclear(result);
+        if (status == PGRES_PIPELINE_SYNC) {
+            --m_pendingSyncs;
+            return true;
+        }
+    }
+}
+
+bool PgConnection::drainPipeline(std::chrono::steady_clock::time_point deadline)
+{
+    while (m_pendingSyncs > 0) {
+        if (!readPastSync(deadline))
+            return false;
+    }
+    return PQexitPipelineMode(m_connection);
+}
+
+void PgConnection::closeLost()
+{
+    m_pendingSyncs = 0;
+    // A link libpq saw fail keeps its message; one it could not follow is still open: it goes.
+    if (PQstatus(m_connection) != CONNECTION_BAD) {
+        PQfinish(m_connection);
+        m_connection = nullptr;
+    }
+}
+
 PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
 {
     PgPipeline pipeline = given;
     pipeline.sync();
     const std::vector<PgPipeline::Statement> &statements = pipeline.statements();
+    using Outcome = ConnectionLostError::Outcome;
     if (!m_connection)
-        throw PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server"));
+        throw lostUnder(PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server")),
+                        Outcome::notSent);
     if (!PQenterPipelineMode(m_connection))
-        throw connectionFailure();
+        throw lostUnder(connectionFailure(), Outcome::notSent);
     m_pendingSyncs = 0;
     // libpq keeps the row mode of the last statement until a statement starts outside pipeline
     // mode, or the pipeline moves past a Sync: an empty Sync in front makes each statement start
@@ -73,37 +121,44 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
     const auto sync = [this] {
         if (!PQpipelineSync(m_connection)) {
             const PostgresWireError failure = connectionFailure();
+            m_pendingSyncs = 0;
             PQfinish(m_connection);
             m_connection = nullptr;
             throw failure;
         }
         ++m_pendingSyncs;
     };
-    sync();
     size_t next = 0;
-    for (const size_t end : pipeline.groupEnds()) {
-        for (; next < end; ++next)
-            sendStatement(statements[next].sql, statements[next].params, statements[next].format);
+    try {
         sync();
+        for (const size_t end : pipeline.groupEnds()) {
+            for (; next < end; ++next)
+                sendStatement(statements[next].sql, statements[next].params, statements[next].format);
+            sync();
+        }
+    } catch (const PostgresWireError &failure) {
+        throw lostUnder(failure, Outcome::notSent);
     }
-    flushOut(statements.empty() ? std::nullopt : statements.front().limit);
+    try {
+        flushOut(statements.empty() ? std::nullopt : statements.front().limit);
+    } catch (const PostgresWireError &failure) {
+        // Part of it may have left.
+        throw lostUnder(failure, Outcome::mayHaveRun);
+    }
 
     std::vector<PgPipelineAnswers::Answer> answers(statements.size());
     // When the session is gone, each answer still to come is that, and a statement's own failure
     // (the server's reason for ending it) stays its answer.
     const auto lost = [&](size_t unanswered) {
-        const PostgresWireError failure = connectionFailure();
+        PostgresWireError failure = connectionFailure();
+        // Every statement had left: any of those unanswered may have run.
+        failure.lostOutcome = Outcome::mayHaveRun;
         for (size_t rest = unanswered; rest < statements.size(); ++rest)
             answers[rest].failure = failure;
-        m_pendingSyncs = 0;
-        // An answer libpq could not follow leaves the connection inside the pipeline: it goes.
-        if (PQstatus(m_connection) != CONNECTION_BAD) {
-            PQfinish(m_connection);
-            m_connection = nullptr;
-        }
+        closeLost();
         return PgPipelineAnswers(std::move(answers), pipeline.groupEnds());
     };
-    if (!readSync())
+    if (!readPastSync(std::nullopt))
         return lost(0);
     next = 0;
     for (const size_t end : pipeline.groupEnds()) {
@@ -119,7 +174,7 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
             if (PQstatus(m_connection) == CONNECTION_BAD)
                 return lost(next + 1);
         }
-        if (!readSync())
+        if (!readPastSync(std::nullopt))
             return lost(next);
     }
     if (!PQexitPipelineMode(m_connection)) {

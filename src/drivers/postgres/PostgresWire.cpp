@@ -1,7 +1,6 @@
 #include "drivers/postgres/PostgresWire.h"
 
 #include "drivers/postgres/PostgresClientLibrary.h"
-#include "drivers/postgres/PostgresPipeline.h"
 #include "platform/ExitWait.h"
 
 #include <QHash>
@@ -155,10 +154,17 @@ const char *PostgresWireError::what() const noexcept
     return m_what.constData();
 }
 
+void postgres::throwIfConnectionLost(const PostgresWireError &error, const std::optional<QString> &statement)
+{
+    if (error.lostOutcome)
+        throw ConnectionLostError(*error.lostOutcome, statement);
+}
+
 DatabaseError postgres::mapPostgresError(const PostgresWireError &error, const std::optional<QString> &statement)
 {
     using Code = DatabaseError::Code;
     using Kind = PostgresWireError::Kind;
+    throwIfConnectionLost(error, statement);
     switch (error.kind) {
     case Kind::missingPassword: return DatabaseError(Code::authenticationFailed, QStringLiteral("Password required for authentication"));
     case Kind::unsupportedAuthentication: return DatabaseError(Code::authenticationFailed, QStringLiteral("Unsupported authentication mechanism"));
@@ -416,6 +422,20 @@ bool PgConnection::isUsable() const
     return m_connection && PQstatus(m_connection) == CONNECTION_OK;
 }
 
+bool PgConnection::stillOpen()
+{
+    // libpq learns of a close only from a read that finds it: a last error the server sent first
+    // is read before. A few reads at most, so a stream of notices cannot hold the caller.
+    for (int read = 0; read < 8 && isUsable(); ++read) {
+        pollfd fd{PQsocket(m_connection), POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(m_connection))
+            return false;
+    }
+    return isUsable();
+}
+
 bool PgConnection::inTransaction() const
 {
     const PGTransactionStatusType status = PQtransactionStatus(m_connection);
@@ -427,54 +447,6 @@ bool PgConnection::isOutsideTransaction() const
     return m_connection && PQtransactionStatus(m_connection) == PQTRANS_IDLE;
 }
 
-namespace {
-
-// The session's own search path, kept on the server while a schema stands in front of it ("" once
-// it is put back). A prefix set while one is kept builds on the kept path, not on the prefixed one;
-// a failure that undoes the prefix undoes its keeping with it, so what is kept is never older than
-// the session's path.
-const QString keepSessionSearchPath = QStringLiteral(
-    "SELECT CASE WHEN COALESCE(current_setting('tavo.session_search_path', true), '') = '' "
-    "THEN set_config('tavo.session_search_path', current_setting('search_path'), false) END");
-// With nothing kept the list ends in ", ", which the server refuses: the statements after it do not run.
-const QString prefixSearchPath =
-    QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('tavo.session_search_path'), false)");
-const QString putBackSessionSearchPath = QStringLiteral(
-    "SELECT CASE WHEN COALESCE(current_setting('tavo.session_search_path', true), '') <> '' "
-    "THEN set_config('search_path', current_setting('tavo.session_search_path'), false) END, "
-    "set_config('tavo.session_search_path', '', false)");
-
-} // namespace
-
-void PgConnection::prependSearchPath(PgPipeline &pipeline, const QString &quotedSchema)
-{
-    pipeline.add(keepSessionSearchPath);
-    pipeline.add(prefixSearchPath, {PgParam::text(quotedSchema)});
-    m_searchPathPrefixed = true;
-}
-
-void PgConnection::restoreSearchPath(PgPipeline &pipeline)
-{
-    if (!m_searchPathPrefixed)
-        return;
-    pipeline.sync();
-    PgPipeline::Statement restore{.sql = putBackSessionSearchPath};
-    restore.onAnswered = [this](const PgPipelineAnswer &answer) {
-        if (answer.ran())
-            m_searchPathPrefixed = false;
-    };
-    pipeline.add(std::move(restore));
-    pipeline.sync();
-}
-
-void PgConnection::restoreSearchPath(std::chrono::seconds limit)
-{
-    if (!m_searchPathPrefixed)
-        return;
-    exec(putBackSessionSearchPath, {}, limit);
-    m_searchPathPrefixed = false;
-}
-
 bool PgConnection::resetSession(std::chrono::seconds limit)
 {
     if (!isUsable())
@@ -482,7 +454,6 @@ bool PgConnection::resetSession(std::chrono::seconds limit)
     try {
         if (PQtransactionStatus(m_connection) != PQTRANS_IDLE)
             exec(QStringLiteral("ROLLBACK"), {}, limit);
-        restoreSearchPath(limit);
     } catch (const std::exception &error) {
         qCDebug(lcPostgresWire) << "session not reset:" << error.what();
         return false;
@@ -560,11 +531,7 @@ void PgConnection::interrupt()
     if (sent && PQpipelineStatus(m_connection) != PQ_PIPELINE_OFF) {
         finished = drainPipeline(deadline);
     } else if (sent) {
-        while (PQisBusy(m_connection)) {
-            if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
-                break;
-        }
-        finished = !PQisBusy(m_connection);
+        finished = awaitInput(deadline);
         if (finished) {
             while (PGresult *result = PQgetResult(m_connection))
                 PQclear(result);
@@ -583,27 +550,24 @@ PostgresWireError PgConnection::connectionFailure() const
     return statementFailure(m_connection, nullptr);
 }
 
-bool PgConnection::drainPipeline(Clock::time_point deadline)
+PostgresWireError PgConnection::lostUnder(PostgresWireError failure, ConnectionLostError::Outcome outcome) const
 {
-    // A null result ends each statement's answer; two in a row mean nothing more comes.
-    int nullsInARow = 0;
-    while (m_pendingSyncs > 0) {
-        while (PQisBusy(m_connection)) {
-            if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
-                return false;
-        }
-        PGresult *result = PQgetResult(m_connection);
-        if (!result) {
-            if (++nullsInARow > 1 || PQstatus(m_connection) == CONNECTION_BAD)
-                return false;
-            continue;
-        }
-        nullsInARow = 0;
-        if (PQresultStatus(result) == PGRES_PIPELINE_SYNC)
-            --m_pendingSyncs;
-        PQclear(result);
+    using Kind = PostgresWireError::Kind;
+    // A server's own error stays the statement's answer, though the server closes after it.
+    const bool linkFailure = failure.kind == Kind::serverClosedConnection || failure.kind == Kind::clientClosedConnection
+                             || failure.kind == Kind::connectionError;
+    if (linkFailure && !isUsable())
+        failure.lostOutcome = outcome;
+    return failure;
+}
+
+bool PgConnection::awaitInput(std::optional<Clock::time_point> deadline)
+{
+    while (PQisBusy(m_connection)) {
+        if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
+            return false;
     }
-    return PQexitPipelineMode(m_connection);
+    return true;
 }
 
 PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit)
@@ -667,25 +631,36 @@ void PgConnection::flushOut(std::optional<std::chrono::seconds> limit)
 PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
                             const PgRowHandler &onRows, PgResultFormat format)
 {
+    using Outcome = ConnectionLostError::Outcome;
     if (!m_connection)
-        throw PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server"));
-    sendStatement(sql, params, format);
-    // Rows then come a few at a time, so the whole answer is never held at once.
+        throw lostUnder(PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server")),
+                        Outcome::notSent);
+    try {
+        sendStatement(sql, params, format);
+        // Rows then come a few at a time, so the whole answer is never held at once.
 #ifdef LIBPQ_HAS_CHUNK_MODE
-    if (onRows && !PQsetChunkedRowsMode(m_connection, rowsPerChunk))
-        throw statementFailure(m_connection, nullptr);
+        if (onRows && !PQsetChunkedRowsMode(m_connection, rowsPerChunk))
+            throw statementFailure(m_connection, nullptr);
 #else
-    if (onRows && !PQsetSingleRowMode(m_connection))
-        throw statementFailure(m_connection, nullptr);
+        if (onRows && !PQsetSingleRowMode(m_connection))
+            throw statementFailure(m_connection, nullptr);
 #endif
-    flushOut(limit);
+    } catch (const PostgresWireError &failure) {
+        throw lostUnder(failure, Outcome::notSent);
+    }
+    try {
+        flushOut(limit);
+    } catch (const PostgresWireError &failure) {
+        // Part of it may have left.
+        throw lostUnder(failure, Outcome::mayHaveRun);
+    }
     std::optional<PostgresWireError> failure;
     bool skipped = false;
     PgResult last = readAnswer(onRows, limit, failure, skipped);
     if (failure)
-        throw *failure;
+        throw lostUnder(*failure, Outcome::mayHaveRun);
     if (PQstatus(m_connection) == CONNECTION_BAD)
-        throw statementFailure(m_connection, nullptr);
+        throw lostUnder(statementFailure(m_connection, nullptr), Outcome::mayHaveRun);
     return last;
 }
 
@@ -786,31 +761,6 @@ PgResult PgConnection::readAnswer(const PgRowHandler &onRows, std::optional<std:
     return last;
 }
 
-bool PgConnection::readSync()
-{
-    for (int nullsInARow = 0;;) {
-        while (PQisBusy(m_connection)) {
-            if (!waitSocket(PQsocket(m_connection), false, std::nullopt) || !PQconsumeInput(m_connection))
-                break;
-        }
-        if (PQstatus(m_connection) == CONNECTION_BAD)
-            return false;
-        PGresult *result = PQgetResult(m_connection);
-        if (!result) {
-            if (++nullsInARow > 1)
-                return false;
-            continue;
-        }
-        const ExecStatusType status = PQresultStatus(result);
-        PQclear(result);
-        if (status == PGRES_PIPELINE_SYNC) {
-            --m_pendingSyncs;
-            return true;
-        }
-        nullsInARow = 0;
-    }
-}
-
 PgPool::PgPool(std::shared_ptr<const PgConnectParams> params, int maxConnections, std::chrono::seconds limit)
     : m_params(std::move(params)), m_maxConnections(maxConnections), m_limit(limit)
 {
@@ -831,7 +781,9 @@ PgPool::Lease PgPool::acquire()
         while (!m_idle.empty()) {
             std::unique_ptr<PgConnection> connection = std::move(m_idle.back());
             m_idle.pop_back();
-            if (connection->isUsable())
+            // A server or pooler may have ended an idle session (a restart, a time-out, a
+            // terminated backend): it is dropped before anything is sent on it.
+            if (connection->stillOpen())
                 return Lease(this, std::move(connection));
             --m_total;
         }

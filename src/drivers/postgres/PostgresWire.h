@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DatabaseDriver.h"
 #include "model/DatabaseError.h"
 
 #include <QByteArray>
@@ -119,6 +120,8 @@ public:
     Kind kind;
     QString clientMessage; // libpq's own text, for the debug log only
     std::optional<ServerFields> fields;
+    // For a connection lost under a statement: whether the statement had left for the server.
+    std::optional<ConnectionLostError::Outcome> lostOutcome;
 
     QString kindName() const;
     const char *what() const noexcept override;
@@ -127,9 +130,12 @@ private:
     QByteArray m_what;
 };
 
-// The DatabaseError of a wire-client failure; statement goes to query for plain server errors.
+// The DatabaseError of a wire-client failure; statement goes to query for plain server errors. A
+// connection lost under a statement is thrown as the ConnectionLostError that tells whether it was
+// sent (throwIfConnectionLost), so that `throw mapPostgresError(...)` keeps its type.
 namespace postgres {
 DatabaseError mapPostgresError(const PostgresWireError &error, const std::optional<QString> &statement = std::nullopt);
+void throwIfConnectionLost(const PostgresWireError &error, const std::optional<QString> &statement);
 } // namespace postgres
 
 // The parameters of one libpq connection, every one given explicitly; owns the private
@@ -214,6 +220,9 @@ public:
     // closed), so the connection is never left inside a pipeline; then it is thrown.
     PgPipelineAnswers runPipeline(const PgPipeline &pipeline);
     bool isUsable() const;
+    // Whether an idle connection is still open, found without sending anything: reads what the
+    // server or a pooler sent meanwhile, which ends in a closed socket where it ended the session.
+    bool stillOpen();
     // Inside a transaction block, aborted or not.
     bool inTransaction() const;
     // Idle outside any transaction block (false while a statement runs or the link is lost).
@@ -224,20 +233,7 @@ public:
     // For a cancel from another thread; none once the link is gone.
     std::shared_ptr<PgCancelHandle> cancelHandle() const;
 
-    // Adds to the pipeline's open group what puts the quoted schema in front of the session's
-    // search path for the statements that follow in that group: a failed set keeps them from
-    // running, and their group's failure undoes it. The session's own path is kept on the server
-    // until the restore, so several prefixes before it still come back to that path.
-    void prependSearchPath(PgPipeline &pipeline, const QString &quotedSchema);
-    // Adds, as a group of its own, putting back the path prependSearchPath kept, if any. Only where
-    // the session is outside a transaction block when it runs: a block's rollback would undo it,
-    // and an aborted block refuses it.
-    void restoreSearchPath(PgPipeline &pipeline);
-    // The same in a round trip of its own, when a prefix may still stand.
-    void restoreSearchPath(std::chrono::seconds limit);
-    // Whether a prefix may still stand, for a restore to put back.
-    bool searchPathPrefixed() const { return m_searchPathPrefixed; }
-    // Makes the session as a new caller expects it: no transaction block, its own search path.
+    // Makes the session as a new caller expects it: no transaction block.
     // False when that cannot be done and the connection should be closed.
     bool resetSession(std::chrono::seconds limit);
 
@@ -252,19 +248,27 @@ private:
     // an earlier failure. The limit covers the start of the answer.
     PgResult readAnswer(const PgRowHandler &onRows, std::optional<std::chrono::seconds> limit,
                         std::optional<PostgresWireError> &failure, bool &skipped);
-    // Reads the pipeline's next Sync; false when the connection was lost first.
-    bool readSync();
+    // Waits until libpq holds a whole result (or the link failed, which libpq then reports); false
+    // when the deadline passed first or the input could not be read.
+    bool awaitInput(std::optional<std::chrono::steady_clock::time_point> deadline);
     // Ends what runs after a time-out or a failed row handler: cancels it on the server and reads
     // what was sent to its end, leaving pipeline mode; closes the connection when it cannot.
     void interrupt();
-    // Reads a pipeline's answers to its last Sync by the deadline and leaves pipeline mode.
+    // The pipeline's loop (PostgresPipeline.cpp), all of it on the count of Syncs still owed.
+    // Reads past the next Sync, dropping what comes before it; false when the link was lost or the
+    // deadline passed first.
+    bool readPastSync(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Reads past every Sync still owed by the deadline and leaves pipeline mode.
     bool drainPipeline(std::chrono::steady_clock::time_point deadline);
+    // Gives up the pipeline of a lost link: no Sync is owed any more.
+    void closeLost();
     // The failure of what the connection cannot do now, from libpq's message.
     PostgresWireError connectionFailure() const;
+    // The failure, marked with the statement's outcome where it is the link's and the link is gone.
+    PostgresWireError lostUnder(PostgresWireError failure, ConnectionLostError::Outcome outcome) const;
     pg_conn *m_connection;
     std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads
-    int m_pendingSyncs = 0; // of the pipeline being read
-    bool m_searchPathPrefixed = false; // a prefix may stand until its restore
+    int m_pendingSyncs = 0; // the Syncs sent whose answer is not read yet
     mutable std::shared_ptr<PgCancelHandle> m_cancelHandle; // made once: the server's key stays
 };
 

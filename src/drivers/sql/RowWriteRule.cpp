@@ -1,5 +1,7 @@
 #include "drivers/sql/RowWriteRule.h"
 
+#include "model/DatabaseDriver.h"
+
 namespace sql {
 
 namespace {
@@ -28,25 +30,33 @@ void requireOneRow(qint64 matched)
 void inSavepointFrame(const SavepointSession &session, const std::function<void()> &body)
 {
     const bool nested = session.inTransaction();
-    session.run(nested ? QStringLiteral("SAVEPOINT ") + savepoint : session.begin);
+    const QString closing = nested ? QStringLiteral("RELEASE SAVEPOINT ") + savepoint : QStringLiteral("COMMIT");
     try {
-        body();
-    } catch (...) {
+        session.run(nested ? QStringLiteral("SAVEPOINT ") + savepoint : session.begin);
         try {
-            if (nested) {
-                session.run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
-                session.run(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
-            } else if (session.inTransaction()) {
-                // An engine may have rolled back already (SQLite on a full disk, say).
-                session.run(QStringLiteral("ROLLBACK"));
+            body();
+        } catch (...) {
+            try {
+                if (nested) {
+                    session.run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+                    session.run(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+                } else if (session.inTransaction()) {
+                    // An engine may have rolled back already (SQLite on a full disk, say).
+                    session.run(QStringLiteral("ROLLBACK"));
+                }
+            } catch (const std::exception &rollbackError) {
+                // A broken connection rolls back with its session.
+                qCWarning(session.log).noquote() << "Rolling back a write failed:" << rollbackError.what();
             }
-        } catch (const std::exception &rollbackError) {
-            // A broken connection rolls back with its session.
-            qCWarning(session.log).noquote() << "Rolling back a write failed:" << rollbackError.what();
+            throw;
         }
-        throw;
+    } catch (const ConnectionLostError &) {
+        // The session's end rolled back whatever the frame had run: nothing of the write holds,
+        // whichever of its statements the link broke on, for the frame's end was never sent.
+        throw ConnectionLostError(ConnectionLostError::Outcome::notSent, closing);
     }
-    session.run(nested ? QStringLiteral("RELEASE SAVEPOINT ") + savepoint : QStringLiteral("COMMIT"));
+    // Lost once this has left, the write may have been kept: the engine's error says so.
+    session.run(closing);
 }
 
 } // namespace sql

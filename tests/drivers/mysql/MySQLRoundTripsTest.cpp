@@ -10,8 +10,8 @@
 
 namespace {
 
-// Long enough that an answer never comes back inside a send the client makes at once, so the counts
-// do not depend on the machine's load.
+// Long enough that an answer never comes back inside a send the client makes at once; the relay
+// follows this thread's turns, so a loaded machine does not split a flight either.
 constexpr std::chrono::milliseconds relayDelay{3};
 
 // The flights of one call, which must give what it should.
@@ -34,6 +34,7 @@ TEST(MySQLRoundTrips, EachActionTakesAtMostItsFlights)
 {
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
     FlightCountingProxy relay(server.port, relayDelay);
+    relay.countTurnsOfCallingThread();
     const std::unique_ptr<RemoteActionSet> set = mysqlRemoteActions(relay.port());
     for (const RemoteAction &action : set->actions()) {
         const std::string name = action.name.toStdString();

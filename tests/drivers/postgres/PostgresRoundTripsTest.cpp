@@ -8,7 +8,8 @@
 
 // Each action of the program reaches a remote PostgreSQL server in no more round trips than it
 // needs, with its result right. The relay holds each chunk a few milliseconds, so that no answer
-// lands inside a pipelined send and the counts do not depend on the machine's load.
+// lands inside a pipelined send, and follows this thread's turns, so that the counts do not depend
+// on the machine's load.
 
 namespace {
 
@@ -16,6 +17,7 @@ TEST(PostgresRoundTrips, EachActionTakesAtMostItsFlights)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     FlightCountingProxy relay(pg.port, std::chrono::milliseconds(3));
+    relay.countTurnsOfCallingThread();
     const std::unique_ptr<RemoteActionSet> set = postgresRemoteActions(relay.port());
     ASSERT_TRUE(set);
     for (const RemoteAction &action : set->actions()) {

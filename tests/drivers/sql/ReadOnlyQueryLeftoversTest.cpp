@@ -269,10 +269,9 @@ TEST_P(ServerSessionReadTest, TheServersErrorIsWhatTheReadReports)
                                      "AND INFO LIKE '%%1%'")
                           .arg(marker);
         endSession = QStringLiteral("KILL CONNECTION %1");
-        // MariaDB closes a killed session without a word; over the test server's TLS the read's own
-        // error says how the session ended, where the statements that put a session back would
-        // only say it is gone.
-        serverReason = QStringLiteral("TLS/SSL error");
+        // MariaDB closes a killed session without a word; the read's own error says the link broke
+        // after it was sent, where the statements that put a session back would say theirs never left.
+        serverReason = QStringLiteral("after the statement was sent");
     }
     std::atomic<bool> finished = false;
     QString failure;

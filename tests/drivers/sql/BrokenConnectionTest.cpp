@@ -1,0 +1,222 @@
+#include "drivers/mysql/MySQLDriver.h"
+#include "drivers/postgres/PostgreSQLDriver.h"
+#include "support/CellText.h"
+#include "support/CuttingProxy.h"
+#include "support/QStringPrinting.h"
+#include "support/ScratchServer.h"
+#include "support/TestServers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum class Engine { postgres, mariadb };
+
+std::string engineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    return info.param == Engine::postgres ? "PostgreSQL" : "MariaDB";
+}
+
+std::unique_ptr<DatabaseDriver> newDriver(Engine engine)
+{
+    if (engine == Engine::postgres)
+        return std::make_unique<PostgreSQLDriver>();
+    return std::make_unique<MySQLDriver>();
+}
+
+// What an action threw: a lost connection's outcome and message, or that it threw something else.
+struct Failure {
+    bool lost = false;
+    std::optional<ConnectionLostError::Outcome> outcome;
+    QString message;
+};
+
+Failure failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const ConnectionLostError &error) {
+        return {true, error.outcome, error.description()};
+    } catch (const std::exception &error) {
+        return {false, std::nullopt, QString::fromUtf8(error.what())};
+    }
+    return {};
+}
+
+// The driver goes through a relay that breaks every connection at a chosen flight of an action; an
+// admin session beside it reads what the server holds.
+class BrokenConnection : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::postgres) {
+            TAVO_REQUIRE_SERVER(server, "TAVO_TEST_PG");
+            m_server = server;
+        } else {
+            TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
+            m_server = server;
+        }
+        const TestServers::Address &server = m_server;
+        m_scheme = GetParam() == Engine::postgres ? QStringLiteral("postgres") : QStringLiteral("mysql");
+        m_table = QStringLiteral("broken_") + TestServers::uniqueSuffix();
+        m_admin = newDriver(GetParam());
+        m_admin->connect(TestServers::url(server, m_scheme, TestServers::Password::included));
+        m_admin->executeRawQuery(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(20))").arg(m_table), std::nullopt);
+        m_relay = std::make_unique<CuttingProxy>(server.port);
+    }
+
+    void TearDown() override
+    {
+        if (m_admin)
+            m_admin->executeRawQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_table), std::nullopt);
+    }
+
+    // A new driver through the relay, connected before any cut.
+    std::unique_ptr<DatabaseDriver> connectedDriver()
+    {
+        m_relay->relayAll();
+        TestServers::Address relayed = m_server;
+        relayed.host = QStringLiteral("127.0.0.1");
+        relayed.port = m_relay->port();
+        std::unique_ptr<DatabaseDriver> driver = newDriver(GetParam());
+        driver->connect(TestServers::url(relayed, m_scheme, TestServers::Password::included));
+        return driver;
+    }
+
+    QString held(const QString &query)
+    {
+        return firstCellText(m_admin->executeRawQuery(query, std::nullopt), 0, QStringLiteral("v"));
+    }
+    int rowsHeld() { return held(QStringLiteral("SELECT COUNT(*) AS v FROM %1").arg(m_table)).toInt(); }
+    std::optional<QString> schema() const
+    {
+        return GetParam() == Engine::postgres ? std::optional(QStringLiteral("public")) : std::nullopt;
+    }
+
+    TestServers::Address m_server;
+    QString m_scheme;
+    QString m_table;
+    std::unique_ptr<DatabaseDriver> m_admin;
+    std::unique_ptr<CuttingProxy> m_relay;
+};
+
+// At every flight of an action, cut before the flight reaches the server and after the server
+// answered it: the action fails with the lost connection's message, which says the statement may
+// have run wherever the server kept it, the server holds its rows before or after, and the next
+// action works at once.
+TEST_P(BrokenConnection, EveryFlightOfAWriteCutTellsWhetherItMayHaveRun)
+{
+    const QString insertOne = QStringLiteral("INSERT INTO %1 VALUES (1, 'a')").arg(m_table);
+    const QString script = QStringLiteral("INSERT INTO %1 VALUES (1, 'a'); INSERT INTO %1 VALUES (2, 'b'); "
+                                          "INSERT INTO %1 VALUES (3, 'c')")
+                               .arg(m_table);
+    const struct {
+        const char *name;
+        // Makes the table as the action starts; the driver's warm-up runs before the cut.
+        QString setUp;
+        bool warmDriver;
+        std::function<void(DatabaseDriver &)> action;
+        // What the server holds: the action's progress from 0 (nothing) to done.
+        QString progressQuery;
+        int done;
+        // A script says how many statements had answered.
+        bool counts;
+    } cases[] = {
+        {"the editor's INSERT, the first statement after connect", QString(), false,
+         [&](DatabaseDriver &driver) { driver.executeRawQuery(insertOne, std::nullopt); },
+         QStringLiteral("SELECT COUNT(*) AS v FROM %1").arg(m_table), 1, false},
+        {"the editor's INSERT", QString(), true, [&](DatabaseDriver &driver) { driver.executeRawQuery(insertOne, std::nullopt); },
+         QStringLiteral("SELECT COUNT(*) AS v FROM %1").arg(m_table), 1, false},
+        {"a script of three INSERTs", QString(), true, [&](DatabaseDriver &driver) { driver.executeRawQuery(script, std::nullopt); },
+         QStringLiteral("SELECT COUNT(*) AS v FROM %1").arg(m_table), 3, true},
+        {"a row's Commit", QStringLiteral("INSERT INTO %1 VALUES (1, 'a')").arg(m_table), true,
+         [&](DatabaseDriver &driver) {
+             driver.updateDocument(m_table, schema(), DatabaseRecordID{QStringLiteral("id"), DatabaseValue::makeInt(1)},
+                                   {{QStringLiteral("name"), DatabaseValue::makeString(QStringLiteral("b"))}});
+         },
+         QStringLiteral("SELECT COUNT(*) AS v FROM %1 WHERE name = 'b'").arg(m_table), 1, false},
+    };
+    for (const auto &c : cases) {
+        for (const CuttingProxy::Cut cut : {CuttingProxy::Cut::beforeForwarding, CuttingProxy::Cut::afterTheServerAnswered}) {
+            const bool answered = cut == CuttingProxy::Cut::afterTheServerAnswered;
+            bool cutAtLast = false;
+            for (int flight = 1; !cutAtLast && flight <= 8; ++flight) {
+                SCOPED_TRACE(std::string(c.name) + (answered ? ", cut after the server answered flight " : ", cut before flight ")
+                             + std::to_string(flight));
+                m_admin->executeRawQuery(QStringLiteral("DELETE FROM %1").arg(m_table), std::nullopt);
+                if (!c.setUp.isEmpty())
+                    m_admin->executeRawQuery(c.setUp, std::nullopt);
+                std::unique_ptr<DatabaseDriver> driver = connectedDriver();
+                if (c.warmDriver)
+                    driver->executeRawQuery(QStringLiteral("SELECT COUNT(*) AS v FROM %1").arg(m_table), std::nullopt);
+                m_relay->cutAt(flight, cut);
+                const Failure failure = failureOf([&] { c.action(*driver); });
+                if (!m_relay->cut()) {
+                    // The action took fewer flights: it ran whole.
+                    EXPECT_EQ(failure.message.toStdString(), "");
+                    EXPECT_GT(flight, 1) << "the action never went through the relay";
+                    cutAtLast = true;
+                    continue;
+                }
+                m_relay->relayAll();
+                const int progress = held(c.progressQuery).toInt();
+                ASSERT_TRUE(failure.lost) << failure.message.toStdString();
+                const std::string told = failure.message.toStdString();
+                if (progress == c.done || (c.counts && progress > 0)) {
+                    EXPECT_EQ(failure.outcome, ConnectionLostError::Outcome::mayHaveRun) << told;
+                }
+                if (failure.outcome == ConnectionLostError::Outcome::notSent) {
+                    EXPECT_EQ(progress, 0) << told;
+                }
+                EXPECT_TRUE(failure.message.contains(failure.outcome == ConnectionLostError::Outcome::mayHaveRun
+                                                         ? QStringLiteral("may have run")
+                                                         : QStringLiteral("did not run")))
+                    << told;
+                if (c.counts) {
+                    // The server holds the statements that had answered, and perhaps the one after.
+                    const QString counted = QStringLiteral("after %1 of 3 statements");
+                    EXPECT_TRUE(failure.message.contains(counted.arg(progress)) || failure.message.contains(counted.arg(progress - 1)))
+                        << told << " with " << progress << " rows held";
+                    EXPECT_TRUE(failure.message.contains(QStringLiteral("INSERT INTO"))) << told;
+                }
+                // The next action works on a connection of its own.
+                EXPECT_EQ(firstCellText(driver->executeRawQuery(QStringLiteral("SELECT COUNT(*) AS v FROM %1").arg(m_table),
+                                                                std::nullopt),
+                                        0, QStringLiteral("v")),
+                          QString::number(rowsHeld()));
+                EXPECT_EQ(cellText(driver->executeReadOnlyQuery(QStringLiteral("SELECT 7 AS v"), std::nullopt, {}), 0,
+                                   QStringLiteral("v")),
+                          QStringLiteral("7"));
+            }
+            EXPECT_TRUE(cutAtLast) << c.name << ": the action was not cut at its every flight";
+        }
+    }
+}
+
+// A server restarted between two actions closed every idle connection: the next editor run and
+// read-only query work at once, without a failure first.
+TEST_P(BrokenConnection, TheNextActionsWorkAtOnceAfterTheServerRestarted)
+{
+    ScratchServer server(GetParam() == Engine::postgres ? ScratchServer::Kind::postgres : ScratchServer::Kind::mariadb);
+    ASSERT_EQ(server.start(), QString());
+    std::unique_ptr<DatabaseDriver> driver = newDriver(GetParam());
+    driver->connect(server.url(GetParam() == Engine::postgres ? QStringLiteral("postgres") : QStringLiteral("tavo_test")));
+    EXPECT_EQ(firstCellText(driver->executeRawQuery(QStringLiteral("SELECT 1 AS v"), std::nullopt), 0, QStringLiteral("v")),
+              QStringLiteral("1"));
+    EXPECT_EQ(cellText(driver->executeReadOnlyQuery(QStringLiteral("SELECT 2 AS v"), std::nullopt, {}), 0, QStringLiteral("v")),
+              QStringLiteral("2"));
+
+    server.stop();
+    ASSERT_EQ(server.start(), QString());
+    EXPECT_EQ(firstCellText(driver->executeRawQuery(QStringLiteral("SELECT 3 AS v"), std::nullopt), 0, QStringLiteral("v")),
+              QStringLiteral("3"));
+    EXPECT_EQ(cellText(driver->executeReadOnlyQuery(QStringLiteral("SELECT 4 AS v"), std::nullopt, {}), 0, QStringLiteral("v")),
+              QStringLiteral("4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BrokenConnection, ::testing::Values(Engine::postgres, Engine::mariadb), engineName);
+
+} // namespace

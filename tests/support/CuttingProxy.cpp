@@ -1,0 +1,151 @@
+#include "support/CuttingProxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace {
+
+int loopbackSocket(int port, bool listening)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    if (listening) {
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(fd, 64);
+    } else if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void sendAll(int fd, const char *bytes, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, bytes, size_t(size), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        bytes += n;
+        size -= n;
+    }
+}
+
+struct Relay {
+    int client = -1;
+    int server = -1;
+    bool serverSpoke = true;
+};
+
+} // namespace
+
+CuttingProxy::CuttingProxy(int serverPort) : m_serverPort(serverPort)
+{
+    m_listener = loopbackSocket(0, true);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+}
+
+CuttingProxy::~CuttingProxy()
+{
+    m_stop = true;
+    m_thread.join();
+    ::close(m_listener);
+}
+
+void CuttingProxy::cutAt(int flight, Cut cut)
+{
+    m_cut = cut;
+    m_cutDone = false;
+    m_flights = 0;
+    m_cutFlight = flight;
+}
+
+void CuttingProxy::serve()
+{
+    std::vector<Relay> relays;
+    char buffer[65536];
+    const auto closeAll = [&] {
+        for (const Relay &relay : relays) {
+            ::close(relay.client);
+            ::close(relay.server);
+        }
+        relays.clear();
+    };
+    while (!m_stop) {
+        std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
+        for (const Relay &relay : relays) {
+            fds.push_back({relay.client, POLLIN, 0});
+            fds.push_back({relay.server, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), 50) <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            const int server = client < 0 ? -1 : loopbackSocket(m_serverPort, false);
+            if (server < 0 && client >= 0)
+                ::close(client);
+            else if (server >= 0)
+                relays.push_back({client, server});
+        }
+        bool cutNow = false;
+        std::vector<bool> ended(relays.size(), false);
+        for (size_t i = 1; i < fds.size() && !cutNow; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            Relay &relay = relays[(i - 1) / 2];
+            const bool fromClient = fds[i].fd == relay.client;
+            const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                ended[(i - 1) / 2] = true;
+                continue;
+            }
+            if (!fromClient) {
+                relay.serverSpoke = true;
+                sendAll(relay.client, buffer, n);
+                continue;
+            }
+            const bool flight = std::exchange(relay.serverSpoke, false);
+            if (flight && m_cutFlight > 0 && ++m_flights == m_cutFlight) {
+                if (m_cut == Cut::afterTheServerAnswered) {
+                    sendAll(relay.server, buffer, n);
+                    // The answer is read and dropped: the server ran the flight, the client never hears.
+                    pollfd answer{relay.server, POLLIN, 0};
+                    if (::poll(&answer, 1, 10000) > 0)
+                        (void)!::recv(relay.server, buffer, sizeof buffer, 0);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                cutNow = true;
+                continue;
+            }
+            sendAll(relay.server, buffer, n);
+        }
+        if (cutNow) {
+            closeAll();
+            m_cutFlight = 0;
+            m_cutDone = true;
+            continue;
+        }
+        for (size_t index = relays.size(); index-- > 0;) {
+            if (!ended[index])
+                continue;
+            ::close(relays[index].client);
+            ::close(relays[index].server);
+            relays.erase(relays.begin() + std::ptrdiff_t(index));
+        }
+    }
+    closeAll();
+}
