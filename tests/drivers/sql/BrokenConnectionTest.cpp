@@ -13,28 +13,28 @@
 
 namespace {
 
-enum class Engine { postgres, mariadb };
+enum class CutEngine { postgres, mariadb };
 
-std::string engineName(const ::testing::TestParamInfo<Engine> &info)
+std::string cutEngineName(const ::testing::TestParamInfo<CutEngine> &info)
 {
-    return info.param == Engine::postgres ? "PostgreSQL" : "MariaDB";
+    return info.param == CutEngine::postgres ? "PostgreSQL" : "MariaDB";
 }
 
-std::unique_ptr<DatabaseDriver> newDriver(Engine engine)
+std::unique_ptr<DatabaseDriver> newCutDriver(CutEngine engine)
 {
-    if (engine == Engine::postgres)
+    if (engine == CutEngine::postgres)
         return std::make_unique<PostgreSQLDriver>();
     return std::make_unique<MySQLDriver>();
 }
 
 // What an action threw: a lost connection's outcome and message, or that it threw something else.
-struct Failure {
+struct CutFailure {
     bool lost = false;
     std::optional<ConnectionLostError::Outcome> outcome;
     QString message;
 };
 
-Failure failureOf(const std::function<void()> &action)
+CutFailure cutFailureOf(const std::function<void()> &action)
 {
     try {
         action();
@@ -48,11 +48,11 @@ Failure failureOf(const std::function<void()> &action)
 
 // The driver goes through a relay that breaks every connection at a chosen flight of an action; an
 // admin session beside it reads what the server holds.
-class BrokenConnection : public ::testing::TestWithParam<Engine> {
+class BrokenConnection : public ::testing::TestWithParam<CutEngine> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Engine::postgres) {
+        if (GetParam() == CutEngine::postgres) {
             TAVO_REQUIRE_SERVER(server, "TAVO_TEST_PG");
             m_server = server;
         } else {
@@ -60,9 +60,9 @@ protected:
             m_server = server;
         }
         const TestServers::Address &server = m_server;
-        m_scheme = GetParam() == Engine::postgres ? QStringLiteral("postgres") : QStringLiteral("mysql");
+        m_scheme = GetParam() == CutEngine::postgres ? QStringLiteral("postgres") : QStringLiteral("mysql");
         m_table = QStringLiteral("broken_") + TestServers::uniqueSuffix();
-        m_admin = newDriver(GetParam());
+        m_admin = newCutDriver(GetParam());
         m_admin->connect(TestServers::url(server, m_scheme, TestServers::Password::included));
         m_admin->executeRawQuery(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(20))").arg(m_table), std::nullopt);
         m_relay = std::make_unique<CuttingProxy>(server.port);
@@ -81,7 +81,7 @@ protected:
         TestServers::Address relayed = m_server;
         relayed.host = QStringLiteral("127.0.0.1");
         relayed.port = m_relay->port();
-        std::unique_ptr<DatabaseDriver> driver = newDriver(GetParam());
+        std::unique_ptr<DatabaseDriver> driver = newCutDriver(GetParam());
         driver->connect(TestServers::url(relayed, m_scheme, TestServers::Password::included));
         return driver;
     }
@@ -93,7 +93,7 @@ protected:
     int rowsHeld() { return held(QStringLiteral("SELECT COUNT(*) AS v FROM %1").arg(m_table)).toInt(); }
     std::optional<QString> schema() const
     {
-        return GetParam() == Engine::postgres ? std::optional(QStringLiteral("public")) : std::nullopt;
+        return GetParam() == CutEngine::postgres ? std::optional(QStringLiteral("public")) : std::nullopt;
     }
 
     TestServers::Address m_server;
@@ -153,7 +153,7 @@ TEST_P(BrokenConnection, EveryFlightOfAWriteCutTellsWhetherItMayHaveRun)
                 if (c.warmDriver)
                     driver->executeRawQuery(QStringLiteral("SELECT COUNT(*) AS v FROM %1").arg(m_table), std::nullopt);
                 m_relay->cutAt(flight, cut);
-                const Failure failure = failureOf([&] { c.action(*driver); });
+                const CutFailure failure = cutFailureOf([&] { c.action(*driver); });
                 if (!m_relay->cut()) {
                     // The action took fewer flights: it ran whole.
                     EXPECT_EQ(failure.message.toStdString(), "");
@@ -200,10 +200,10 @@ TEST_P(BrokenConnection, EveryFlightOfAWriteCutTellsWhetherItMayHaveRun)
 // read-only query work at once, without a failure first.
 TEST_P(BrokenConnection, TheNextActionsWorkAtOnceAfterTheServerRestarted)
 {
-    ScratchServer server(GetParam() == Engine::postgres ? ScratchServer::Kind::postgres : ScratchServer::Kind::mariadb);
+    ScratchServer server(GetParam() == CutEngine::postgres ? ScratchServer::Kind::postgres : ScratchServer::Kind::mariadb);
     ASSERT_EQ(server.start(), QString());
-    std::unique_ptr<DatabaseDriver> driver = newDriver(GetParam());
-    driver->connect(server.url(GetParam() == Engine::postgres ? QStringLiteral("postgres") : QStringLiteral("tavo_test")));
+    std::unique_ptr<DatabaseDriver> driver = newCutDriver(GetParam());
+    driver->connect(server.url(GetParam() == CutEngine::postgres ? QStringLiteral("postgres") : QStringLiteral("tavo_test")));
     EXPECT_EQ(firstCellText(driver->executeRawQuery(QStringLiteral("SELECT 1 AS v"), std::nullopt), 0, QStringLiteral("v")),
               QStringLiteral("1"));
     EXPECT_EQ(cellText(driver->executeReadOnlyQuery(QStringLiteral("SELECT 2 AS v"), std::nullopt, {}), 0, QStringLiteral("v")),
@@ -217,6 +217,6 @@ TEST_P(BrokenConnection, TheNextActionsWorkAtOnceAfterTheServerRestarted)
               QStringLiteral("4"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BrokenConnection, ::testing::Values(Engine::postgres, Engine::mariadb), engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, BrokenConnection, ::testing::Values(CutEngine::postgres, CutEngine::mariadb), cutEngineName);
 
 } // namespace
