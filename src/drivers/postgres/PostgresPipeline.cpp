@@ -1,5 +1,7 @@
 #include "drivers/postgres/PostgresPipeline.h"
 
+#include "drivers/sql/FlightCork.h"
+
 #include <libpq-fe.h>
 
 size_t PgPipeline::add(Statement statement)
@@ -79,6 +81,8 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
         }
         ++m_pendingSyncs;
     };
+    // libpq writes at each Sync: the whole pipeline leaves in one write.
+    FlightCork cork(PQsocket(m_connection));
     sync();
     size_t next = 0;
     for (const size_t end : pipeline.groupEnds()) {
@@ -87,6 +91,7 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
         sync();
     }
     flushOut(statements.empty() ? std::nullopt : statements.front().limit);
+    cork.release();
 
     std::vector<PgPipelineAnswers::Answer> answers(statements.size());
     // When the session is gone, each answer still to come is that, and a statement's own failure
