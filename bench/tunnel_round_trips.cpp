@@ -3,7 +3,7 @@
 // tunnel to the test SSH server, as the program starts its tunnels, beside the same driver calls
 // straight to the server, in alternating rounds. Prints both medians with their spread, the extra
 // the tunnel costs and its target: the action's flights times the tunnel's own round trip (timed as
-// a one-flight statement through the tunnel less straight), plus 2 ms. A flight that left in several
+// the one-flight action that costs least more through the tunnel than straight), plus 2 ms. A flight that left in several
 // writes would wait some 40 ms for each extra write at the tunnel's Nagle-bound hop.
 // Needs the servers of scripts/test-servers with its SSH server (source their env file).
 // TAVO_BENCH_ROUNDS sets the rounds (9). Exits 1 when an action misses its target.
@@ -22,7 +22,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -37,7 +39,7 @@ double timed(const RemoteAction &action)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// The tunnel's own round trip: a one-flight action through it less straight, best of many.
+// A one-flight action's time through the tunnel less straight, the medians of many.
 double tunnelRoundTrip(const RemoteAction &straight, const RemoteAction &tunnelled)
 {
     std::vector<double> straightTimes, tunnelTimes;
@@ -53,10 +55,13 @@ bool runEngine(const char *engine, int serverPort, int tunnelPort, int rounds,
 {
     const std::unique_ptr<RemoteActionSet> straight = makeActions(serverPort);
     const std::unique_ptr<RemoteActionSet> tunnelled = makeActions(tunnelPort);
-    size_t oneFlight = 0;
-    while (straight->actions()[oneFlight].maxFlights != 1)
-        ++oneFlight;
-    const double roundTrip = tunnelRoundTrip(straight->actions()[oneFlight], tunnelled->actions()[oneFlight]);
+    // The least that a one-flight action costs more through the tunnel: one that still waits on the
+    // tunnel's hop costs far more.
+    double roundTrip = std::numeric_limits<double>::max();
+    for (size_t index = 0; index < straight->actions().size(); ++index) {
+        if (straight->actions()[index].maxFlights == 1)
+            roundTrip = std::min(roundTrip, tunnelRoundTrip(straight->actions()[index], tunnelled->actions()[index]));
+    }
     std::printf("%-8s the tunnel's own round trip: %.2f ms\n", engine, roundTrip);
     bool withinTargets = true;
     for (size_t index = 0; index < straight->actions().size(); ++index) {

@@ -70,8 +70,10 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
         throw connectionFailure();
     m_pendingSyncs = 0;
     // libpq keeps the row mode of the last statement until a statement starts outside pipeline
-    // mode, or the pipeline moves past a Sync: an empty Sync in front makes each statement start
-    // in its own mode.
+    // mode, or the pipeline moves past a Sync: where one may stand, an empty Sync in front makes
+    // each statement start in its own mode. Only then: the server writes its answer to every Sync
+    // apart, and a tunnel's Nagle-bound hop holds the write after it.
+    const bool resetsRowMode = std::exchange(m_rowModeMayStand, false);
     const auto sync = [this] {
         if (!PQpipelineSync(m_connection)) {
             const PostgresWireError failure = connectionFailure();
@@ -83,7 +85,8 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
     };
     // libpq writes at each Sync: the whole pipeline leaves in one write.
     FlightCork cork(PQsocket(m_connection));
-    sync();
+    if (resetsRowMode)
+        sync();
     size_t next = 0;
     for (const size_t end : pipeline.groupEnds()) {
         for (; next < end; ++next)
@@ -108,7 +111,7 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
         }
         return PgPipelineAnswers(std::move(answers), pipeline.groupEnds());
     };
-    if (!readSync())
+    if (resetsRowMode && !readSync())
         return lost(0);
     next = 0;
     for (const size_t end : pipeline.groupEnds()) {
@@ -117,7 +120,7 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
             PgPipelineAnswers::Answer &answer = answers[next];
             // Each statement of a pipeline asks for its row mode as its answer comes up.
             if (statement.onRows)
-                PQsetSingleRowMode(m_connection);
+                m_rowModeMayStand = PQsetSingleRowMode(m_connection) || m_rowModeMayStand;
             answer.result = readAnswer(statement.onRows, statement.limit, answer.failure, answer.skipped);
             if (statement.onAnswered)
                 statement.onAnswered(answer);

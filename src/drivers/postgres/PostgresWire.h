@@ -264,6 +264,7 @@ private:
     pg_conn *m_connection;
     std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads
     int m_pendingSyncs = 0; // of the pipeline being read
+    bool m_rowModeMayStand = false; // the last statement asked for its rows one by one
     bool m_searchPathPrefixed = false; // a prefix may stand until its restore
     mutable std::shared_ptr<PgCancelHandle> m_cancelHandle; // made once: the server's key stays
 };
