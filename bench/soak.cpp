@@ -1,12 +1,15 @@
-// Long use in one process: 10,000 runs of a notebook's query block on the test PostgreSQL server,
-// then 1,000 agent turns against a scripted model, each turn reading the server through a tool.
-// Prints the resident memory and the server's sessions of this program every 1,000 block runs and
-// every 100 turns, and at the end what is left once the notebook and the chat are closed. Targets:
-// memory grows less than 20 MB after the first 1,000 block runs (and after the first 100 turns),
-// and no session or SSH tunnel is left behind.
-// Reads through the test SSH server when its TAVO_TEST_SSH_* variables are set. Needs the servers
-// of scripts/test-servers (source their env file). TAVO_SOAK_RUNS and TAVO_SOAK_TURNS override the
-// counts.
+// Long use in one process: 1,000 runs of a notebook's query block on the test PostgreSQL server,
+// then 100 agent turns against a scripted model, each turn reading the server through a tool; the
+// same soak straight to the server and through the test SSH server, in alternating rounds. Prints
+// the resident memory and the server's sessions every tenth of the runs and turns, what is left
+// once the notebook and the chat are closed, and each side's times with their spread over the rounds.
+// Targets: through the tunnel, the soak takes at most 1.5 times as long as straight (on loopback the
+// tunnel adds its encryption and two hops, a fraction of a millisecond a round trip, to a notebook
+// run of a few milliseconds; a write held for the far end's delayed acknowledgement adds 40 ms a
+// run, many times the whole run); memory grows less than 20 MB after the first round; and no
+// session the soak opened or SSH tunnel is left behind.
+// Needs the servers of scripts/test-servers with its SSH server (source their env file).
+// TAVO_SOAK_RUNS and TAVO_SOAK_TURNS override the counts, TAVO_BENCH_ROUNDS the rounds (3).
 
 #include "model/Connection.h"
 #include "model/notebook/NotebookStore.h"
@@ -19,6 +22,8 @@
 #include "services/agent/AgentEngine.h"
 #include "services/ai/AIClients.h"
 #include "services/notebook/QueryBlockViewModel.h"
+#include "BenchEnvironment.h"
+#include "Spread.h"
 #include "support/AIModelFakes.h"
 #include "support/AwaitTask.h"
 #include "support/TestApplicationEnvironment.h"
@@ -28,6 +33,7 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QUrl>
@@ -38,6 +44,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <utility>
+#include <vector>
 
 // Outside any namespace: the resource initialiser is declared where it is called.
 static void loadSoakResources()
@@ -64,61 +73,64 @@ double residentMegabytes()
     return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-// The backends of the server that this program's drivers hold open, the asking one left out.
-int serverSessions(PostgreSQLDriver &admin)
+// One backend of the server: its process and its start, which tell it from a later one of the same process id.
+using Backend = std::pair<QString, QString>;
+
+// The program's backends of the server, the asking one left out.
+std::set<Backend> programBackends(PostgreSQLDriver &admin)
 {
+    std::set<Backend> backends;
     const QList<QueryResult> results = admin.executeRawQuery(
-        QStringLiteral("SELECT count(*)::text AS n FROM pg_stat_activity WHERE application_name = 'Tavo' "
-                       "AND pid <> pg_backend_pid()"),
+        QStringLiteral("SELECT pid::text AS pid, backend_start::text AS started FROM pg_stat_activity "
+                       "WHERE application_name = 'Tavo' AND pid <> pg_backend_pid()"),
         std::nullopt);
-    return results.isEmpty() ? -1 : results.first().value(0, 0)->description().toInt();
+    if (results.isEmpty())
+        return backends;
+    for (int row = 0; row < results.first().rowCount(); ++row)
+        backends.insert({results.first().value(row, 0)->description(), results.first().value(row, 1)->description()});
+    return backends;
 }
 
-int countFrom(const char *name, int fallback)
+// The sessions the soak opened that are still open: those the server did not hold before it began.
+int sessionsOpened(PostgreSQLDriver &admin, const std::set<Backend> &before)
 {
-    bool ok = false;
-    const int value = variable(name).toInt(&ok);
-    return ok && value > 0 ? value : fallback;
+    int opened = 0;
+    for (const Backend &backend : programBackends(admin))
+        opened += before.count(backend) == 0;
+    return opened;
 }
 
-void report(const char *part, int runs, double megabytes, int sessions, int tunnels)
+void report(const char *side, const char *part, int runs, double megabytes, int sessions, int tunnels)
 {
-    std::printf("soak %-11s %6d runs  %7.1f MB resident  %2d server sessions  %d tunnels\n", part, runs, megabytes,
-                sessions, tunnels);
+    std::printf("soak %-8s %-9s %6d runs  %7.1f MB resident  %2d server sessions  %d tunnels\n", side, part, runs,
+                megabytes, sessions, tunnels);
     std::fflush(stdout);
 }
 
-} // namespace
+struct SoakLeg {
+    double notebookSeconds = 0;
+    double agentSeconds = 0;
+    int sessionsLeft = 0;
+    int tunnelsLeft = 0;
+    int failures = 0;
+    double seconds() const { return notebookSeconds + agentSeconds; }
+};
 
-int main(int argc, char **argv)
+struct SoakSetting {
+    int runs;
+    int turns;
+    QString schema;
+    QString address;
+};
+
+// One soak in an application environment of its own, straight to the server or through the test SSH server.
+SoakLeg runSoak(const SoakSetting &setting, bool tunnelled, PostgreSQLDriver &admin)
 {
-    QCoreApplication application(argc, argv);
-    loadSoakResources();
-    if (variable("TAVO_TEST_PG_HOST").isEmpty()) {
-        std::fprintf(stderr, "soak: TAVO_TEST_PG_* is not set; start scripts/test-servers and source its env file\n");
-        return 2;
-    }
-    const int runs = countFrom("TAVO_SOAK_RUNS", 10000);
-    const int turns = countFrom("TAVO_SOAK_TURNS", 1000);
-    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
-    const QString address = QStringLiteral("postgresql://%1@%2:%3/%4")
-                                .arg(encoded(variable("TAVO_TEST_PG_USER")), variable("TAVO_TEST_PG_HOST"),
-                                     variable("TAVO_TEST_PG_PORT"), encoded(variable("TAVO_TEST_PG_DATABASE")));
-    PostgreSQLDriver admin;
-    admin.connect(QStringLiteral("postgres://%1:%2@%3:%4/%5")
-                      .arg(encoded(variable("TAVO_TEST_PG_USER")), encoded(variable("TAVO_TEST_PG_PASSWORD")),
-                           variable("TAVO_TEST_PG_HOST"), variable("TAVO_TEST_PG_PORT"),
-                           encoded(variable("TAVO_TEST_PG_DATABASE"))));
-    const QString schema = QStringLiteral("soak_%1").arg(QCoreApplication::applicationPid());
-    admin.executeRawQuery(QStringLiteral("CREATE SCHEMA %1; CREATE TABLE %1.items AS "
-                                         "SELECT g AS id, 'item ' || g AS name, g % 7 AS n FROM generate_series(1, 200) g")
-                              .arg(schema),
-                          std::nullopt);
-
+    const char *side = tunnelled ? "tunnel" : "straight";
+    SoakLeg leg;
     TestApplicationEnvironment app;
-    auto record = std::make_shared<Connection>(DatabaseType::postgres, address, QStringLiteral("soak"), ConnectionColor::blue);
+    auto record = std::make_shared<Connection>(DatabaseType::postgres, setting.address, QStringLiteral("soak"), ConnectionColor::blue);
     record->setPassword(app.keychain, variable("TAVO_TEST_PG_PASSWORD"));
-    const bool tunnelled = !variable("TAVO_TEST_SSH_HOST").isEmpty();
     QTemporaryDir scratch;
     if (tunnelled) {
         qputenv("TMPDIR", scratch.path().toUtf8());
@@ -133,38 +145,36 @@ int main(int argc, char **argv)
         app.keychain.set(variable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount());
     }
     ConnectionStore(*app.store).save(*record);
-    const int sessionsBefore = serverSessions(admin);
-    std::printf("soak: %d query-block runs and %d agent turns, %s\n", runs, turns,
-                tunnelled ? "through the test SSH server" : "straight to the server");
+    const std::set<Backend> before = programBackends(admin);
 
     // The notebook: one query block, run as its Run button runs it.
     const std::shared_ptr<Notebook> notebook = NotebookStore(*app.store).createNotebook();
     NotebookBlock stored(notebook->id(), NotebookBlockKind::query, 0);
     stored.setQueryConfig({record->keychainId(), record->name(), rawValue(DatabaseType::postgres),
-                           record->defaultDatabase().value_or(QString()), schema,
+                           record->defaultDatabase().value_or(QString()), setting.schema,
                            QStringLiteral("SELECT id, name, n FROM items WHERE n < 5 ORDER BY id"), QStringLiteral("items"), 500});
     NotebookStore(*app.store).save(stored);
-    double notebookBaseline = 0;
-    int failures = 0;
+    const int runReport = std::max(1, setting.runs / 10);
     {
         NotebookDocument document(notebook->id(), app.environment);
         document.load();
         NotebookBlockModels models(document);
         QueryBlockViewModel *block = models.queryViewModel(document.blocks().first());
         awaitTask(block->refresh());
-        for (int run = 1; run <= runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int run = 1; run <= setting.runs; ++run) {
             awaitTask(block->executeQuery());
-            failures += block->queryError().has_value() || !block->queryResult() || block->queryResult()->rowCount() == 0;
-            if (run % 1000 == 0) {
+            leg.failures += block->queryError().has_value() || !block->queryResult() || block->queryResult()->rowCount() == 0;
+            if (run % runReport == 0) {
+                leg.notebookSeconds += double(clock.nsecsElapsed()) / 1e9;
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                const double megabytes = residentMegabytes();
-                if (run == 1000)
-                    notebookBaseline = megabytes;
-                report("notebook", run, megabytes, serverSessions(admin), app.tunnels.tunnelCount());
+                report(side, "notebook", run, residentMegabytes(), sessionsOpened(admin, before), app.tunnels.tunnelCount());
+                clock.restart();
             }
         }
+        leg.notebookSeconds += double(clock.nsecsElapsed()) / 1e9;
     }
-    const double notebookEnd = residentMegabytes();
 
     // The agent: a table chat whose every turn calls run_query and then answers; a new chat every
     // eight turns, as the conversation would otherwise be summarised.
@@ -172,7 +182,7 @@ int main(int argc, char **argv)
     const AIConfiguration configuration = aws.configuration();
     AIClients clients{[&configuration] { return configuration; }};
     app.environment.aiClients = &clients;
-    double agentBaseline = 0;
+    const int turnReport = std::max(1, setting.turns / 10);
     {
         AgentChatScope scope;
         scope.scopeId = QUuid::createUuid();
@@ -186,8 +196,10 @@ int main(int argc, char **argv)
         AgentChatController chat(scope, [&app] { return makeAgentEngine(app.environment); });
         chat.loadChats();
         chat.setSelectedConnections({record});
-        const nlohmann::json input = {{"query", "SELECT count(*) AS n FROM items"}, {"schema_name", schema.toStdString()}};
-        for (int turn = 1; turn <= turns; ++turn) {
+        const nlohmann::json input = {{"query", "SELECT count(*) AS n FROM items"}, {"schema_name", setting.schema.toStdString()}};
+        QElapsedTimer clock;
+        clock.start();
+        for (int turn = 1; turn <= setting.turns; ++turn) {
             if (turn % 8 == 1)
                 chat.startNewChat();
             aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockToolRoundStreamBody(
@@ -196,25 +208,101 @@ int main(int argc, char **argv)
             aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({QStringLiteral("There are 200.")})));
             chat.sendMessage(QStringLiteral("How many items? (%1)").arg(turn));
             waitUntil([&chat] { return !chat.isStreaming() && !chat.hasStreamingTask(); }, 60000);
-            failures += chat.error().has_value();
+            leg.failures += chat.error().has_value();
             aws.server().clearRequests();
-            if (turn % 100 == 0) {
+            if (turn % turnReport == 0) {
+                leg.agentSeconds += double(clock.nsecsElapsed()) / 1e9;
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                const double megabytes = residentMegabytes();
-                if (turn == 100)
-                    agentBaseline = megabytes;
-                report("agent", turn, megabytes, serverSessions(admin), app.tunnels.tunnelCount());
+                report(side, "agent", turn, residentMegabytes(), sessionsOpened(admin, before), app.tunnels.tunnelCount());
+                clock.restart();
             }
         }
+        leg.agentSeconds += double(clock.nsecsElapsed()) / 1e9;
     }
-    const double agentEnd = residentMegabytes();
-    waitUntil([&] { return app.tunnels.tunnelCount() == 0 && serverSessions(admin) <= sessionsBefore; }, 10000);
-    const int sessionsLeft = serverSessions(admin) - sessionsBefore;
-    const int tunnelsLeft = app.tunnels.tunnelCount();
-    admin.executeRawQuery(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema), std::nullopt);
+    waitUntil([&] { return app.tunnels.tunnelCount() == 0 && sessionsOpened(admin, before) == 0; }, 10000);
+    leg.sessionsLeft = sessionsOpened(admin, before);
+    leg.tunnelsLeft = app.tunnels.tunnelCount();
+    std::printf("soak %-8s %d runs in %.2f s, %d turns in %.2f s; %d sessions and %d tunnels left, %d failed runs\n", side,
+                setting.runs, leg.notebookSeconds, setting.turns, leg.agentSeconds, leg.sessionsLeft, leg.tunnelsLeft,
+                leg.failures);
+    return leg;
+}
 
-    std::printf("soak: notebook grew %.1f MB after its first 1,000 runs, agent %.1f MB after its first 100 turns "
-                "(target: under 20 MB each); %d sessions and %d tunnels left (target: 0); %d failed runs\n",
-                notebookEnd - notebookBaseline, agentEnd - agentBaseline, sessionsLeft, tunnelsLeft, failures);
-    return failures == 0 && sessionsLeft == 0 && tunnelsLeft == 0 ? 0 : 1;
+void printSide(const char *side, const std::vector<SoakLeg> &legs)
+{
+    std::vector<double> notebook, agent, total;
+    for (const SoakLeg &leg : legs) {
+        notebook.push_back(leg.notebookSeconds);
+        agent.push_back(leg.agentSeconds);
+        total.push_back(leg.seconds());
+    }
+    const Spread n = spreadOf(notebook), a = spreadOf(agent), t = spreadOf(total);
+    std::printf("soak %-8s notebook %.2f s (%.2f-%.2f), agent %.2f s (%.2f-%.2f), whole %.2f s (%.2f-%.2f)\n", side, n.median,
+                n.min, n.max, a.median, a.min, a.max, t.median, t.min, t.max);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    loadSoakResources();
+    if (variable("TAVO_TEST_PG_HOST").isEmpty() || variable("TAVO_TEST_SSH_HOST").isEmpty()) {
+        std::fprintf(stderr, "soak: TAVO_TEST_PG_* or TAVO_TEST_SSH_* is not set; start scripts/test-servers and source its env file\n");
+        return 2;
+    }
+    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 3);
+    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    SoakSetting setting{envNumber("TAVO_SOAK_RUNS", 1000), envNumber("TAVO_SOAK_TURNS", 100),
+                        QStringLiteral("soak_%1").arg(QCoreApplication::applicationPid()),
+                        QStringLiteral("postgresql://%1@%2:%3/%4")
+                            .arg(encoded(variable("TAVO_TEST_PG_USER")), variable("TAVO_TEST_PG_HOST"),
+                                 variable("TAVO_TEST_PG_PORT"), encoded(variable("TAVO_TEST_PG_DATABASE")))};
+    PostgreSQLDriver admin;
+    admin.connect(QStringLiteral("postgres://%1:%2@%3:%4/%5")
+                      .arg(encoded(variable("TAVO_TEST_PG_USER")), encoded(variable("TAVO_TEST_PG_PASSWORD")),
+                           variable("TAVO_TEST_PG_HOST"), variable("TAVO_TEST_PG_PORT"),
+                           encoded(variable("TAVO_TEST_PG_DATABASE"))));
+    admin.executeRawQuery(QStringLiteral("CREATE SCHEMA %1; CREATE TABLE %1.items AS "
+                                         "SELECT g AS id, 'item ' || g AS name, g % 7 AS n FROM generate_series(1, 200) g")
+                              .arg(setting.schema),
+                          std::nullopt);
+    std::printf("soak: %d query-block runs and %d agent turns, straight to the server and through the test SSH server, "
+                "%d alternating rounds\n",
+                setting.runs, setting.turns, rounds);
+
+    std::vector<SoakLeg> straight, tunnelled;
+    std::vector<double> ratios;
+    double firstRoundMegabytes = 0;
+    for (int round = 0; round < rounds; ++round) {
+        // The side that goes first alternates, so that a warming cache or a busy neighbour weighs on both alike.
+        const bool tunnelFirst = round % 2 == 1;
+        for (const bool throughTunnel : {tunnelFirst, !tunnelFirst})
+            (throughTunnel ? tunnelled : straight).push_back(runSoak(setting, throughTunnel, admin));
+        ratios.push_back(tunnelled.back().seconds() / straight.back().seconds());
+        if (round == 0)
+            firstRoundMegabytes = residentMegabytes();
+    }
+    const double grewMegabytes = residentMegabytes() - firstRoundMegabytes;
+    admin.executeRawQuery(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(setting.schema), std::nullopt);
+
+    int sessionsLeft = 0, tunnelsLeft = 0, failures = 0;
+    for (const std::vector<SoakLeg> *legs : {&straight, &tunnelled}) {
+        for (const SoakLeg &leg : *legs) {
+            sessionsLeft += leg.sessionsLeft;
+            tunnelsLeft += leg.tunnelsLeft;
+            failures += leg.failures;
+        }
+    }
+    printSide("straight", straight);
+    printSide("tunnel", tunnelled);
+    const Spread ratio = spreadOf(ratios);
+    constexpr double ratioTarget = 1.5;
+    constexpr double growthTarget = 20;
+    std::printf("soak: through the tunnel %.2f times as long as straight (rounds %.2f-%.2f; target: at most %.1f); memory grew "
+                "%.1f MB after the first round (target: under %.0f MB); %d sessions and %d tunnels left (target: 0); %d failed runs\n",
+                ratio.median, ratio.min, ratio.max, ratioTarget, grewMegabytes, growthTarget, sessionsLeft, tunnelsLeft, failures);
+    return failures == 0 && sessionsLeft == 0 && tunnelsLeft == 0 && ratio.median <= ratioTarget && grewMegabytes < growthTarget
+               ? 0
+               : 1;
 }

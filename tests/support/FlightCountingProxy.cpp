@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <linux/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -69,6 +69,8 @@ struct FlightCountingProxy::Relay {
     Direction toClient;
     // The server has spoken to the client since the client's last bytes: its next bytes are a flight.
     bool serverSpoke = true;
+    // The client's data segments the kernel had received at the last read from it.
+    uint32_t clientSegments = 0;
 
     bool finished() const
     {
@@ -119,6 +121,7 @@ void FlightCountingProxy::reset()
     std::this_thread::sleep_for(m_delay);
     settle();
     m_flights = 0;
+    m_segments = 0;
     m_connections = 0;
 }
 
@@ -265,9 +268,17 @@ void FlightCountingProxy::serve()
                 direction->readingEnded = true;
                 direction->held.push_back({readAt + m_delay, {}});
             } else {
-                if (direction == &relay->toServer && relay->serverSpoke) {
-                    relay->serverSpoke = false;
-                    ++m_flights;
+                if (direction == &relay->toServer) {
+                    if (relay->serverSpoke) {
+                        relay->serverSpoke = false;
+                        ++m_flights;
+                    }
+                    tcp_info info{};
+                    socklen_t length = sizeof info;
+                    if (::getsockopt(direction->from, IPPROTO_TCP, TCP_INFO, &info, &length) == 0) {
+                        m_segments += int(info.tcpi_data_segs_in - relay->clientSegments);
+                        relay->clientSegments = info.tcpi_data_segs_in;
+                    }
                 }
                 direction->held.push_back({readAt + m_delay, std::string(buffer, size_t(n))});
             }

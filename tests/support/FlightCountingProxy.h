@@ -22,6 +22,8 @@ public:
     int port() const { return m_port; }
     // The flights of every connection since the last reset.
     int flights() const { return m_flights; }
+    // The data segments of every connection's client since the last reset.
+    int segments() const { return m_segments; }
     // Connections accepted since the last reset.
     int connections() const { return m_connections; }
     // Waits until nothing is in flight either way for one delay (so answers still held reach their
@@ -45,6 +47,7 @@ private:
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
     std::atomic<int> m_flights{0};
+    std::atomic<int> m_segments{0};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_heldChunks{0};
     // Passes of the relay in a row that found nothing to read and held nothing.

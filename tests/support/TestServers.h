@@ -46,7 +46,7 @@ QString writeSshWrapper(const QString &folder);
     const auto var##Found = TestServers::find(prefix);                                              \
     if (!var##Found) {                                                                              \
         if (TestServers::runningUnderCI())                                                          \
-            FAIL() << prefix "_* is not set: the test server did not start";                        \
-        GTEST_SKIP() << prefix "_* is not set; run scripts/test-servers start";                     \
+            FAIL() << prefix << "_* is not set: the test server did not start";                     \
+        GTEST_SKIP() << prefix << "_* is not set; run scripts/test-servers start";                  \
     }                                                                                               \
     const TestServers::Address &var = *var##Found

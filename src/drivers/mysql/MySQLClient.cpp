@@ -2,6 +2,8 @@
 
 #include "drivers/mysql/MariaDBClientLibrary.h"
 #include "drivers/mysql/MySQLFieldTypeName.h"
+#include "drivers/mysql/MySQLLoginFlights.h"
+#include "drivers/sql/FlightCork.h"
 #include "model/DatabaseDriver.h"
 
 #include <mysql.h>
@@ -344,7 +346,7 @@ MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
     // Found rows, not changed rows: the one-row rule of row writes counts matches.
     const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS;
     tlsGuardRefused = false;
-    if (!mysql_real_connect(m_mysql, options.socketPath ? "localhost" : host.constData(), user.constData(),
+    if (!mysql::connectInFlights(m_mysql, options.socketPath ? "localhost" : host.constData(), user.constData(),
                             options.password ? password.constData() : nullptr,
                             database.isEmpty() ? nullptr : database.constData(),
                             options.socketPath ? 0 : unsigned(options.port),
@@ -366,15 +368,15 @@ MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
 
 MySQLClientConnection::~MySQLClientConnection()
 {
-    closeSpentStatement();
+    closeSpentStatements();
     if (m_mysql)
         mysql_close(m_mysql);
 }
 
-void MySQLClientConnection::closeSpentStatement()
+void MySQLClientConnection::closeSpentStatements()
 {
-    if (m_spentStatement)
-        mysql_stmt_close(std::exchange(m_spentStatement, nullptr));
+    for (MYSQL_STMT *statement : std::exchange(m_spentStatements, {}))
+        mysql_stmt_close(statement);
 }
 
 bool MySQLClientConnection::isActive()
@@ -398,7 +400,7 @@ bool MySQLClientConnection::isActive()
         return false;
     if (got < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    closeSpentStatement();
+    closeSpentStatements();
     return mysql_ping(m_mysql) == 0;
 }
 
@@ -462,14 +464,20 @@ void MySQLClientConnection::startCommand(const QString &sql)
     m_command = sql;
     if (!m_mysql)
         failWith(CR_SERVER_GONE_ERROR, QString());
-    closeSpentStatement();
 }
 
 void MySQLClientConnection::send(const QString &sql)
 {
     startCommand(sql);
     const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(m_mysql, text.constData(), (unsigned long)text.size()) != 0)
+    {
+        // The closes of spent statements leave in the statement's own write.
+        FlightCork cork(int(mysql_get_socket(m_mysql)));
+        closeSpentStatements();
+        if (mysql_send_query(m_mysql, text.constData(), (unsigned long)text.size()) != 0)
+            fail();
+    }
+    if (mysql_read_query_result(m_mysql) != 0)
         fail();
 }
 
@@ -554,6 +562,10 @@ struct StatementCloser {
 MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QList<MySQLParameter> &params)
 {
     startCommand(sql);
+    // Connector/C writes a close at once and reads this statement's answer in the same call: the
+    // closes wait for the next text command, unless too many are open.
+    if (m_spentStatements.size() >= maxSpentStatements)
+        closeSpentStatements();
     std::unique_ptr<MYSQL_STMT, StatementCloser> stmt(mysql_stmt_init(m_mysql));
     if (!stmt)
         fail();
@@ -639,7 +651,7 @@ MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QLis
     out.affectedRows = qint64(mysql_stmt_affected_rows(stmt.get()));
     MYSQL_RES *meta = mysql_stmt_result_metadata(stmt.get());
     if (!meta) {
-        m_spentStatement = stmt.release();
+        m_spentStatements.push_back(stmt.release());
         return out;
     }
     std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES *)> metaHolder(meta, [](MYSQL_RES *r) { mysql_free_result(r); });
@@ -693,7 +705,7 @@ MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QLis
         out.rows.push_back(std::move(row));
     }
     mysql_stmt_free_result(stmt.get());
-    m_spentStatement = stmt.release();
+    m_spentStatements.push_back(stmt.release());
     return out;
 }
 

@@ -165,12 +165,13 @@ private:
     void send(const QString &sql);
     // Reads the result sets after the current one; fails on the first error among them.
     void readRemainingResults(std::vector<MySQLResult> *results);
-    // Closes the statement that prepared last ran. Its close has no answer, so it is sent right
-    // before the next command and travels with it, not in a round trip of its own.
-    void closeSpentStatement();
+    // Closes the statements prepared ran. A close has no answer, so it is sent with the next
+    // command, in its write, not in a round trip or a write of its own.
+    void closeSpentStatements();
+    static constexpr size_t maxSpentStatements = 8;
 
     st_mysql *m_mysql = nullptr;
-    st_mysql_stmt *m_spentStatement = nullptr;
+    std::vector<st_mysql_stmt *> m_spentStatements;
     bool m_lost = false;
     QString m_command; // the one sent last
 };

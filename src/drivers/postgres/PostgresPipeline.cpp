@@ -1,5 +1,7 @@
 #include "drivers/postgres/PostgresPipeline.h"
 
+#include "drivers/sql/FlightCork.h"
+
 #include <libpq-fe.h>
 
 #include <utility>
@@ -116,8 +118,10 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
         throw lostUnder(connectionFailure(), Outcome::notSent);
     m_pendingSyncs = 0;
     // libpq keeps the row mode of the last statement until a statement starts outside pipeline
-    // mode, or the pipeline moves past a Sync: an empty Sync in front makes each statement start
-    // in its own mode.
+    // mode, or the pipeline moves past a Sync: where one may stand, an empty Sync in front makes
+    // each statement start in its own mode. Only then: the server writes its answer to every Sync
+    // apart, and a tunnel's Nagle-bound hop holds the write after it.
+    const bool resetsRowMode = std::exchange(m_rowModeMayStand, false);
     const auto sync = [this] {
         if (!PQpipelineSync(m_connection)) {
             const PostgresWireError failure = connectionFailure();
@@ -128,9 +132,12 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
         }
         ++m_pendingSyncs;
     };
+    // libpq writes at each Sync: the whole pipeline leaves in one write.
+    FlightCork cork(PQsocket(m_connection));
     size_t next = 0;
     try {
-        sync();
+        if (resetsRowMode)
+            sync();
         for (const size_t end : pipeline.groupEnds()) {
             for (; next < end; ++next)
                 sendStatement(statements[next].sql, statements[next].params, statements[next].format);
@@ -145,6 +152,7 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
         // Part of it may have left.
         throw lostUnder(failure, Outcome::mayHaveRun);
     }
+    cork.release();
 
     std::vector<PgPipelineAnswers::Answer> answers(statements.size());
     // When the session is gone, each answer still to come is that, and a statement's own failure
@@ -158,7 +166,7 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
         closeLost();
         return PgPipelineAnswers(std::move(answers), pipeline.groupEnds());
     };
-    if (!readPastSync(std::nullopt))
+    if (resetsRowMode && !readPastSync(std::nullopt))
         return lost(0);
     next = 0;
     for (const size_t end : pipeline.groupEnds()) {
@@ -167,7 +175,7 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
             PgPipelineAnswers::Answer &answer = answers[next];
             // Each statement of a pipeline asks for its row mode as its answer comes up.
             if (statement.onRows)
-                PQsetSingleRowMode(m_connection);
+                m_rowModeMayStand = PQsetSingleRowMode(m_connection) || m_rowModeMayStand;
             answer.result = readAnswer(statement.onRows, statement.limit, answer.failure, answer.skipped);
             if (statement.onAnswered)
                 statement.onAnswered(answer);

@@ -637,6 +637,7 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
                         Outcome::notSent);
     try {
         sendStatement(sql, params, format);
+        m_rowModeMayStand = bool(onRows);
         // Rows then come a few at a time, so the whole answer is never held at once.
 #ifdef LIBPQ_HAS_CHUNK_MODE
         if (onRows && !PQsetChunkedRowsMode(m_connection, rowsPerChunk))

@@ -269,6 +269,7 @@ private:
     pg_conn *m_connection;
     std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads
     int m_pendingSyncs = 0; // the Syncs sent whose answer is not read yet
+    bool m_rowModeMayStand = false; // the last statement asked for its rows one by one
     mutable std::shared_ptr<PgCancelHandle> m_cancelHandle; // made once: the server's key stays
 };
 
