@@ -179,8 +179,12 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
             answer.result = readAnswer(statement.onRows, statement.limit, answer.failure, answer.skipped);
             if (statement.onAnswered)
                 statement.onAnswered(answer);
-            if (PQstatus(m_connection) == CONNECTION_BAD)
+            if (PQstatus(m_connection) == CONNECTION_BAD) {
+                // The answer the link broke in is the link's failure too, unless the server gave its own.
+                if (answer.failure)
+                    answer.failure = lostUnder(*answer.failure, Outcome::mayHaveRun);
                 return lost(next + 1);
+            }
         }
         if (!readPastSync(std::nullopt))
             return lost(next);
