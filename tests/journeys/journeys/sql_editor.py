@@ -1,5 +1,6 @@
 """The SQL editor: a query typed and run with Ctrl+Return shows its rows and the status line counts
-them; a NULL in a result reads "(NULL)" to a screen reader; a failing statement shows the server's message and the status line says the run failed; the
+them; a screen reader hears a NULL, the empty text and the texts '(NULL)' and '(EMPTY)' that draw like
+them as four different cells; a failing statement shows the server's message and the status line says the run failed; the
 sidebar's query history names both runs by their statements, the failed one said to have failed;
 Ctrl+L opens the AI command prompt on a named field; while a long query runs the window keeps
 answering."""
@@ -11,6 +12,8 @@ from person import SLOWDOWN
 
 # Works in databases of its own on the test servers (the harness makes them).
 SERVER_DATABASES = True
+# What a screen reader hears for a NULL, the empty text and the texts that draw like them.
+LOOKALIKES_HEARD = ("NULL, no value", "empty value", "(NULL)", "(EMPTY)")
 
 
 def run(j):
@@ -40,11 +43,19 @@ def run(j):
     with p.step("the status line counts the rows"):
         p.find("label", predicate=lambda node: node.name.startswith("2 rows returned in "))
 
-    flows.type_query(j, editor, "SELECT NULL::int AS x")
+    with p.step("a screen reader sets the editor to NULL, '', '(NULL)' and '(EMPTY)'"):
+        lookalikes = "SELECT NULL::text AS a, '' AS b, '(NULL)' AS c, '(EMPTY)' AS d"
+        editor.set_text(lookalikes)
+        p.wait_until(f"the editor reads {lookalikes!r}", lambda: editor.text == lookalikes, timeout=5)
     flows.run_query(j)
-    with p.step("the NULL the server sent is a cell a screen reader hears as (NULL)"):
-        grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", "(NULL)", within=node)), timeout=20)
-        assert not p.find_all("table cell", "(Auto-generated)", within=grid), "the NULL reads as a generated value"
+    with p.step("a screen reader hears the four cells as four different texts"):
+        grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", "(EMPTY)", within=node)), timeout=20)
+        heard = [cell.name for cell in p.find_all("table cell", within=grid)]
+        j.log(f"  the cells read {heard!r}")
+        for spoken in LOOKALIKES_HEARD:
+            assert heard.count(spoken) == 1, f"{heard.count(spoken)} cells read {spoken!r}: {heard!r}"
+        assert len(set(heard[:4])) == 4, f"the row's four cells read {heard[:4]!r}"
+        assert not p.find_all("table cell", contains="auto-generated", within=grid), "the NULL reads as a generated value"
 
     with p.step("a screen reader sets the editor's text and reads its caret"):
         failing = "SELECT * FROM no_such_table"
