@@ -52,7 +52,8 @@ double elapsedMilliseconds(const QElapsedTimer &timer)
 }
 
 // Places its view as the chat panel places its card: at its bottom, as tall as it needs for the
-// width, reaching above its top when taller; again whenever its width or the view's height changes.
+// width and no taller than the panel, the statement scrolling inside; again whenever its width or
+// the view's height changes. The plain peer is held to the same height.
 class ChatPanel : public QWidget {
 public:
     using QWidget::QWidget;
@@ -82,9 +83,15 @@ private:
     {
         if (!m_view)
             return;
-        const int width = this->width() - 5;
-        const int height = m_view->hasHeightForWidth() ? m_view->heightForWidth(width) : m_view->sizeHint().height();
-        m_view->setGeometry(4, this->height() - 1 - height, width, height);
+        const QRect room(4, 4, width() - 5, height() - 5);
+        if (auto *card = qobject_cast<WriteApprovalCardView *>(m_view.data())) {
+            card->placeIn(room);
+            return;
+        }
+        auto *plain = static_cast<SidebarValueTextView *>(m_view.data());
+        plain->setHeightLimit(room.height());
+        const int height = plain->sizeHint().height();
+        plain->setGeometry(room.x(), room.bottom() + 1 - height, room.width(), height);
     }
 
     QPointer<QWidget> m_view;

@@ -3,6 +3,7 @@
 #include "services/notebook/ChartBlockViewModel.h"
 #include "ui/charts/ChartEditorLabel.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/CellPlaceholder.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolImage.h"
 
@@ -52,6 +53,9 @@ QVariant ChartPreviewTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return hasValue ? cell->value()->description() : QStringLiteral("NULL");
+    case Qt::AccessibleTextRole:
+        // The text "NULL" is a value; a NULL is said to have none.
+        return hasValue ? cell->value()->description() : cellPlaceholderTexts(CellPlaceholder::null).spoken;
     case Qt::ForegroundRole: {
         // NULL and a missing value are dimmed.
         const bool dark = AppearanceService::paletteIsDark(QPalette());

@@ -2,6 +2,7 @@
 
 #include "ui/grid/TableDisplayCellView.h"
 #include "ui/kit/AlternatingRowColors.h"
+#include "ui/kit/CellPlaceholder.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
@@ -23,6 +24,7 @@ QStringList EnumCellView::entries() const
 void EnumCellView::selectValue(const std::optional<QString> &value)
 {
     m_insertedTitle.clear();
+    m_selectedValue = value;
     const QString title = value && !value->isEmpty() ? *value : nullTitle;
     if (title == nullTitle) {
         // On a column that is not nullable the pop-up keeps its first entry.
@@ -32,6 +34,16 @@ void EnumCellView::selectValue(const std::optional<QString> &value)
     if (!enumValues.contains(title))
         m_insertedTitle = title; // a stored value outside the list is shown, not lost
     m_selectedTitle = title;
+}
+
+QString EnumCellView::spokenTitle() const
+{
+    if (!m_selectedValue)
+        // A column that is not nullable shows its first entry instead.
+        return isNullable ? cellPlaceholderTexts(CellPlaceholder::null).spoken : m_selectedTitle;
+    if (m_selectedValue->isEmpty())
+        return cellPlaceholderTexts(CellPlaceholder::empty).spoken;
+    return *m_selectedValue;
 }
 
 std::optional<QString> EnumCellView::valueForTitle(const QString &title)

@@ -33,6 +33,9 @@ public:
     // shown value that is not in the list is inserted after "(NULL)".
     QStringList entries() const;
     const QString &selectedTitle() const { return m_selectedTitle; }
+    // What a screen reader says for the cell: the value, or the words for a NULL or an empty value,
+    // which no value reads like.
+    QString spokenTitle() const;
     void selectValue(const std::optional<QString> &value);
 
     // The choice of an entry as the cell's new value: "(NULL)" is SQL NULL.
@@ -43,6 +46,7 @@ public:
     QComboBox *makePopup(QWidget *parent, const QRect &cellRect) const;
 
 private:
+    std::optional<QString> m_selectedValue;
     QString m_selectedTitle;
     QString m_insertedTitle;
 };

@@ -3,6 +3,7 @@
 #include "model/QueryResult.h"
 #include "model/SchemaTypes.h"
 #include "ui/grid/GridPendingEdits.h"
+#include "ui/kit/CellPlaceholder.h"
 
 #include <QHash>
 #include <QString>
@@ -21,7 +22,8 @@ public:
     // What a display cell paints; the grid adds highlight and editing state.
     struct DisplayCell {
         std::optional<QString> text;
-        QString placeholder;
+        // Drawn, and spoken, when the cell has no text.
+        CellPlaceholder placeholder = CellPlaceholder::null;
         bool isModified = false;
         bool isMarkedForDeletion = false;
         std::optional<ConstraintInfo> foreignKey;

@@ -29,20 +29,20 @@ QVariant QueryResultTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return m_coordinator->displayPreview(index.row(), m_coordinator->columnIdentifiers().value(index.column()));
     case Qt::AccessibleTextRole:
-        return drawnText(index.row(), index.column());
+        return spokenText(index.row(), index.column());
     default:
         return {};
     }
 }
 
-QString QueryResultTableModel::drawnText(int row, int column) const
+QString QueryResultTableModel::spokenText(int row, int column) const
 {
     if (m_coordinator->isEnumColumn(m_coordinator->columnIdentifiers().value(column))) {
         EnumCellView cell;
-        return m_coordinator->configureEnumCell(row, column, cell) ? cell.selectedTitle() : QString();
+        return m_coordinator->configureEnumCell(row, column, cell) ? cell.spokenTitle() : QString();
     }
     TableDisplayCellView cell;
-    return m_coordinator->configureDisplayCell(row, column, cell) ? cell.displayText() : QString();
+    return m_coordinator->configureDisplayCell(row, column, cell) ? cell.spokenText() : QString();
 }
 
 QVariant QueryResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -6,8 +6,8 @@ class DataGridController;
 
 // The grid's rows as a table model: the coordinator's totalCount rows plus its padding rows,
 // which cannot be selected. Cells are painted by the grid's delegate; the display role gives the
-// preview text for readers such as tests, and the accessible text role what the cell draws, its
-// placeholder ("(NULL)", "(EMPTY)", "(Auto-generated)") included, which a screen reader speaks.
+// preview text for readers such as tests, and the accessible text role what a screen reader says:
+// the drawn text, or for a placeholder its spoken words, so that a NULL never sounds like "(NULL)".
 class QueryResultTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -20,7 +20,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    QString drawnText(int row, int column) const;
+    QString spokenText(int row, int column) const;
 
     friend class DataGridController;
     DataGridController *m_coordinator;

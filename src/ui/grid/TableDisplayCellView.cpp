@@ -77,7 +77,7 @@ void TableDisplayCellView::paintLine(QPainter &painter, const QString &text, con
 void TableDisplayCellView::configure(int row, const QString &column, const QString &table,
                                      const std::optional<ConstraintInfo> &constraint, bool modified,
                                      bool markedForDeletion, bool highlight, const std::optional<QString> &valueText,
-                                     const QString &placeholderText)
+                                     CellPlaceholder placeholderShown)
 {
     rowIndex = row;
     columnName = column;
@@ -87,8 +87,8 @@ void TableDisplayCellView::configure(int row, const QString &column, const QStri
     isMarkedForDeletion = markedForDeletion;
     shouldHighlight = highlight;
     hasValue = valueText.has_value();
-    placeholder = placeholderText;
-    m_displayText = valueText ? *valueText : placeholderText;
+    placeholder = placeholderShown;
+    m_displayText = valueText ? *valueText : cellPlaceholderTexts(placeholderShown).drawn;
 }
 
 void TableDisplayCellView::prepareForReuse()
@@ -97,7 +97,7 @@ void TableDisplayCellView::prepareForReuse()
     columnName.clear();
     tableName.clear();
     m_displayText.clear();
-    placeholder.clear();
+    placeholder = CellPlaceholder::null;
     constraintInfo.reset();
     isMarkedForDeletion = isModified = shouldHighlight = hasValue = isEditing = false;
 }

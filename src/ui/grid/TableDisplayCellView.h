@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SchemaTypes.h"
+#include "ui/kit/CellPlaceholder.h"
 
 #include <QColor>
 #include <QFont>
@@ -29,7 +30,7 @@ public:
     bool isModified = false;
     bool shouldHighlight = false;
     bool hasValue = false;
-    QString placeholder;
+    CellPlaceholder placeholder = CellPlaceholder::null;
     bool isEditing = false;
 
     // The one font of grid cells, the overlay editor's too.
@@ -37,10 +38,12 @@ public:
 
     void configure(int row, const QString &column, const QString &table, const std::optional<ConstraintInfo> &constraint,
                    bool modified, bool markedForDeletion, bool highlight, const std::optional<QString> &valueText,
-                   const QString &placeholderText);
+                   CellPlaceholder placeholder);
     void prepareForReuse();
 
     const QString &displayText() const { return m_displayText; }
+    // What a screen reader says for the cell: its text, else its placeholder's spoken words.
+    QString spokenText() const { return hasValue ? m_displayText : cellPlaceholderTexts(placeholder).spoken; }
     bool showsPlaceholder() const { return !hasValue; }
     bool isForeignKey() const;
     // A point in the cell's own coordinates (origin at its top left).

@@ -2,6 +2,7 @@
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/rightpanel/ColorWithAlpha.h"
+#include "ui/rightpanel/RowDetailValueFormatting.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/rightpanel/SidebarValueTextView.h"
@@ -92,6 +93,7 @@ RowDetailFieldRowView::RowDetailFieldRowView(const QString &columnName, const Qu
     m_valueView->setAccessibleName(columnName);
     m_valueView->setEnabled(!(m_nullToggle && isNull));
     m_valueView->onTextChange = std::move(callbacks.onTextChange);
+    describePlaceholder(cell);
     boxLayout->addWidget(m_valueView);
     content->addWidget(m_valueContainer);
     applyColors();
@@ -108,11 +110,22 @@ void RowDetailFieldRowView::showCell(const QueryRowInfo &cell, const std::functi
         }
         m_value = cell.value();
     }
+    describePlaceholder(cell);
     const bool isNull = cell.isNull();
     if (isNull != m_valueIsNull) {
         m_valueIsNull = isNull;
         applyColors();
     }
+}
+
+void RowDetailFieldRowView::describePlaceholder(const QueryRowInfo &cell)
+{
+    // An edited field shows the text typed, not a placeholder.
+    const std::optional<CellPlaceholder> placeholder =
+        m_valueView->isReadOnly() ? RowDetailValueFormatting::placeholderOf(cell) : std::nullopt;
+    const QString description = placeholder ? cellPlaceholderTexts(*placeholder).spoken : QString();
+    if (m_valueView->accessibleDescription() != description)
+        m_valueView->setAccessibleDescription(description);
 }
 
 bool RowDetailFieldRowView::showsSameNestedValue(const QueryRowInfo &cell) const

@@ -43,6 +43,9 @@ public:
 
 private:
     bool showsSameNestedValue(const QueryRowInfo &cell) const;
+    // A shown NULL or empty text is described by the words a screen reader says for it, as its
+    // text reads like a value.
+    void describePlaceholder(const QueryRowInfo &cell);
     void applyColors();
     QString m_columnName;
     bool m_isEditing;

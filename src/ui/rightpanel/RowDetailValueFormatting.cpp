@@ -121,10 +121,25 @@ FieldKind fieldKind(const QueryRowInfo &cell, const std::optional<QString> &colu
     return FieldKind::text;
 }
 
-QString displayText(const QueryRowInfo &cell, const QLocale &locale, const QTimeZone &zone)
+std::optional<CellPlaceholder> placeholderOf(const QueryRowInfo &cell)
 {
     if (cell.isNull())
-        return QStringLiteral("NULL");
+        return CellPlaceholder::null;
+    switch (cell.value()->kind()) {
+    case DatabaseValue::Kind::String:
+    case DatabaseValue::Kind::DecimalString:
+    case DatabaseValue::Kind::ObjectID:
+        if (cell.value()->text().isEmpty())
+            return CellPlaceholder::empty;
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+QString displayText(const QueryRowInfo &cell, const QLocale &locale, const QTimeZone &zone)
+{
+    if (const std::optional<CellPlaceholder> placeholder = placeholderOf(cell))
+        return *placeholder == CellPlaceholder::null ? QStringLiteral("NULL") : QStringLiteral("(empty)");
     const DatabaseValue &value = *cell.value();
     switch (value.kind()) {
     case DatabaseValue::Kind::Double:
@@ -132,7 +147,7 @@ QString displayText(const QueryRowInfo &cell, const QLocale &locale, const QTime
     case DatabaseValue::Kind::String:
     case DatabaseValue::Kind::DecimalString:
     case DatabaseValue::Kind::ObjectID:
-        return value.text().isEmpty() ? QStringLiteral("(empty)") : value.text();
+        return value.text();
     case DatabaseValue::Kind::Date: {
         QString time = locale.timeFormat(QLocale::LongFormat);
         // The standard time style: hours, minutes and seconds, without the zone's name.

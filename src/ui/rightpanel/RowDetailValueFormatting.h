@@ -2,6 +2,7 @@
 
 #include "model/DatabaseValue.h"
 #include "model/QueryRowInfo.h"
+#include "ui/kit/CellPlaceholder.h"
 
 #include <QLocale>
 #include <QString>
@@ -24,6 +25,10 @@ enum class FieldKind { text, integer, floating, decimal, boolean, date, uuid, ob
 FieldKind fieldKind(const QueryRowInfo &cell, const std::optional<QString> &columnType = std::nullopt);
 FieldKind fieldKindForType(const QString &dataType);
 inline bool isEditable(FieldKind kind) { return kind != FieldKind::binary; }
+
+// What a shown cell without a text of its own stands for (a NULL, an empty text), which its shown
+// text ("NULL", "(empty)") cannot tell from a value that reads the same; none for any other cell.
+std::optional<CellPlaceholder> placeholderOf(const QueryRowInfo &cell);
 
 // The text shown while viewing: numbers and dates in the locale and time zone given.
 QString displayText(const QueryRowInfo &cell, const QLocale &locale = QLocale(),

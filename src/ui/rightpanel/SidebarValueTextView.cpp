@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -55,6 +56,29 @@ void SidebarValueTextView::setPinnedEdge(Qt::Edge edge)
     m_layout->setPinnedEdge(edge);
 }
 
+void SidebarValueTextView::setHeightLimit(std::optional<int> limit)
+{
+    if (limit)
+        limit = std::max(*limit, int(minimumHeight));
+    if (limit == m_heightLimit)
+        return;
+    m_heightLimit = limit;
+    fitHeight();
+}
+
+void SidebarValueTextView::fitHeight()
+{
+    int height = contentHeight();
+    const bool scrolls = m_heightLimit && height > *m_heightLimit;
+    if (scrolls != m_scrollsText) {
+        m_scrollsText = scrolls;
+        // Always on while it scrolls, so that the width the text wraps at is known before it is laid out.
+        setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        height = contentHeight();
+    }
+    setFixedHeight(m_scrollsText ? *m_heightLimit : height);
+}
+
 bool SidebarValueTextView::isTextLaidOut() const
 {
     return m_layout->isComplete() && !m_fitHeight.isScheduled();
@@ -68,13 +92,19 @@ qreal SidebarValueTextView::shownExtent() const
     return std::max(window, screen ? screen->geometry().height() : 0);
 }
 
+int SidebarValueTextView::textWidth() const
+{
+    // The viewport's width, as the text edit lays its text out at, also before the view is shown.
+    const int scrollBar = m_scrollsText ? verticalScrollBar()->sizeHint().width() : 0;
+    return std::max(1, width() - 2 * horizontalInset - scrollBar);
+}
+
 int SidebarValueTextView::contentHeight() const
 {
     if (width() <= 0)
         return minimumHeight;
-    const int textWidth = std::max(1, width() - 2 * horizontalInset);
-    if (!qFuzzyCompare(document()->textWidth(), qreal(textWidth)))
-        document()->setTextWidth(textWidth);
+    if (const int width = textWidth(); !qFuzzyCompare(document()->textWidth(), qreal(width)))
+        document()->setTextWidth(width);
     const qreal used = document()->documentLayout()->documentSize().height();
     return std::max(minimumHeight, int(std::ceil(used + 2 * verticalInset)));
 }

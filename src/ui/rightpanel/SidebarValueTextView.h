@@ -5,6 +5,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <optional>
 
 class SidebarValueTextLayout;
 
@@ -31,7 +32,12 @@ public:
     // The edge the owner keeps in place as the height changes, Qt::TopEdge unless set: what can
     // show beside it is laid out first.
     void setPinnedEdge(Qt::Edge edge);
-    // Every line laid out at the current width, and the view as tall as they are.
+    // The tallest the view grows; a text that needs more scrolls inside it, its scroll bar showing.
+    // None (as made): as tall as the text.
+    void setHeightLimit(std::optional<int> limit);
+    // The text needs more than the limit, and scrolls.
+    bool scrollsText() const { return m_scrollsText; }
+    // Every line laid out at the current width, and the view as tall as they are (or as the limit).
     bool isTextLaidOut() const;
 
     // The height the text needs at the current width, as far as it is laid out.
@@ -43,10 +49,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void fitHeight() { setFixedHeight(contentHeight()); }
+    void fitHeight();
     qreal shownExtent() const;
+    int textWidth() const;
 
     SidebarValueTextLayout *m_layout = nullptr;
+    std::optional<int> m_heightLimit;
+    bool m_scrollsText = false;
     // The height follows a long text's layout on the turn after it ends.
     CoalescedCall m_fitHeight{[this] { fitHeight(); }};
 };

@@ -169,10 +169,8 @@ void TableChatSidebarViewController::layoutSubviews()
     const int emptyHeight = std::min(m_emptyStateView->sizeHint().height(), std::max(0, composer.top()));
     m_emptyStateView->setGeometry(0, composer.top() - emptyHeight, width(), emptyHeight);
     if (m_approvalCard) {
-        const int cardWidth = width() - 5;
-        const int cardHeight = m_approvalCard->hasHeightForWidth() ? m_approvalCard->heightForWidth(cardWidth)
-                                                                   : m_approvalCard->sizeHint().height();
-        m_approvalCard->setGeometry(4, height() - 1 - cardHeight, cardWidth, cardHeight);
+        // Over the composer, inside the panel however tall its statement.
+        m_approvalCard->placeIn(QRect(4, approvalCardTopInset, width() - 5, height() - 1 - approvalCardTopInset));
         m_approvalCard->raise();
     }
 }

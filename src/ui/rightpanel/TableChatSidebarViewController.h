@@ -36,6 +36,8 @@ public:
     static constexpr int knownTablesLimit = 200;
     static constexpr int knownDatabasesLimit = 50;
     static constexpr int enumValuesLimit = 20;
+    // The room the approval card keeps from the panel's top.
+    static constexpr int approvalCardTopInset = 4;
 
     // The engine factory defaults to the application's engine over the instance's environment.
     TableChatSidebarViewController(ConnectionInstance *instance, ObjectStore *modelContainer,

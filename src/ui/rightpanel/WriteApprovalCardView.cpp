@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -95,8 +96,7 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     m_queryLabel->setFocusPolicy(Qt::NoFocus);
     m_queryLabel->setFont(StatementHighlighting::statementFont());
     m_queryLabel->setAccessibleName(tr("Statement"));
-    // The panel keeps the card's bottom in place, so a long statement shows its end.
-    m_queryLabel->setPinnedEdge(Qt::BottomEdge);
+    // A statement longer than the card holds scrolls from its start.
     block->addWidget(m_queryLabel);
     m_statementWriter = new HighlightedStatementWriter(m_query, m_queryLabel->document(), this);
     connect(m_statementWriter, &HighlightedStatementWriter::written, this, &WriteApprovalCardView::statementWritten);
@@ -176,6 +176,24 @@ void WriteApprovalCardView::select(int index)
         selected->setFocus(Qt::OtherFocusReason);
 }
 
+void WriteApprovalCardView::placeIn(const QRect &room)
+{
+    const auto needed = [this](int width) {
+        // A new height of the statement reaches the card's height only as the layouts between them
+        // next run, which they would on a later turn.
+        m_queryBlock->layout()->activate();
+        layout()->activate();
+        return hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
+    };
+    // What the card holds besides its statement, at this width.
+    const int around = needed(room.width()) - m_queryLabel->height();
+    m_queryLabel->setHeightLimit(room.height() - around);
+    // A room too short even for a line of the statement keeps the question in view, the options
+    // going past the room's bottom.
+    const int height = needed(room.width());
+    setGeometry(room.x(), room.y() + std::max(0, room.height() - height), room.width(), height);
+}
+
 void WriteApprovalCardView::placeInTabOrderAfter(QWidget *previous)
 {
     // Qt orders only widgets that take Tab, so every row does for as long as this takes.
@@ -205,6 +223,9 @@ void WriteApprovalCardView::keyPressEvent(QKeyEvent *event)
             decide(m_selectedRowIndex == runIndex);
         return;
     case Qt::Key_Escape: decide(false); return;
+    // The options keep the keyboard; the statement scrolls under them.
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: QCoreApplication::sendEvent(m_queryLabel->verticalScrollBar(), event); return;
     default: QWidget::keyPressEvent(event);
     }
 }

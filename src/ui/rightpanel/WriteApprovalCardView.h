@@ -20,7 +20,7 @@ class SidebarValueTextView;
 // reader hears the question as a notification when the card shows, and a group named by the
 // question holding two radio buttons, each deciding when activated; the keyboard focus rides on
 // the selected one. A long statement comes in over several turns of the main loop, the options
-// answering meanwhile.
+// answering meanwhile; PageUp and PageDown scroll a statement longer than the card holds.
 class WriteApprovalCardView : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +40,9 @@ public:
     const QList<ApprovalOptionRowView *> &optionRows() const { return m_optionRows; }
     SidebarValueTextView *queryLabel() const { return m_queryLabel; }
     QLabel *questionLabel() const { return m_questionLabel; }
+    // Lays the card at the bottom of room, as wide as room and as tall as it needs, never taller
+    // than room: a statement too long for it scrolls inside, under the question and over the options.
+    void placeIn(const QRect &room);
     // Puts the options next after a widget in the window's Tab order.
     void placeInTabOrderAfter(QWidget *previous);
     void updateColors();

@@ -1,12 +1,13 @@
 #include "ui/schema/SchemaCellRules.h"
 
 #include "services/tabledata/SchemaModificationTracker.h"
+#include "ui/kit/CellPlaceholder.h"
 
 #include <algorithm>
 
 namespace {
 
-const QString nullPlaceholder = QStringLiteral("(NULL)");
+const QString nullPlaceholder = cellPlaceholderTexts(CellPlaceholder::null).drawn;
 const QString listSeparator = QStringLiteral(", ");
 
 // Spaces of any width and the tab; line breaks are kept.

@@ -3,6 +3,7 @@
 #include "services/tabledata/SchemaModificationTracker.h"
 #include "ui/schema/SchemaCellRules.h"
 #include "ui/schema/SchemaGridRoles.h"
+#include "ui/kit/CellPlaceholder.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -104,11 +105,13 @@ public:
         case SchemaGridRole::Placeholder:
             return state(index.row(), column).placeholder;
         case Qt::AccessibleTextRole: {
-            // What the cell draws: its text, else its placeholder.
+            // Its text, else the words for no value: a field holding the text "(NULL)" reads as it.
             if (isCheckboxColumn(column))
                 return {};
             const SchemaCellState &cell = state(index.row(), column);
-            return cell.text.isEmpty() ? cell.placeholder : cell.text;
+            if (!cell.text.isEmpty() || cell.placeholder.isEmpty())
+                return cell.text;
+            return cellPlaceholderTexts(CellPlaceholder::null).spoken;
         }
         case SchemaGridRole::IsModified:
             return state(index.row(), column).isModified;

@@ -1,12 +1,13 @@
 #include "ui/schema/SchemaTableModel.h"
 
 #include "services/tabledata/SchemaModificationTracker.h"
+#include "ui/kit/CellPlaceholder.h"
 #include "ui/schema/SchemaCellRules.h"
 #include "ui/schema/SchemaGridRoles.h"
 
 namespace {
 
-const QString nullPlaceholder = QStringLiteral("(NULL)");
+const QString nullPlaceholder = cellPlaceholderTexts(CellPlaceholder::null).drawn;
 
 std::optional<SchemaFieldType> textField(int column)
 {

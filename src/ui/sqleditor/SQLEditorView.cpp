@@ -405,6 +405,9 @@ void SQLEditorView::refreshResults()
     if (m_resultsShown == m_outcomeId && m_resultContent)
         return;
     m_resultsShown = m_outcomeId;
+    // A result chosen from the keyboard builds its tabs anew; the new row takes the keyboard.
+    const auto *oldTabs = m_resultContent ? m_resultContent->findChild<ResultsPillTabBar *>() : nullptr;
+    const bool tabsHadFocus = oldTabs && oldTabs->isAncestorOf(QApplication::focusWidget());
     if (m_resultContent) {
         m_resultsLayout->removeWidget(m_resultContent);
         m_resultContent->hide(); // its deletion waits for the event loop
@@ -448,9 +451,12 @@ void SQLEditorView::refreshResults()
             auto *barHolder = new QWidget(content);
             auto *barLayout = new QVBoxLayout(barHolder);
             barLayout->setContentsMargins(8, 6, 8, 6);
-            barLayout->addWidget(new ResultsPillTabBar(counts, m_selectedResultIndex,
-                                                       [this](int index) { selectResult(index); }, barHolder),
-                                 0, Qt::AlignLeft);
+            auto *tabs = new ResultsPillTabBar(counts, m_selectedResultIndex, [this](int index) { selectResult(index); },
+                                               barHolder);
+            barLayout->addWidget(tabs, 0, Qt::AlignLeft);
+            if (tabsHadFocus)
+                if (ResultPillTab *selected = tabs->tab(tabs->selectedIndex()))
+                    selected->setFocus(Qt::TabFocusReason);
             layout->addWidget(barHolder);
             auto *divider = new QWidget(content);
             divider->setFixedHeight(1);

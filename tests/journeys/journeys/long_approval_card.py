@@ -2,9 +2,11 @@
 20,000 one-row INSERTs. The approval card lies over the chat's lines and the composer, and none of
 them shows through its ground. The person drags the panel wider and back by mouse while the card
 shows: the window answers a screen reader after every move, the card follows the panel's width with
-its options at the bottom, and its statement still reads whole. "Do not run" leaves the table as it
-was. The agent's model is the journey's own scripted one."""
+its options at the bottom, and its statement still reads whole. In a window made short, the card
+stays inside the panel with its question and options in view, and the statement scrolls inside it.
+"Do not run" leaves the table as it was. The agent's model is the journey's own scripted one."""
 
+import re
 import time
 
 import gi
@@ -31,6 +33,8 @@ MOVES = 8
 MOVE_PIXELS = 10
 # Clear of the card's rounded corners and faint edge.
 CORNER = 16
+# A window this tall holds far less than the statement.
+SHORT_WINDOW = 480
 
 
 def rows(j):
@@ -138,6 +142,34 @@ def run(j):
         assert statement_length(statement) == len(SCRIPT), "the statement changed length"
         tail = Atspi.Text.get_text(statement.accessible, len(SCRIPT) - 200, len(SCRIPT))
         assert tail == SCRIPT[-200:], f"the statement ends {tail!r}"
+    with p.step("the window made short: the card stays inside the panel, its question and options in view"):
+        frame = card
+        while frame.parent() is not None and frame.role != "frame":
+            frame = frame.parent()
+        fx, fy, fw, fh = frame.extents()
+        # No window manager runs to ask for the active window: the window is found by its title.
+        p.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(frame.name)}$", "windowsize", "%@", str(fw),
+                  str(SHORT_WINDOW))
+
+        def inside():
+            top = frame.extents()[1]
+            return (card.extents()[1] >= top and bottom(decline.extents()) <= top + frame.extents()[3]
+                    and card.extents()[3] < SHORT_WINDOW)
+
+        p.wait_until("the card inside the short window", inside, timeout=10)
+        j.log(f"  the window is {frame.extents()}, the card {card.extents()}, the statement {statement.extents()}")
+        assert statement_length(statement) == len(SCRIPT), "the statement changed length"
+    with p.step("the statement scrolls inside the card by the mouse wheel"):
+        sx, sy, sw, sh = statement.extents()
+        shown_first = Atspi.Text.get_offset_at_point(statement.accessible, sx + 12, sy + 12, Atspi.CoordType.SCREEN)
+        p.hover(statement)
+        for _ in range(5):
+            p.xdotool("click", "5")
+        p.wait_until("a later part of the statement in view",
+                     lambda: Atspi.Text.get_offset_at_point(statement.accessible, sx + 12, sy + 12,
+                                                            Atspi.CoordType.SCREEN) > shown_first, timeout=5)
+        assert statement.extents()[1] == sy, "the statement moved instead of scrolling"
+        p.find("radio button", "Do not run", within=card)
     with p.step("Do not run leaves the table as it was"):
         p.click(decline)
         p.absent(contains="Run this statement on", timeout=10)

@@ -1,9 +1,12 @@
 """The SQL editor: a query typed and run with Ctrl+Return shows its rows and the status line counts
-them; a NULL in a result reads "(NULL)" to a screen reader; a failing statement shows the server's message and the status line says the run failed; the
+them; a screen reader hears a NULL, the empty text and the texts '(NULL)' and '(EMPTY)' that draw like
+them as four different cells; twenty results keep their tabs' names and row counts in a row that scrolls
+by wheel, button and keys; a failing statement shows the server's message and the status line says the run failed; the
 sidebar's query history names both runs by their statements, the failed one said to have failed;
 Ctrl+L opens the AI command prompt on a named field; while a long query runs the window keeps
 answering."""
 
+import re
 import time
 
 import flows
@@ -11,6 +14,8 @@ from person import SLOWDOWN
 
 # Works in databases of its own on the test servers (the harness makes them).
 SERVER_DATABASES = True
+# What a screen reader hears for a NULL, the empty text and the texts that draw like them.
+LOOKALIKES_HEARD = ("NULL, no value", "empty value", "(NULL)", "(EMPTY)")
 
 
 def run(j):
@@ -40,11 +45,59 @@ def run(j):
     with p.step("the status line counts the rows"):
         p.find("label", predicate=lambda node: node.name.startswith("2 rows returned in "))
 
-    flows.type_query(j, editor, "SELECT NULL::int AS x")
+    with p.step("a screen reader sets the editor to NULL, '', '(NULL)' and '(EMPTY)'"):
+        lookalikes = "SELECT NULL::text AS a, '' AS b, '(NULL)' AS c, '(EMPTY)' AS d"
+        editor.set_text(lookalikes)
+        p.wait_until(f"the editor reads {lookalikes!r}", lambda: editor.text == lookalikes, timeout=5)
     flows.run_query(j)
-    with p.step("the NULL the server sent is a cell a screen reader hears as (NULL)"):
-        grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", "(NULL)", within=node)), timeout=20)
-        assert not p.find_all("table cell", "(Auto-generated)", within=grid), "the NULL reads as a generated value"
+    with p.step("a screen reader hears the four cells as four different texts"):
+        grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", "(EMPTY)", within=node)), timeout=20)
+        heard = [cell.name for cell in p.find_all("table cell", within=grid)]
+        j.log(f"  the cells read {heard!r}")
+        for spoken in LOOKALIKES_HEARD:
+            assert heard.count(spoken) == 1, f"{heard.count(spoken)} cells read {spoken!r}: {heard!r}"
+        assert len(set(heard[:4])) == 4, f"the row's four cells read {heard[:4]!r}"
+        assert not p.find_all("table cell", contains="auto-generated", within=grid), "the NULL reads as a generated value"
+
+    with p.step("a screen reader sets the editor to twenty queries"):
+        twenty = ";\n".join(f"SELECT generate_series(1, {n}) AS n" for n in range(1, 21))
+        editor.set_text(twenty)
+        p.wait_until("the editor holds the twenty queries", lambda: editor.text == twenty, timeout=5)
+    flows.run_query(j)
+    with p.step("twenty results: every tab in view reads its name and row count, and the row scrolls"):
+        first = p.find("check box", "Result 1 (1)", timeout=20)
+        forward = p.find("push button", "Scroll Results Forward")
+        back = p.find("push button", "Scroll Results Back")
+        shown = p.find_all("check box", predicate=lambda node: node.name.startswith("Result "))
+        j.log(f"  in view: {[(tab.name, tab.extents()[2]) for tab in shown]}")
+        assert len(shown) >= 3, f"only {len(shown)} tabs in view"
+        for tab in shown:
+            assert re.fullmatch(r"Result (\d+) \(\1\)", tab.name), f"a tab reads {tab.name!r}"
+            assert tab.extents()[2] >= 60, f"{tab.name} is cut to {tab.extents()[2]} pixels"
+        start = first.extents()[0]
+        p.click(forward)
+        p.wait_until("the scroll button moves the row", lambda: not first.showing or first.extents()[0] < start, timeout=5)
+        in_view = p.find_all("check box", predicate=lambda node: node.name.startswith("Result "))
+        later = in_view[len(in_view) // 2]
+        moved = later.extents()[0]
+        p.hover(later)
+        p.xdotool("click", "4")
+        p.wait_until("the mouse wheel moves the row back", lambda: later.extents()[0] > moved, timeout=5)
+        for _ in range(10):
+            if not back.enabled:
+                break
+            p.click(back)
+        p.wait_until("the row back at its start", lambda: first.showing and not back.enabled, timeout=5)
+    with p.step("Right from the first tab chooses each result in turn, the chosen tab in view"):
+        flows.tab_to(p, first)
+        for n in range(2, 21):
+            p.key("Right")
+            p.find("check box", f"Result {n} ({n})", predicate=lambda node: node.focused and node.has_state("checked"),
+                   timeout=10)
+        chosen = p.find("check box", "Result 20 (20)", predicate=lambda node: node.focused and node.showing, timeout=5)
+        x, _, width, _ = chosen.extents()
+        edge = p.find("push button", "Scroll Results Forward").extents()[0]
+        assert x + width <= edge + 2, f"the chosen tab at {x}..{x + width} lies under the forward button at {edge}"
 
     with p.step("a screen reader sets the editor's text and reads its caret"):
         failing = "SELECT * FROM no_such_table"

@@ -2,8 +2,8 @@
 edited in the grid and committed, is stored as a number again, and so is an infinity of a REAL
 column; a row copied with Copy Rows As > INSERT Statement and run in the SQL editor on a twin of
 the table stores the same values in the same storage classes, its generated column left to
-SQLite. A generated column's cell takes no edit by keys, and in a new row it reads "(Auto-generated)".
-A NULL reads "(NULL)", and only the empty text reads "(EMPTY)"."""
+SQLite. A generated column's cell takes no edit by keys, and in a new row a screen reader hears it as
+auto-generated. A NULL is heard as having no value, and only the empty text as an empty value."""
 
 import time
 
@@ -20,10 +20,10 @@ def run(j):
                    "INSERT INTO readings VALUES (1, 42, 9e999, NULL), (2, 1.25, 0.5, '');")
     flows.open_sqlite_file(j, path, table="readings")
     grid = flows.open_table(j, "readings", "1.25")
-    with p.step("the NULL note reads \"(NULL)\" and only the empty one \"(EMPTY)\""):
-        p.find("table cell", "(NULL)", within=grid)
-        emptied = p.find_all("table cell", "(EMPTY)", within=grid)
-        assert len(emptied) == 1, f"{len(emptied)} cells read \"(EMPTY)\" for one empty text"
+    with p.step("the NULL note reads as no value and only the empty one as an empty value"):
+        p.find("table cell", "NULL, no value", within=grid)
+        emptied = p.find_all("table cell", "empty value", within=grid)
+        assert len(emptied) == 1, f"{len(emptied)} cells read \"empty value\" for one empty text"
 
     flows.edit_cell(j, grid, "1.25", "2.75")
     flows.edit_cell(j, grid, "inf", "-inf")
@@ -48,14 +48,14 @@ def run(j):
             time.sleep(0.1)
         p.find("table cell", "1.0", within=grid)
         assert j.sqlite(path, "SELECT doubled FROM readings WHERE id = 2;").strip() == "1.0"
-    with p.step("a new row reads \"(Auto-generated)\" in the generated column"):
+    with p.step("a new row reads as auto-generated in the generated column"):
         p.click(p.find("table cell", "1.0", within=grid))
         p.key("ctrl+i")
-        p.find("table cell", "(Auto-generated)", within=grid)
+        p.find("table cell", "auto-generated, no value yet", within=grid)
         p.key("Escape")
     flows.press(j, "Discard")
     with p.step("the new row goes"):
-        p.absent("table cell", "(Auto-generated)", within=grid)
+        p.absent("table cell", "auto-generated, no value yet", within=grid)
 
     with p.step("copy the first row as an INSERT statement"):
         p.click(p.find("table cell", "42", within=grid))

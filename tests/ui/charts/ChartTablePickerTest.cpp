@@ -67,14 +67,17 @@ TEST(ChartPreviewTableModel, AMissingValueIsADimmedNull)
         int row;
         const char *text;
         SystemColor colour;
+        const char *spoken;
     } cases[] = {
-        {0, "n0", SystemColor::label},
-        {1, "NULL", SystemColor::tertiaryLabel}, // SQLite's NULL, dimmed as the servers' is
-        {2, "NULL", SystemColor::tertiaryLabel},
+        {0, "n0", SystemColor::label, "n0"},
+        {1, "NULL", SystemColor::tertiaryLabel, "NULL, no value"}, // SQLite's NULL, dimmed as the servers' is
+        {2, "NULL", SystemColor::tertiaryLabel, "NULL, no value"},
     };
     for (const auto &c : cases) {
         const QModelIndex index = model.index(c.row, 1);
         EXPECT_EQ(index.data(Qt::DisplayRole).toString(), QString::fromLatin1(c.text)) << c.row;
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), QString::fromLatin1(c.spoken))
+            << c.row << ": a NULL does not sound like the text NULL";
         EXPECT_EQ(index.data(Qt::ForegroundRole).value<QColor>(), SystemColors::color(c.colour, dark)) << c.row;
     }
     EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("note"));

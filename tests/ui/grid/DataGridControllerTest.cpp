@@ -225,14 +225,15 @@ TEST_F(DataGridControllerTest, CellsShowPlaceholdersPreviewsAndStates)
         int column;
         bool hasValue;
         QString shown;
+        QString spoken = shown;
     };
     const QList<Case> cases{
-        {0, 0, false, "(NULL)"}, // a NULL the server sent, in a read-only column
-        {9, 0, false, "(Auto-generated)"}, // the server fills it as the new row goes in
+        {0, 0, false, "(NULL)", "NULL, no value"}, // a NULL the server sent, in a read-only column
+        {9, 0, false, "(Auto-generated)", "auto-generated, no value yet"}, // the server fills it as the new row goes in
         {9, 1, true, "typed"},
-        {0, 1, false, "(NULL)"},
-        {1, 1, false, "(EMPTY)"},
-        {2, 1, false, "(NULL)"}, // SQLite's NULL reads as the servers' does
+        {0, 1, false, "(NULL)", "NULL, no value"},
+        {1, 1, false, "(EMPTY)", "empty value"},
+        {2, 1, false, "(NULL)", "NULL, no value"}, // SQLite's NULL reads as the servers' does
         {3, 1, true, QString(300, QLatin1Char('a')) + QChar(0x2026)},
         {4, 1, true, long300},
         {5, 1, true, "[...]"},
@@ -245,7 +246,8 @@ TEST_F(DataGridControllerTest, CellsShowPlaceholdersPreviewsAndStates)
         ASSERT_TRUE(grid.coordinator->configureDisplayCell(c.row, c.column, cell)) << c.row;
         EXPECT_EQ(cell.hasValue, c.hasValue) << c.row;
         EXPECT_EQ(cell.displayText(), c.shown) << c.row;
-        EXPECT_EQ(spokenGridCell(grid, c.row, c.column), c.shown) << c.row << ": a cell is named as it is drawn";
+        EXPECT_EQ(spokenGridCell(grid, c.row, c.column), c.spoken)
+            << c.row << ": a value is named as it is drawn, a placeholder by what it stands for";
     }
     EXPECT_GT(grid.coordinator->displayPreviewCacheSize(), 0);
 }

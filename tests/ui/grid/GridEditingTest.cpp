@@ -235,7 +235,8 @@ TEST_F(GridEditingTest, BinaryCellsAndEnumChoices)
     schema.columns = {schemaColumn("id", "integer"), schemaColumn("blob", "bytea"), mood};
     coordinator->updateData(result({{"id", "integer"}, {"blob", "bytea"}, {"mood", "mood"}},
                                    {{integer(1), DatabaseValue::makeData("\x00\xff"), text("happy")},
-                                    {integer(2), DatabaseValue::makeData("ab"), std::nullopt}}),
+                                    {integer(2), DatabaseValue::makeData("ab"), std::nullopt},
+                                    {integer(3), DatabaseValue::makeData("cd"), text("")}}),
                             schema);
     table()->enterEditMode(0, 1);
     ASSERT_TRUE(editing());
@@ -248,9 +249,13 @@ TEST_F(GridEditingTest, BinaryCellsAndEnumChoices)
     ASSERT_TRUE(coordinator->configureEnumCell(1, 2, cell));
     EXPECT_EQ(cell.entries(), (QStringList{"(NULL)", "happy", "sad"}));
     EXPECT_EQ(cell.selectedTitle(), "(NULL)");
-    EXPECT_EQ(coordinator->model()->index(1, 2).data(Qt::AccessibleTextRole).toString(), "(NULL)")
-        << "a screen reader hears the entry the cell shows";
-    EXPECT_EQ(coordinator->model()->index(0, 2).data(Qt::AccessibleTextRole).toString(), "happy");
+    const struct {
+        int row;
+        const char *spoken;
+    } spokenCells[] = {{0, "happy"}, {1, "NULL, no value"}, {2, "empty value"}};
+    for (const auto &c : spokenCells)
+        EXPECT_EQ(coordinator->model()->index(c.row, 2).data(Qt::AccessibleTextRole).toString(), c.spoken)
+            << "row " << c.row << ": a screen reader hears the value, or what a NULL or empty value is";
     EXPECT_EQ(EnumCellView::valueForTitle("(NULL)"), std::nullopt) << "(NULL) is SQL NULL, not the empty text";
     cell.isNullable = false;
     cell.selectValue(QStringLiteral("angry"));

@@ -22,7 +22,9 @@
 #include "ui/rightpanel/SidebarActionButton.h"
 #include "ui/rightpanel/SidebarValueTextView.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QSet>
 #include <QLabel>
 #include <QCheckBox>
 #include <QClipboard>
@@ -211,6 +213,46 @@ TEST_P(RowDetailOnTypedServers, DecimalsDatesNullAndEmptyTextGoAsTyped)
     after = rows("id");
     EXPECT_EQ(cellText(after, 0, "note"), "NULL");
     EXPECT_EQ(cellText(after, 0, "price"), "<absent>") << "a NULL reads back as a cell without a value";
+}
+
+// A screen reader hears the field of a NULL and of the empty text apart from the texts that show
+// like them, as shown and after the panel moves on to the next row in place.
+TEST_P(RowDetailOnServers, AScreenReaderTellsNullAndTheEmptyTextFromTextsThatShowTheSame)
+{
+    openTab(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, note %2)").arg(quoted(), typed("text", "varchar(20)", "TEXT")));
+    sql(QStringLiteral("INSERT INTO %1 VALUES (1, NULL), (2, ''), (3, 'NULL'), (4, '(empty)')").arg(quoted()));
+    const QueryResult result = rows("id");
+    const struct {
+        const char *what;
+        const char *shown;
+        const char *description;
+    } cases[] = {
+        {"NULL", "NULL", "NULL, no value"},
+        {"the empty text", "(empty)", "empty value"},
+        {"the text NULL", "NULL", ""},
+        {"the text (empty)", "(empty)", ""},
+    };
+    QSet<QString> heard;
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].what);
+        select(result, row);
+        RowDetailFieldRowView *note = field(QStringLiteral("note"));
+        ASSERT_NE(note, nullptr);
+        QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(note->valueView());
+        ASSERT_NE(reading, nullptr);
+        EXPECT_EQ(reading->text(QAccessible::Name), QStringLiteral("note"));
+        EXPECT_EQ(note->valueView()->toPlainText(), QLatin1String(cases[row].shown));
+        EXPECT_EQ(reading->text(QAccessible::Description), QLatin1String(cases[row].description));
+        heard.insert(note->valueView()->toPlainText() + QLatin1Char('|') + reading->text(QAccessible::Description));
+    }
+    EXPECT_EQ(heard.size(), int(std::size(cases))) << "two fields sound the same";
+    select(result, 0);
+    panel->beginEditing();
+    RowDetailFieldRowView *edited = field(QStringLiteral("note"));
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->valueView()->accessibleDescription(), QString()) << "an edited field holds what is typed";
+    ASSERT_NE(edited->nullToggle(), nullptr);
+    EXPECT_TRUE(edited->nullToggle()->isChecked()) << "its NULL switch tells the NULL";
 }
 
 TEST_P(RowDetailOnServers, TextThatDoesNotReadAsItsKindWritesNothing)

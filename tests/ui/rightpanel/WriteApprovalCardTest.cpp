@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -330,6 +331,110 @@ TEST(WriteApprovalCard, ALongStatementComesInWhileTheCardAnswers)
     EXPECT_EQ(layoutWidths.count(width), layoutWidths.size()) << "laid out at " << layoutWidths.first();
     expectLooksAsRangeByRange(*document, statement, false);
     EXPECT_EQ(card->queryLabel()->height(), card->queryLabel()->contentHeight());
+}
+
+// Places its card as the chat panel does: in the room it has, again whenever the card asks to be
+// laid out (its statement's height changed) or the panel's size changes.
+class CardPanel : public QWidget {
+public:
+    static constexpr int inset = 4;
+    WriteApprovalCardView *card = nullptr;
+    QRect room() const { return rect().adjusted(inset, inset, -inset, -inset); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::event(event);
+    }
+
+private:
+    void place()
+    {
+        if (card)
+            card->placeIn(room());
+    }
+};
+
+// However long its statement and however short the panel, also after the panel is made shorter, the
+// card lies inside its room at the room's bottom with its question and both options whole in view; a
+// statement longer than the card holds scrolls inside it from its start, by PageDown too, and reads
+// whole to a screen reader; a short one shows whole without a scroll bar. A room too short for even
+// a line of the statement keeps the question in view.
+TEST(WriteApprovalCard, StaysInsideItsRoomWithItsQuestionAndOptionsInView)
+{
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
+    const QString shortStatement = QStringLiteral("DELETE FROM orders WHERE id = 42");
+    const QString longStatement = longScript();
+    const struct {
+        const char *what;
+        const QString &statement;
+        QList<int> roomHeights; // one after the other, as a drag makes the panel shorter
+        bool scrolls;
+        bool optionsInView = true;
+    } cases[] = {
+        {"a short statement", shortStatement, {800, 300}, false},
+        {"a long statement in a tall panel", longStatement, {800}, true},
+        {"a long statement in a panel made shorter", longStatement, {800, 420, 300}, true},
+        {"a long statement in a short panel", longStatement, {300}, true},
+        {"a long statement in a panel shorter than the card", longStatement, {90}, true, false},
+    };
+    for (bool dark : {false, true}) {
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (dark ? ", dark" : ", light"));
+            CardPanel panel;
+            panel.setAutoFillBackground(true);
+            panel.resize(360, c.roomHeights.first() + 2 * CardPanel::inset);
+            auto *card = new WriteApprovalCardView(c.statement, "Prod · shop", notifications, &panel);
+            panel.card = card;
+            panel.show();
+            for (int roomHeight : c.roomHeights) {
+                panel.resize(360, roomHeight + 2 * CardPanel::inset);
+                ASSERT_TRUE(waitUntil([&] { return !card->isWritingStatement() && card->queryLabel()->isTextLaidOut(); }, 20000));
+                QApplication::processEvents();
+                const QRect room = panel.room();
+                const auto inPanel = [&](const QWidget *widget) { return QRect(widget->mapTo(&panel, QPoint()), widget->size()); };
+                EXPECT_EQ(inPanel(card).top() >= room.top(), true) << "the card reaches above its room to " << inPanel(card).top();
+                EXPECT_TRUE(room.contains(inPanel(card->questionLabel()))) << "the question lies outside the room at " << roomHeight;
+                for (const ApprovalOptionRowView *option : card->optionRows())
+                    EXPECT_EQ(room.contains(inPanel(option)), c.optionsInView) << roomHeight;
+                if (c.optionsInView) {
+                    EXPECT_EQ(inPanel(card).bottom(), room.bottom()) << "the card lies at the room's bottom";
+                    EXPECT_TRUE(room.contains(inPanel(card))) << roomHeight;
+                }
+                SidebarValueTextView *statement = card->queryLabel();
+                EXPECT_EQ(statement->scrollsText(), c.scrolls) << roomHeight;
+                EXPECT_EQ(statement->toPlainText(), c.statement) << "the statement reads whole";
+                if (!c.scrolls) {
+                    EXPECT_EQ(statement->height(), statement->contentHeight()) << "a short statement shows whole";
+                }
+            }
+            SidebarValueTextView *statement = card->queryLabel();
+            if (c.scrolls) {
+                EXPECT_EQ(statement->verticalScrollBar()->value(), 0) << "the statement shows its start";
+                EXPECT_GT(statement->verticalScrollBar()->maximum(), 0);
+                pressOnCard(card, Key{Qt::Key_PageDown});
+                EXPECT_GT(statement->verticalScrollBar()->value(), 0) << "PageDown scrolls the statement";
+                pressOnCard(card, Key{Qt::Key_PageUp});
+                EXPECT_EQ(statement->verticalScrollBar()->value(), 0) << "PageUp scrolls it back";
+                EXPECT_TRUE(card->optionRows()[WriteApprovalCardView::runIndex]->isSelected()) << "the keys chose no option";
+            }
+            if (c.statement == longStatement && c.roomHeights.size() == 1 && c.roomHeights.first() <= 300) {
+                const QImage image = panel.grab().toImage();
+                EXPECT_TRUE(image.save(renderFolder() + QStringLiteral("/approval-card-%1-panel-%2.png")
+                                                                .arg(c.roomHeights.first())
+                                                                .arg(dark ? "dark" : "light")));
+            }
+        }
+    }
 }
 
 // A change of appearance while a long statement comes in starts it again in the new colours: at no

@@ -213,8 +213,8 @@ TEST_F(SchemaGridTest, ReadOnlyCellsNumberShownRowsAndShowForeignKeys)
     EXPECT_EQ(cell(2, SchemaTableModel::number).toString(), "3");
     EXPECT_EQ(cell(0, SchemaTableModel::constraints).toString(), "");
     EXPECT_EQ(cell(0, SchemaTableModel::constraints, SchemaGridRole::Placeholder).toString(), "(NULL)");
-    EXPECT_EQ(cell(0, SchemaTableModel::constraints, Qt::AccessibleTextRole).toString(), "(NULL)")
-        << "a screen reader hears the placeholder the cell draws";
+    EXPECT_EQ(cell(0, SchemaTableModel::constraints, Qt::AccessibleTextRole).toString(), "NULL, no value")
+        << "a screen reader hears what the drawn placeholder stands for, unlike a text that reads \"(NULL)\"";
     EXPECT_EQ(cell(1, SchemaTableModel::constraints).toString(), "public.users(id)");
     EXPECT_EQ(cell(1, SchemaTableModel::constraints, Qt::AccessibleTextRole).toString(), "public.users(id)");
     EXPECT_TRUE(cell(0, SchemaTableModel::constraints, SchemaGridRole::IsLastColumn).toBool());

@@ -154,15 +154,15 @@ TEST_F(EditorOnServer, PostgreSQLResultsErrorsAndThePickedSchema)
 // The tab the agent opens runs read-only: a statement that reads like a query but writes through a
 // function is refused by the server and the table keeps its rows. The user's own run writes.
 // Every column of a query's result is read-only; a NULL in it is still a NULL, and each placeholder
-// is spoken as it is drawn.
+// is spoken as what it stands for.
 TEST_F(EditorOnServer, ANullInAResultReadsNullAndIsNamed)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     open(DatabaseType::postgres, serverUrl(DatabaseType::postgres, pg), pg.password);
     run(QStringLiteral("SELECT NULL::int AS x, '' AS empty, 7 AS seven"));
     ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded) << view->viewState().message.toStdString();
-    EXPECT_EQ(spokenCell(0, 0), QStringLiteral("(NULL)"));
-    EXPECT_EQ(spokenCell(0, 1), QStringLiteral("(EMPTY)"));
+    EXPECT_EQ(spokenCell(0, 0), QStringLiteral("NULL, no value"));
+    EXPECT_EQ(spokenCell(0, 1), QStringLiteral("empty value"));
     EXPECT_EQ(spokenCell(0, 2), QStringLiteral("7"));
 }
 

@@ -34,7 +34,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QScrollArea>
 #include <QTableView>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,79 @@ TEST_F(EditorPage, RunsTheSelectionAndShowsAResultPerStatement)
     EXPECT_FALSE(view->canRun());
     view->runQuery();
     EXPECT_EQ(rawCalls().size(), calls);
+}
+
+// Twenty results keep every tab's whole label ("Result N" and its row count); the row scrolls by the
+// mouse wheel, by its named scroll buttons and to the tab the keys choose, and the rebuilt row keeps
+// the keyboard on the chosen tab.
+TEST_F(EditorPage, TwentyResultsKeepTheirLabelsAndTheRowScrolls)
+{
+    open();
+    QList<QueryResult> results;
+    for (int n = 1; n <= 20; ++n)
+        results.append(rows("n", QStringList(n, QStringLiteral("x"))));
+    editor->answers.insert(QStringLiteral("select twenty"), results);
+    run(QStringLiteral("select twenty"));
+    settle();
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded);
+    QApplication::processEvents();
+    const auto shownBar = [this] { return view->resultContent()->findChild<ResultsPillTabBar *>(); };
+    ResultsPillTabBar *bar = shownBar();
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->count(), 20);
+    for (int i = 0; i < bar->count(); ++i) {
+        EXPECT_EQ(bar->tab(i)->width(), bar->tab(i)->sizeHint().width()) << "tab " << i << " is cut";
+        EXPECT_EQ(bar->tab(i)->accessibleName(), QStringLiteral("Result %1 (%2)").arg(i + 1).arg(i + 1));
+    }
+    EXPECT_LE(bar->width(), view->width()) << "the row reaches past the editor";
+    ASSERT_TRUE(bar->isScrollable());
+    for (QAbstractButton *button : {bar->scrollBackButton(), bar->scrollForwardButton()}) {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_FALSE(button->accessibleName().isEmpty());
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->accessibleName().toStdString();
+    }
+    EXPECT_EQ(bar->scrollOffset(), 0);
+    EXPECT_FALSE(bar->scrollBackButton()->isEnabled()) << "nothing lies before the first tab";
+
+    // The mouse wheel, turned as a mouse turns it (vertically), scrolls the row. A sent wheel event
+    // goes to its receiver alone, so it is sent where a turned one ends up, the row's scroller.
+    auto *scroller = bar->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroller);
+    QWidget *under = scroller->viewport();
+    const QPointF local(under->width() / 2.0, under->height() / 2.0);
+    QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    EXPECT_GT(bar->scrollOffset(), 0) << "the wheel did not scroll the row";
+    bar->scrollForwardButton()->click();
+    const int forward = bar->scrollOffset();
+    bar->scrollBackButton()->click();
+    EXPECT_LT(bar->scrollOffset(), forward) << "the back button did not scroll back";
+
+    // Right from the first tab chooses each next result; the keyboard stays on the chosen tab,
+    // which is scrolled into view.
+    bar->tab(0)->setFocus(Qt::TabFocusReason);
+    for (int next = 1; next < 20; ++next) {
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &right);
+        QApplication::processEvents();
+        ASSERT_EQ(view->selectedResultIndex(), next);
+        bar = shownBar();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(QApplication::focusWidget(), bar->tab(next)) << "the keyboard left the tabs at " << next;
+    }
+    QApplication::processEvents();
+    const QRect last(bar->tab(19)->mapTo(bar, QPoint()), bar->tab(19)->size());
+    EXPECT_TRUE(bar->rect().contains(last)) << "the chosen tab is out of view";
+    EXPECT_FALSE(bar->scrollForwardButton()->isEnabled()) << "nothing lies after the last tab";
+    NotificationCenter appearanceNotifications;
+    AppearanceService appearance{AppearanceService::Scope::application, appearanceNotifications};
+    for (bool dark : {false, true}) {
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        bar->update();
+        EXPECT_TRUE(bar->grab().save(renderFolder() + (dark ? "/results-pills-twenty-dark.png" : "/results-pills-twenty-light.png")));
+    }
+    appearance.setMode(AppearanceMode::light);
 }
 
 TEST_F(EditorPage, OnlyTheNewestRunShowsItsOutcome)
