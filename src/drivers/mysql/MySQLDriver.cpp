@@ -163,6 +163,7 @@ DatabaseWrapper MySQLDriver::establishConnection(const QString &uri)
     }
     if (!info.database.isEmpty())
         m_currentDatabase = info.database;
+    m_sessionDatabase = info.database.isEmpty() ? std::nullopt : std::optional(info.database);
     qCInfo(lcMySQL) << "Successfully connected to MySQL database";
     DatabaseWrapper wrapper;
     wrapper.name = info.database;
@@ -214,6 +215,7 @@ void MySQLDriver::disconnect()
         qCInfo(lcMySQL) << "MySQL connection closed successfully";
     }
     m_currentDatabase.reset();
+    m_sessionDatabase.reset();
     m_connectionUri.reset();
 }
 
@@ -221,16 +223,20 @@ MySQLClientConnection &MySQLDriver::reconnect()
 {
     if (!m_connectionUri)
         throw configurationError(QStringLiteral("No connection URI stored for reconnection"));
-    // The new session starts in the address's database; the one chosen since must hold again,
-    // or the next statement would read or write tables of another database.
+    // The new session starts in the address's database; the one chosen since must hold again for
+    // the tables, and the session stands where the user's USE put it, or the user's next statement
+    // would read or write tables of another database.
     const std::optional<QString> selected = m_currentDatabase;
+    const std::optional<QString> session = m_sessionDatabase ? m_sessionDatabase : selected;
     closeConnection();
     establishConnection(*m_connectionUri);
     if (!m_connection)
         throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Failed to reconnect to MySQL database"));
-    if (selected && selected != m_currentDatabase) {
-        m_connection->execute(QStringLiteral("USE ") + quoteIdentifier(*selected));
+    if (selected)
         m_currentDatabase = selected;
+    if (session && session != m_sessionDatabase) {
+        m_connection->execute(QStringLiteral("USE ") + quoteIdentifier(*session));
+        m_sessionDatabase = session;
     }
     return *m_connection;
 }
@@ -276,11 +282,36 @@ std::pair<QString, DatabaseType> MySQLDriver::serverVersion()
 
 void MySQLDriver::selectDatabase(const QString &name)
 {
-    MySQLClientConnection &connection = requireConnection();
+    useDatabase(requireConnection(), name);
+    m_currentDatabase = name;
+}
+
+void MySQLDriver::useDatabase(MySQLClientConnection &connection, const QString &name)
+{
     const QString statement = QStringLiteral("USE ") + quoteIdentifier(name);
     m_sessionState->noteStatement(connection, statement);
     connection.execute(statement);
-    m_currentDatabase = name;
+    m_sessionDatabase = name;
+}
+
+void MySQLDriver::inCurrentDatabase(MySQLClientConnection &connection, const std::function<void()> &body)
+{
+    if (!m_currentDatabase || m_sessionDatabase == m_currentDatabase) {
+        body();
+        return;
+    }
+    // A session in no database cannot go back to none: it stays in the current one.
+    const std::optional<QString> session = m_sessionDatabase;
+    useDatabase(connection, *m_currentDatabase);
+    try {
+        body();
+    } catch (...) {
+        if (session && connection.isActive())
+            useDatabase(connection, *session);
+        throw;
+    }
+    if (session)
+        useDatabase(connection, *session);
 }
 
 QList<InformationSchema> MySQLDriver::listSchemas()
@@ -293,6 +324,22 @@ const QString &MySQLDriver::requireCurrentDatabase() const
     if (!m_currentDatabase)
         throw DatabaseError(DatabaseError::Code::noDatabaseSelected, QStringLiteral("No database selected"));
     return *m_currentDatabase;
+}
+
+void MySQLDriver::learnSessionDatabase(MySQLClientConnection &connection)
+{
+    try {
+        std::vector<MySQLResult> sets = connection.query(QStringLiteral("SELECT DATABASE()"));
+        if (!sets.empty() && sets.front().next())
+            m_sessionDatabase = sets.front().text(0);
+    } catch (const DatabaseError &error) {
+        qCDebug(lcMySQL).noquote() << "The session's database is not known:" << error.message;
+    }
+}
+
+QString MySQLDriver::qualifiedTable(const QString &table) const
+{
+    return quoteIdentifier(requireCurrentDatabase()) + QLatin1Char('.') + quoteIdentifier(table);
 }
 
 QString MySQLDriver::quoteIdentifier(const QString &name)
@@ -567,6 +614,8 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
                                 QStringLiteral("Failed to execute statement: ") + error.description());
         }
         m_sessionState->noteStatementRan(statement);
+        if (mysql::mayChangeDatabase(statement))
+            learnSessionDatabase(connection);
         if (sets.empty()) {
             results.append(QueryResult{});
             return;
@@ -725,40 +774,46 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
         // The connection reads nothing else while the rows arrive: the columns are asked first.
         const QList<QueryColumnInfo> columns = fetchColumns(table);
         std::optional<QueryResult> out;
-        asRead(connection, pagedFilterStatement(read, skip, limit), {},
-               [&](const QString &text) { out = streamRows(connection, text, columns, limit); });
+        inCurrentDatabase(connection, [&] {
+            asRead(connection, pagedFilterStatement(read, skip, limit), {},
+                   [&](const QString &text) { out = streamRows(connection, text, columns, limit); });
+        });
         return std::move(*out);
     } else {
-        statement = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + whereClause(connection, filter)
+        statement = QStringLiteral("SELECT * FROM ") + qualifiedTable(table) + whereClause(connection, filter)
             + orderByClause(sortBy, ascending) + QStringLiteral(" LIMIT ") + QString::number(limit)
             + QStringLiteral(" OFFSET ") + QString::number(skip);
     }
     const QList<QueryColumnInfo> columns = fetchColumns(table);
     qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << statement;
     bool tableChanged = false;
-    QueryResult out = streamRows(connection, statement, columns, limit, [&](const MySQLResult &result) {
-        tableChanged = !fieldsAreColumns(result, columns);
-        return tableChanged ? std::optional(changedTableColumns(result, columns)) : std::nullopt;
-    });
+    std::optional<QueryResult> out;
+    try {
+        out = streamRows(connection, statement, columns, limit, [&](const MySQLResult &result) {
+            tableChanged = !fieldsAreColumns(result, columns);
+            return tableChanged ? std::optional(changedTableColumns(result, columns)) : std::nullopt;
+        });
+    } catch (const DatabaseError &) {
+        // A column or the table the page names may be gone since its schema was read.
+        forgetTableSchema(table);
+        throw;
+    }
     if (tableChanged)
         forgetTableSchema(table);
-    qCDebug(lcMySQL) << "MySQL query returned" << out.rowCount() << "rows";
-    return out;
+    qCDebug(lcMySQL) << "MySQL query returned" << out->rowCount() << "rows";
+    return std::move(*out);
 }
 
 qint64 MySQLDriver::countDocuments(const QString &table, const std::optional<QString> &, const DatabaseValueMap &filter)
 {
     MySQLClientConnection &connection = requireConnection();
-    QString statement;
+    std::vector<MySQLResult> sets;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        std::vector<MySQLResult> sets = queryReadOnly(connection, filterRowCountStatement(readOnlyStatement(*raw)));
-        if (sets.empty() || !sets.front().next())
-            return 0;
-        return sets.front().text(0).value_or(QString()).toLongLong();
+        const QString read = filterRowCountStatement(readOnlyStatement(*raw));
+        inCurrentDatabase(connection, [&] { sets = queryReadOnly(connection, read); });
     } else {
-        statement = QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table) + whereClause(connection, filter);
+        sets = connection.query(QStringLiteral("SELECT COUNT(*) FROM ") + qualifiedTable(table) + whereClause(connection, filter));
     }
-    std::vector<MySQLResult> sets = connection.query(statement);
     if (sets.empty() || !sets.front().next())
         return 0;
     return sets.front().text(0).value_or(QString()).toLongLong();
