@@ -536,12 +536,60 @@ QueryResult streamRows(MySQLClientConnection &connection, const QString &stateme
     return std::move(*out);
 }
 
-// Whether a field is of the column's kind as a row write binds it: BIT and spatial columns take
-// their values as the texts the grid shows for them, every other kind as the value itself.
+// The kinds of values that a result's field tells apart.
+enum class ValueKind { integer, decimal, floating, temporal, bit, spatial, text, unknown };
+
+// The kind of a column of that type as the catalog names it (its DATA_TYPE).
+ValueKind columnValueKind(const QString &dataType)
+{
+    static const QHash<QString, ValueKind> kinds = [] {
+        QHash<QString, ValueKind> table;
+        const auto add = [&](ValueKind kind, std::initializer_list<const char *> names) {
+            for (const char *name : names)
+                table.insert(QString::fromLatin1(name), kind);
+        };
+        add(ValueKind::integer, {"tinyint", "smallint", "mediumint", "int", "bigint", "year"});
+        add(ValueKind::decimal, {"decimal"});
+        add(ValueKind::floating, {"float", "double"});
+        add(ValueKind::temporal, {"date", "time", "datetime", "timestamp"});
+        add(ValueKind::bit, {"bit"});
+        add(ValueKind::text, {"char", "varchar", "tinytext", "text", "mediumtext", "longtext", "binary", "varbinary", "tinyblob",
+                              "blob", "mediumblob", "longblob", "enum", "set", "json"});
+        return table;
+    }();
+    if (mysql::isSpatialType(dataType))
+        return ValueKind::spatial;
+    return kinds.value(dataType.toLower(), ValueKind::unknown);
+}
+
+ValueKind fieldValueKind(int type)
+{
+    switch (type) {
+    case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG: case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR: return ValueKind::integer;
+    case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL: return ValueKind::decimal;
+    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE: return ValueKind::floating;
+    case MYSQL_TYPE_TIMESTAMP: case MYSQL_TYPE_DATE: case MYSQL_TYPE_TIME: case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_TIMESTAMP2: case MYSQL_TYPE_DATETIME2: case MYSQL_TYPE_TIME2: return ValueKind::temporal;
+    case MYSQL_TYPE_BIT: return ValueKind::bit;
+    case MYSQL_TYPE_GEOMETRY: return ValueKind::spatial;
+    case MYSQL_TYPE_VARCHAR: case MYSQL_TYPE_VAR_STRING: case MYSQL_TYPE_STRING: case MYSQL_TYPE_ENUM: case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_TINY_BLOB: case MYSQL_TYPE_MEDIUM_BLOB: case MYSQL_TYPE_LONG_BLOB: case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_JSON: return ValueKind::text;
+    default: return ValueKind::unknown;
+    }
+}
+
+// Whether a field is of the column's kind: its name, and the kind of its values where both tell it
+// (BIT and spatial columns always, which a row write binds as the texts the grid shows for them).
 bool fieldIsOfColumnsKind(const MySQLField &field, const QueryColumnInfo &column)
 {
-    return field.name == column.name && (field.type == MYSQL_TYPE_BIT) == mysql::isBitType(column.dataType)
-        && (field.type == MYSQL_TYPE_GEOMETRY) == mysql::isSpatialType(column.dataType);
+    if (field.name != column.name || (field.type == MYSQL_TYPE_BIT) != mysql::isBitType(column.dataType)
+        || (field.type == MYSQL_TYPE_GEOMETRY) != mysql::isSpatialType(column.dataType))
+        return false;
+    const ValueKind shown = fieldValueKind(field.type);
+    const ValueKind described = columnValueKind(column.dataType);
+    return shown == ValueKind::unknown || described == ValueKind::unknown || shown == described;
 }
 
 // Whether a read of a table's whole rows gives the columns its cached schema holds, in their order

@@ -623,6 +623,16 @@ TEST_F(MySQLServer, ACommitStoresTheTypedTextAsTheColumnTakesItNow)
                   "1:101:POINT(5 6):007 3:110:POINT(7 8):009");
     }
 
+    // A column another client retyped reads as its new type on the next page, and so does its schema.
+    run("DROP TABLE IF EXISTS t; CREATE TABLE t (id INT PRIMARY KEY, code INT, stamp DATE); INSERT INTO t VALUES (1, 7, '2026-01-02')");
+    ASSERT_EQ(page("t").rowCount(), 1);
+    other.executeRawQuery("ALTER TABLE t MODIFY code VARCHAR(10), MODIFY stamp INT", std::nullopt);
+    ASSERT_EQ(page("t").rowCount(), 1);
+    QStringList types;
+    for (const DatabaseSchemaInfo &column : driver.fetchTableSchema("t", std::nullopt).columns)
+        types.append(column.dataType);
+    EXPECT_EQ(types, (QStringList{"int", "varchar", "int"}));
+
     // The key renamed or dropped under the grid: the page, and a Commit by the key the page shows.
     run("DROP TABLE IF EXISTS t; CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)); INSERT INTO t VALUES (2, 'b'), (1, 'a')");
     ASSERT_EQ(page("t", {}, 0, 100, QStringLiteral("id")).rowCount(), 2);
