@@ -306,8 +306,14 @@ void MySQLDriver::inCurrentDatabase(MySQLClientConnection &connection, const std
     try {
         body();
     } catch (...) {
-        if (session && connection.isActive())
-            useDatabase(connection, *session);
+        try {
+            if (session)
+                useDatabase(connection, *session);
+        } catch (const DatabaseError &error) {
+            // A lost session goes back there as it connects again.
+            m_sessionDatabase = session;
+            qCDebug(lcMySQL).noquote() << "The session did not go back to its database:" << error.message;
+        }
         throw;
     }
     if (session)

@@ -111,14 +111,23 @@ void MySQLDriver::writeRow(const QString &table, const QStringList &columns,
     const QString qualified = qualifiedTable(table);
     for (bool again = false;; again = true) {
         const QHash<QString, QString> types = columnTypes(fetchColumns(table));
+        // Whether the table's columns, read again, give one of the write's another type.
+        const auto typesChanged = [&] {
+            forgetTableSchema(table);
+            try {
+                const QHash<QString, QString> now = columnTypes(fetchColumns(table));
+                return std::any_of(columns.cbegin(), columns.cend(), [&](const QString &c) { return now.value(c) != types.value(c); });
+            } catch (const DatabaseError &error) {
+                qCDebug(lcMySQL).noquote() << "The table's columns were not read again:" << error.message;
+                return false;
+            }
+        };
         std::optional<RowWrite> write;
         try {
             write = build(types);
         } catch (const DatabaseError &) {
             // The text may suit the type the column has now.
-            forgetTableSchema(table);
-            const QHash<QString, QString> now = columnTypes(fetchColumns(table));
-            if (again || std::all_of(columns.cbegin(), columns.cend(), [&](const QString &c) { return now.value(c) == types.value(c); }))
+            if (again || !typesChanged())
                 throw;
             continue;
         }

@@ -614,13 +614,13 @@ TEST_F(MySQLServer, ACommitStoresTheTypedTextAsTheColumnTakesItNow)
                   "");
         EXPECT_EQ(failureOf([&] {
                       driver.insertDocument("t", std::nullopt,
-                                            {{"id", DatabaseValue::makeInt(3)}, {"flags", text("110")}, {"spot", text("POINT(7 8)")}, {"code", text("009")}});
+                                            {{"id", DatabaseValue::makeInt(3)}, {"flags", text("x10")}, {"spot", text("POINT(7 8)")}, {"code", text("009")}});
                   }),
                   "");
         EXPECT_EQ(failureOf([&] { driver.deleteDocument("t", std::nullopt, {"id", DatabaseValue::makeInt(2)}); }), "");
         EXPECT_EQ(firstCell(other.executeRawQuery(
                       "SELECT GROUP_CONCAT(CONCAT_WS(':', id, flags, spot, code) ORDER BY id SEPARATOR ' ') AS v FROM t", std::nullopt)),
-                  "1:101:POINT(5 6):007 3:110:POINT(7 8):009");
+                  "1:101:POINT(5 6):007 3:x10:POINT(7 8):009");
     }
 
     // A column another client retyped reads as its new type on the next page, and so does its schema.

@@ -137,12 +137,12 @@ TEST_F(PostgresChangedTable, ACommitStoresTheTypedTextAsTheColumnTakesItNow)
                   }),
                   "");
         EXPECT_EQ(failureOf([&] {
-                      driver.insertDocument("t", schema, {{"id", text("03")}, {"code", text("009")}, {"amount", text("1e2")}});
+                      driver.insertDocument("t", schema, {{"id", text("03")}, {"code", text("n09")}, {"amount", text("1e2")}});
                   }),
                   "");
         EXPECT_EQ(failureOf([&] { driver.deleteDocument("t", schema, {"id", text("2")}); }), "");
         EXPECT_EQ(stored(QStringLiteral("SELECT string_agg(id || ':' || code || ':' || amount, ' ' ORDER BY id) AS v FROM %1.t")),
-                  "03:009:1e2 1:007:007.50");
+                  "03:n09:1e2 1:007:007.50");
     }
 }
 
