@@ -163,6 +163,7 @@ DatabaseWrapper MySQLDriver::establishConnection(const QString &uri)
     }
     if (!info.database.isEmpty())
         m_currentDatabase = info.database;
+    m_sessionDatabase = info.database.isEmpty() ? std::nullopt : std::optional(info.database);
     qCInfo(lcMySQL) << "Successfully connected to MySQL database";
     DatabaseWrapper wrapper;
     wrapper.name = info.database;
@@ -214,6 +215,7 @@ void MySQLDriver::disconnect()
         qCInfo(lcMySQL) << "MySQL connection closed successfully";
     }
     m_currentDatabase.reset();
+    m_sessionDatabase.reset();
     m_connectionUri.reset();
 }
 
@@ -221,21 +223,25 @@ MySQLClientConnection &MySQLDriver::reconnect()
 {
     if (!m_connectionUri)
         throw configurationError(QStringLiteral("No connection URI stored for reconnection"));
-    // The new session starts in the address's database; the one chosen since must hold again,
-    // or the next statement would read or write tables of another database.
+    // The new session starts in the address's database; the one chosen since must hold again for
+    // the tables, and the session stands where the user's USE put it, or the user's next statement
+    // would read or write tables of another database.
     const std::optional<QString> selected = m_currentDatabase;
+    const std::optional<QString> session = m_sessionDatabase ? m_sessionDatabase : selected;
     closeConnection();
     establishConnection(*m_connectionUri);
     if (!m_connection)
         throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Failed to reconnect to MySQL database"));
-    if (selected && selected != m_currentDatabase) {
+    if (selected)
+        m_currentDatabase = selected;
+    if (session && session != m_sessionDatabase) {
         try {
-            m_connection->execute(QStringLiteral("USE ") + quoteIdentifier(*selected));
+            m_connection->execute(QStringLiteral("USE ") + quoteIdentifier(*session));
         } catch (const ConnectionLostError &) {
             // Lost before what the caller runs next was sent.
             throw ConnectionLostError(ConnectionLostError::Outcome::notSent);
         }
-        m_currentDatabase = selected;
+        m_sessionDatabase = session;
     }
     return *m_connection;
 }
@@ -281,11 +287,42 @@ std::pair<QString, DatabaseType> MySQLDriver::serverVersion()
 
 void MySQLDriver::selectDatabase(const QString &name)
 {
-    MySQLClientConnection &connection = requireConnection();
+    useDatabase(requireConnection(), name);
+    m_currentDatabase = name;
+}
+
+void MySQLDriver::useDatabase(MySQLClientConnection &connection, const QString &name)
+{
     const QString statement = QStringLiteral("USE ") + quoteIdentifier(name);
     m_sessionState->noteStatement(connection, statement);
     connection.execute(statement);
-    m_currentDatabase = name;
+    m_sessionDatabase = name;
+}
+
+void MySQLDriver::inCurrentDatabase(MySQLClientConnection &connection, const std::function<void()> &body)
+{
+    if (!m_currentDatabase || m_sessionDatabase == m_currentDatabase) {
+        body();
+        return;
+    }
+    // A session in no database cannot go back to none: it stays in the current one.
+    const std::optional<QString> session = m_sessionDatabase;
+    useDatabase(connection, *m_currentDatabase);
+    try {
+        body();
+    } catch (...) {
+        try {
+            if (session)
+                useDatabase(connection, *session);
+        } catch (const DatabaseError &error) {
+            // A lost session goes back there as it connects again.
+            m_sessionDatabase = session;
+            qCDebug(lcMySQL).noquote() << "The session did not go back to its database:" << error.message;
+        }
+        throw;
+    }
+    if (session)
+        useDatabase(connection, *session);
 }
 
 QList<InformationSchema> MySQLDriver::listSchemas()
@@ -298,6 +335,22 @@ const QString &MySQLDriver::requireCurrentDatabase() const
     if (!m_currentDatabase)
         throw DatabaseError(DatabaseError::Code::noDatabaseSelected, QStringLiteral("No database selected"));
     return *m_currentDatabase;
+}
+
+void MySQLDriver::learnSessionDatabase(MySQLClientConnection &connection)
+{
+    try {
+        std::vector<MySQLResult> sets = connection.query(QStringLiteral("SELECT DATABASE()"));
+        if (!sets.empty() && sets.front().next())
+            m_sessionDatabase = sets.front().text(0);
+    } catch (const DatabaseError &error) {
+        qCDebug(lcMySQL).noquote() << "The session's database is not known:" << error.message;
+    }
+}
+
+QString MySQLDriver::qualifiedTable(const QString &table) const
+{
+    return quoteIdentifier(requireCurrentDatabase()) + QLatin1Char('.') + quoteIdentifier(table);
 }
 
 QString MySQLDriver::quoteIdentifier(const QString &name)
@@ -494,12 +547,60 @@ QueryResult streamRows(MySQLClientConnection &connection, const QString &stateme
     return std::move(*out);
 }
 
-// Whether a field is of the column's kind as a row write binds it: BIT and spatial columns take
-// their values as the texts the grid shows for them, every other kind as the value itself.
+// The kinds of values that a result's field tells apart.
+enum class ValueKind { integer, decimal, floating, temporal, bit, spatial, text, unknown };
+
+// The kind of a column of that type as the catalog names it (its DATA_TYPE).
+ValueKind columnValueKind(const QString &dataType)
+{
+    static const QHash<QString, ValueKind> kinds = [] {
+        QHash<QString, ValueKind> table;
+        const auto add = [&](ValueKind kind, std::initializer_list<const char *> names) {
+            for (const char *name : names)
+                table.insert(QString::fromLatin1(name), kind);
+        };
+        add(ValueKind::integer, {"tinyint", "smallint", "mediumint", "int", "bigint", "year"});
+        add(ValueKind::decimal, {"decimal"});
+        add(ValueKind::floating, {"float", "double"});
+        add(ValueKind::temporal, {"date", "time", "datetime", "timestamp"});
+        add(ValueKind::bit, {"bit"});
+        add(ValueKind::text, {"char", "varchar", "tinytext", "text", "mediumtext", "longtext", "binary", "varbinary", "tinyblob",
+                              "blob", "mediumblob", "longblob", "enum", "set", "json"});
+        return table;
+    }();
+    if (mysql::isSpatialType(dataType))
+        return ValueKind::spatial;
+    return kinds.value(dataType.toLower(), ValueKind::unknown);
+}
+
+ValueKind fieldValueKind(int type)
+{
+    switch (type) {
+    case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG: case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR: return ValueKind::integer;
+    case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL: return ValueKind::decimal;
+    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE: return ValueKind::floating;
+    case MYSQL_TYPE_TIMESTAMP: case MYSQL_TYPE_DATE: case MYSQL_TYPE_TIME: case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_TIMESTAMP2: case MYSQL_TYPE_DATETIME2: case MYSQL_TYPE_TIME2: return ValueKind::temporal;
+    case MYSQL_TYPE_BIT: return ValueKind::bit;
+    case MYSQL_TYPE_GEOMETRY: return ValueKind::spatial;
+    case MYSQL_TYPE_VARCHAR: case MYSQL_TYPE_VAR_STRING: case MYSQL_TYPE_STRING: case MYSQL_TYPE_ENUM: case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_TINY_BLOB: case MYSQL_TYPE_MEDIUM_BLOB: case MYSQL_TYPE_LONG_BLOB: case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_JSON: return ValueKind::text;
+    default: return ValueKind::unknown;
+    }
+}
+
+// Whether a field is of the column's kind: its name, and the kind of its values where both tell it
+// (BIT and spatial columns always, which a row write binds as the texts the grid shows for them).
 bool fieldIsOfColumnsKind(const MySQLField &field, const QueryColumnInfo &column)
 {
-    return field.name == column.name && (field.type == MYSQL_TYPE_BIT) == mysql::isBitType(column.dataType)
-        && (field.type == MYSQL_TYPE_GEOMETRY) == mysql::isSpatialType(column.dataType);
+    if (field.name != column.name || (field.type == MYSQL_TYPE_BIT) != mysql::isBitType(column.dataType)
+        || (field.type == MYSQL_TYPE_GEOMETRY) != mysql::isSpatialType(column.dataType))
+        return false;
+    const ValueKind shown = fieldValueKind(field.type);
+    const ValueKind described = columnValueKind(column.dataType);
+    return shown == ValueKind::unknown || described == ValueKind::unknown || shown == described;
 }
 
 // Whether a read of a table's whole rows gives the columns its cached schema holds, in their order
@@ -579,6 +680,8 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
                                 QStringLiteral("Failed to execute statement: ") + error.description());
         }
         m_sessionState->noteStatementRan(statement);
+        if (mysql::mayChangeDatabase(statement))
+            learnSessionDatabase(connection);
         if (sets.empty()) {
             results.append(QueryResult{});
             return;
@@ -737,40 +840,46 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
         // The connection reads nothing else while the rows arrive: the columns are asked first.
         const QList<QueryColumnInfo> columns = fetchColumns(table);
         std::optional<QueryResult> out;
-        asRead(connection, pagedFilterStatement(read, skip, limit), {},
-               [&](const QString &text) { out = streamRows(connection, text, columns, limit); });
+        inCurrentDatabase(connection, [&] {
+            asRead(connection, pagedFilterStatement(read, skip, limit), {},
+                   [&](const QString &text) { out = streamRows(connection, text, columns, limit); });
+        });
         return std::move(*out);
     } else {
-        statement = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + whereClause(connection, filter)
+        statement = QStringLiteral("SELECT * FROM ") + qualifiedTable(table) + whereClause(connection, filter)
             + orderByClause(sortBy, ascending) + QStringLiteral(" LIMIT ") + QString::number(limit)
             + QStringLiteral(" OFFSET ") + QString::number(skip);
     }
     const QList<QueryColumnInfo> columns = fetchColumns(table);
     qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << statement;
     bool tableChanged = false;
-    QueryResult out = streamRows(connection, statement, columns, limit, [&](const MySQLResult &result) {
-        tableChanged = !fieldsAreColumns(result, columns);
-        return tableChanged ? std::optional(changedTableColumns(result, columns)) : std::nullopt;
-    });
+    std::optional<QueryResult> out;
+    try {
+        out = streamRows(connection, statement, columns, limit, [&](const MySQLResult &result) {
+            tableChanged = !fieldsAreColumns(result, columns);
+            return tableChanged ? std::optional(changedTableColumns(result, columns)) : std::nullopt;
+        });
+    } catch (const DatabaseError &) {
+        // A column or the table the page names may be gone since its schema was read.
+        forgetTableSchema(table);
+        throw;
+    }
     if (tableChanged)
         forgetTableSchema(table);
-    qCDebug(lcMySQL) << "MySQL query returned" << out.rowCount() << "rows";
-    return out;
+    qCDebug(lcMySQL) << "MySQL query returned" << out->rowCount() << "rows";
+    return std::move(*out);
 }
 
 qint64 MySQLDriver::countDocuments(const QString &table, const std::optional<QString> &, const DatabaseValueMap &filter)
 {
     MySQLClientConnection &connection = requireConnection();
-    QString statement;
+    std::vector<MySQLResult> sets;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        std::vector<MySQLResult> sets = queryReadOnly(connection, filterRowCountStatement(readOnlyStatement(*raw)));
-        if (sets.empty() || !sets.front().next())
-            return 0;
-        return sets.front().text(0).value_or(QString()).toLongLong();
+        const QString read = filterRowCountStatement(readOnlyStatement(*raw));
+        inCurrentDatabase(connection, [&] { sets = queryReadOnly(connection, read); });
     } else {
-        statement = QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table) + whereClause(connection, filter);
+        sets = connection.query(QStringLiteral("SELECT COUNT(*) FROM ") + qualifiedTable(table) + whereClause(connection, filter));
     }
-    std::vector<MySQLResult> sets = connection.query(statement);
     if (sets.empty() || !sets.front().next())
         return 0;
     return sets.front().text(0).value_or(QString()).toLongLong();

@@ -5,11 +5,13 @@
 #include "model/DatabaseDriver.h"
 #include "model/RowFilter.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QPair>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -147,6 +149,16 @@ private:
     QString literal(MySQLClientConnection &connection, const QString &text) const;
     QString whereClause(MySQLClientConnection &connection, const DatabaseValueMap &filter) const;
     const QString &requireCurrentDatabase() const;
+    // The table of the current database, the one the sidebar lists it under: named so, it is that
+    // table whatever database the editor's USE left the session in.
+    QString qualifiedTable(const QString &table) const;
+    // Runs body, which sends text naming tables without their database, with the session in the
+    // current database; the session then goes back where it stood.
+    void inCurrentDatabase(MySQLClientConnection &connection, const std::function<void()> &body);
+    // Makes name the session's database.
+    void useDatabase(MySQLClientConnection &connection, const QString &name);
+    // Asks the session where it stands, after a statement that may have moved it.
+    void learnSessionDatabase(MySQLClientConnection &connection);
     // The table of the current database is read anew next time: the session changed it, or a read
     // or write showed that it is no longer as its cached schema says.
     void forgetTableSchema(const QString &table);
@@ -159,10 +171,19 @@ private:
     // A value for a column of that type name: BIT and spatial columns take the texts the grid
     // shows for them.
     static BoundValue boundValue(const DatabaseValue &value, const QString &columnType);
-    // Runs a write that must change exactly one row (the one rowCondition, with rowValue's
-    // parameters, finds), in a transaction (a savepoint when the session is already in one).
-    void changeExactlyOneRow(MySQLClientConnection &connection, const QString &table, const QString &rowCondition,
-                             const BoundValue &rowValue, const QString &statement, const QList<MySQLParameter> &params);
+    // A row write as built from the types of the table's columns (by name): an insert, or an update
+    // or delete of the one row rowCondition finds with row's parameters.
+    struct RowWrite {
+        QString statement{};
+        QList<MySQLParameter> params{};
+        std::optional<QString> rowCondition{};
+        BoundValue row{};
+    };
+    // Runs the write build makes; columns: those whose values it binds by their types. The write
+    // holds those types against the columns' own as it runs; where another session changed one,
+    // nothing is written, and the table's columns are read again and the write built anew, once.
+    void writeRow(const QString &table, const QStringList &columns,
+                  const std::function<RowWrite(const QHash<QString, QString> &types)> &build);
 
     std::unique_ptr<MySQLClientConnection> m_connection;
     // What the session keeps across reads; a new connection starts a new one.
@@ -174,7 +195,11 @@ private:
     };
     std::mutex m_cancelMutex;
     std::optional<CancelTarget> m_cancelTarget;
+    // The database the driver's tables are of: the address's, or the one selected since.
     std::optional<QString> m_currentDatabase;
+    // The session's own, where names without a database resolve: the current one, or where the
+    // user's USE put it since.
+    std::optional<QString> m_sessionDatabase;
     std::optional<QString> m_connectionUri;
     // The schemas fetchTableSchema read, by database and table.
     TableSchemaCache m_tableSchemas;

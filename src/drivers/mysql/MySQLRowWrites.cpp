@@ -9,6 +9,7 @@
 #include "drivers/sql/RowWriteRule.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -38,6 +39,43 @@ QHash<QString, QString> columnTypes(const QList<QueryColumnInfo> &columns)
     return types;
 }
 
+// A condition that holds while each of the columns has the type the write bound its value by; its
+// parameters are bound where it stands. Empty when no value was bound by a type.
+struct TypeGuard {
+    QString condition;
+    QList<MySQLParameter> params;
+};
+
+TypeGuard typeGuard(const QString &database, const QString &table, const QHash<QString, QString> &types,
+                    const QStringList &columns)
+{
+    TypeGuard guard{QString(), {textParameter(database), textParameter(table)}};
+    QStringList pairs;
+    QSet<QString> held;
+    for (const QString &column : columns) {
+        const QString type = types.value(column);
+        if (type.isEmpty() || held.contains(column))
+            continue;
+        held.insert(column);
+        pairs.append(QStringLiteral("(?, ?)"));
+        guard.params.append(textParameter(column));
+        guard.params.append(textParameter(type));
+    }
+    if (pairs.isEmpty())
+        return {};
+    guard.condition = QStringLiteral("(SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
+                                     "AND (COLUMN_NAME, DATA_TYPE) IN (%1)) = %2")
+                          .arg(pairs.join(QStringLiteral(", ")))
+                          .arg(pairs.size());
+    return guard;
+}
+
+// The write found a column of another type than it bound its value by: nothing was written.
+class ColumnTypesChanged : public std::exception {
+public:
+    const char *what() const noexcept override { return "a column's type changed"; }
+};
+
 } // namespace
 
 MySQLDriver::BoundValue MySQLDriver::boundValue(const DatabaseValue &value, const QString &columnType)
@@ -66,95 +104,139 @@ MySQLDriver::BoundValue MySQLDriver::boundValue(const DatabaseValue &value, cons
     return {QStringLiteral("?"), {MySQLParameter::fromValue(value)}};
 }
 
-void MySQLDriver::insertDocument(const QString &table, const std::optional<QString> &, const DatabaseValueMap &values)
+void MySQLDriver::writeRow(const QString &table, const QStringList &columns,
+                           const std::function<RowWrite(const QHash<QString, QString> &types)> &build)
 {
     MySQLClientConnection &connection = requireConnection();
-    const QHash<QString, QString> types = columnTypes(fetchColumns(table));
-    QStringList columns;
-    QStringList placeholders;
-    QList<MySQLParameter> params;
-    for (const QString &key : sortedKeys(values)) {
-        const BoundValue bound = boundValue(*values.find(key), types.value(key));
-        columns.append(quoteIdentifier(key));
-        placeholders.append(bound.placeholder);
-        params.append(bound.params);
-    }
-    const QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(table) + QStringLiteral(" (")
-        + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", "))
-        + QLatin1Char(')');
-    qCDebug(lcMySQL).noquote() << "Inserting:" << sql;
-    m_sessionState->noteStatement(connection, sql);
-    try {
-        connection.prepared(sql, params);
-    } catch (const DatabaseError &) {
-        // The columns' types came from the table's schema, which may be older than the table.
-        forgetTableSchema(table);
-        throw;
+    const QString qualified = qualifiedTable(table);
+    for (bool again = false;; again = true) {
+        const QHash<QString, QString> types = columnTypes(fetchColumns(table));
+        // Whether the table's columns, read again, give one of the write's another type.
+        const auto typesChanged = [&] {
+            forgetTableSchema(table);
+            try {
+                const QHash<QString, QString> now = columnTypes(fetchColumns(table));
+                return std::any_of(columns.cbegin(), columns.cend(), [&](const QString &c) { return now.value(c) != types.value(c); });
+            } catch (const DatabaseError &error) {
+                qCDebug(lcMySQL).noquote() << "The table's columns were not read again:" << error.message;
+                return false;
+            }
+        };
+        std::optional<RowWrite> write;
+        try {
+            write = build(types);
+        } catch (const DatabaseError &) {
+            // The text may suit the type the column has now.
+            if (again || !typesChanged())
+                throw;
+            continue;
+        }
+        const TypeGuard guard = typeGuard(requireCurrentDatabase(), table, types, columns);
+        m_sessionState->noteStatement(connection, write->statement);
+        try {
+            if (write->rowCondition) {
+                const sql::SavepointSession session{
+                    .run = [&](const QString &frameStatement) { connection.execute(frameStatement); },
+                    .inTransaction = [&] { return connection.inTransaction(); },
+                    .begin = QStringLiteral("START TRANSACTION"),
+                    .log = lcMySQL,
+                };
+                sql::inSavepointFrame(session, [&] {
+                    // Counted first, so that a table without transactions is not changed either; the
+                    // columns' types are held in the same statement, under the lock it takes.
+                    const MySQLPreparedRows count = connection.prepared(
+                        QStringLiteral("SELECT COUNT(*) AS matched")
+                            + (guard.condition.isEmpty() ? QString() : QStringLiteral(", ") + guard.condition + QStringLiteral(" AS kept"))
+                            + QStringLiteral(" FROM ") + qualified + QStringLiteral(" WHERE ") + *write->rowCondition
+                            + QStringLiteral(" FOR UPDATE"),
+                        guard.params + write->row.params);
+                    if (!guard.condition.isEmpty() && integerValue(count.text(0, QStringLiteral("kept"))) != 1)
+                        throw ColumnTypesChanged();
+                    sql::requireOneRow(integerValue(count.text(0, QStringLiteral("matched"))).value_or(0));
+                    // The session finds rows, not changed ones: the count is exact.
+                    sql::requireOneRow(connection.prepared(write->statement, write->params).affectedRows);
+                });
+            } else if (guard.condition.isEmpty()) {
+                connection.prepared(write->statement, write->params);
+            } else {
+                // The row goes in only where the types hold, in the same statement.
+                if (connection.prepared(write->statement + QStringLiteral(" FROM DUAL WHERE ") + guard.condition,
+                                        write->params + guard.params)
+                        .affectedRows
+                    == 0)
+                    throw ColumnTypesChanged();
+            }
+            return;
+        } catch (const ColumnTypesChanged &) {
+            forgetTableSchema(table);
+            if (again)
+                throw DatabaseError(DatabaseError::Code::operationFailed,
+                                    QStringLiteral("The table's columns changed while the row was written; nothing was written."));
+        } catch (const DatabaseError &) {
+            // The values were bound by the types of the table's schema, which may be older than the table.
+            forgetTableSchema(table);
+            throw;
+        }
     }
 }
 
-void MySQLDriver::changeExactlyOneRow(MySQLClientConnection &connection, const QString &table, const QString &rowCondition,
-                                      const BoundValue &rowValue, const QString &statement,
-                                      const QList<MySQLParameter> &params)
+void MySQLDriver::insertDocument(const QString &table, const std::optional<QString> &, const DatabaseValueMap &values)
 {
-    const sql::SavepointSession session{
-        .run = [&](const QString &frameStatement) { connection.execute(frameStatement); },
-        .inTransaction = [&] { return connection.inTransaction(); },
-        .begin = QStringLiteral("START TRANSACTION"),
-        .log = lcMySQL,
-    };
-    m_sessionState->noteStatement(connection, statement);
-    try {
-        sql::inSavepointFrame(session, [&] {
-            // Counted first, so that a table without transactions is not changed either.
-            const MySQLPreparedRows count = connection.prepared(
-                QStringLiteral("SELECT COUNT(*) AS matched FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE ")
-                    + rowCondition + QStringLiteral(" FOR UPDATE"),
-                rowValue.params);
-            const qint64 matched = integerValue(count.text(0, QStringLiteral("matched"))).value_or(0);
-            sql::requireOneRow(matched);
-            // The session finds rows, not changed ones: the count is exact.
-            sql::requireOneRow(connection.prepared(statement, params).affectedRows);
-        });
-    } catch (const DatabaseError &) {
-        // The values were bound by the types of the table's schema, which may be older than the table.
-        forgetTableSchema(table);
-        throw;
-    }
+    const QStringList keys = sortedKeys(values);
+    writeRow(table, keys, [&](const QHash<QString, QString> &types) {
+        QStringList columns;
+        QStringList placeholders;
+        RowWrite write;
+        for (const QString &key : keys) {
+            const BoundValue bound = boundValue(*values.find(key), types.value(key));
+            columns.append(quoteIdentifier(key));
+            placeholders.append(bound.placeholder);
+            write.params.append(bound.params);
+        }
+        // Its values as a SELECT, which the write's guard may follow.
+        write.statement = QStringLiteral("INSERT INTO ") + qualifiedTable(table) + QStringLiteral(" (")
+            + columns.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") + placeholders.join(QStringLiteral(", "));
+        qCDebug(lcMySQL).noquote() << "Inserting:" << write.statement;
+        return write;
+    });
 }
 
 void MySQLDriver::updateDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id,
                                  const DatabaseValueMap &changes)
 {
-    MySQLClientConnection &connection = requireConnection();
     if (changes.isEmpty())
         throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("No changes detected to update"));
-    const QHash<QString, QString> types = columnTypes(fetchColumns(table));
-    QStringList sets;
-    QList<MySQLParameter> params;
-    for (const QString &key : sortedKeys(changes)) {
-        const BoundValue bound = boundValue(*changes.find(key), types.value(key));
-        sets.append(quoteIdentifier(key) + QStringLiteral(" = ") + bound.placeholder);
-        params.append(bound.params);
-    }
-    const BoundValue row = boundValue(id.value, types.value(id.columnName));
-    const QString rowCondition = quoteIdentifier(id.columnName) + QStringLiteral(" = ") + row.placeholder;
-    params.append(row.params);
-    const QString sql = QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET ")
-        + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + rowCondition;
-    qCDebug(lcMySQL).noquote() << "Updating:" << sql;
-    changeExactlyOneRow(connection, table, rowCondition, row, sql, params);
+    const QStringList keys = sortedKeys(changes);
+    writeRow(table, keys + QStringList{id.columnName}, [&](const QHash<QString, QString> &types) {
+        QStringList sets;
+        RowWrite write;
+        for (const QString &key : keys) {
+            const BoundValue bound = boundValue(*changes.find(key), types.value(key));
+            sets.append(quoteIdentifier(key) + QStringLiteral(" = ") + bound.placeholder);
+            write.params.append(bound.params);
+        }
+        write.row = boundValue(id.value, types.value(id.columnName));
+        write.rowCondition = quoteIdentifier(id.columnName) + QStringLiteral(" = ") + write.row.placeholder;
+        write.params.append(write.row.params);
+        write.statement = QStringLiteral("UPDATE ") + qualifiedTable(table) + QStringLiteral(" SET ")
+            + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + *write.rowCondition;
+        qCDebug(lcMySQL).noquote() << "Updating:" << write.statement;
+        return write;
+    });
 }
 
 void MySQLDriver::deleteDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id)
 {
-    MySQLClientConnection &connection = requireConnection();
     try {
-        const BoundValue row = boundValue(id.value, columnTypes(fetchColumns(table)).value(id.columnName));
-        const QString rowCondition = quoteIdentifier(id.columnName) + QStringLiteral(" = ") + row.placeholder;
-        const QString sql = QStringLiteral("DELETE FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE ") + rowCondition;
-        qCDebug(lcMySQL).noquote() << "Deleting:" << sql;
-        changeExactlyOneRow(connection, table, rowCondition, row, sql, row.params);
+        writeRow(table, {id.columnName}, [&](const QHash<QString, QString> &types) {
+            RowWrite write;
+            write.row = boundValue(id.value, types.value(id.columnName));
+            write.rowCondition = quoteIdentifier(id.columnName) + QStringLiteral(" = ") + write.row.placeholder;
+            write.params = write.row.params;
+            write.statement = QStringLiteral("DELETE FROM ") + qualifiedTable(table) + QStringLiteral(" WHERE ") + *write.rowCondition;
+            qCDebug(lcMySQL).noquote() << "Deleting:" << write.statement;
+            return write;
+        });
     } catch (const ConnectionLostError &) {
         throw;
     } catch (const DatabaseError &error) {

@@ -40,7 +40,7 @@ void MySQLDriver::renameTable(const std::optional<QString> &, const QString &cur
     forgetTableSchema(newName);
     // The table may be a view.
     const QString statement =
-        QStringLiteral("RENAME TABLE ") + quoteIdentifier(currentName) + QStringLiteral(" TO ") + quoteIdentifier(newName);
+        QStringLiteral("RENAME TABLE ") + qualifiedTable(currentName) + QStringLiteral(" TO ") + qualifiedTable(newName);
     m_sessionState->noteStatement(connection, statement);
     connection.execute(statement);
 }
@@ -49,14 +49,14 @@ void MySQLDriver::dropTable(const QString &table, const std::optional<QString> &
 {
     MySQLClientConnection &connection = requireConnection();
     forgetTableSchema(table);
-    connection.execute(QStringLiteral("DROP TABLE ") + quoteIdentifier(table));
+    connection.execute(QStringLiteral("DROP TABLE ") + qualifiedTable(table));
 }
 
 void MySQLDriver::addColumn(const QString &table, const std::optional<QString> &, const DatabaseSchemaInfo &column)
 {
     MySQLClientConnection &connection = requireConnection();
     forgetTableSchema(table);
-    QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" ADD COLUMN ")
+    QString sql = QStringLiteral("ALTER TABLE ") + qualifiedTable(table) + QStringLiteral(" ADD COLUMN ")
         + quoteIdentifier(column.columnName) + QLatin1Char(' ') + sql::columnTypeText(column);
     if (column.isNullable == u"NO")
         sql += QStringLiteral(" NOT NULL");
@@ -100,8 +100,8 @@ void MySQLDriver::modifyColumn(const QString &table, const std::optional<QString
         current = connection.prepared(
             QStringLiteral("SELECT COLUMN_TYPE, EXTRA, COLUMN_COMMENT, CHARACTER_SET_NAME, COLLATION_NAME, "
                            "GENERATION_EXPRESSION FROM information_schema.COLUMNS "
-                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND COLUMN_NAME = ?"),
-            {textParameter(table), textParameter(columnName)});
+                           "WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? AND COLUMN_NAME = ?"),
+            {textParameter(requireCurrentDatabase()), textParameter(table), textParameter(columnName)});
     } catch (const DatabaseError &error) {
         throw failure(error.description());
     }
@@ -115,7 +115,7 @@ void MySQLDriver::modifyColumn(const QString &table, const std::optional<QString
     const QString generation = current.text(0, QStringLiteral("GENERATION_EXPRESSION")).value_or(QString());
 
     const QString type = sql::columnTypeText(newColumn);
-    QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" CHANGE COLUMN ")
+    QString sql = QStringLiteral("ALTER TABLE ") + qualifiedTable(table) + QStringLiteral(" CHANGE COLUMN ")
         + quoteIdentifier(columnName) + QLatin1Char(' ') + quoteIdentifier(newColumn.columnName) + QLatin1Char(' ') + type;
     const bool typeNamesCharset = type.contains(QStringLiteral("character set"), Qt::CaseInsensitive)
         || type.contains(QStringLiteral("charset"), Qt::CaseInsensitive)
@@ -158,7 +158,7 @@ void MySQLDriver::dropColumn(const QString &table, const std::optional<QString> 
 {
     MySQLClientConnection &connection = requireConnection();
     forgetTableSchema(table);
-    const QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" DROP COLUMN ")
+    const QString sql = QStringLiteral("ALTER TABLE ") + qualifiedTable(table) + QStringLiteral(" DROP COLUMN ")
         + quoteIdentifier(columnName);
     try {
         connection.execute(sql);
@@ -178,7 +178,7 @@ void MySQLDriver::createIndex(const QString &table, const std::optional<QString>
     QStringList columns;
     for (const QString &column : index.columns)
         columns.append(quoteIdentifier(column));
-    const QString target = quoteIdentifier(index.name) + QStringLiteral(" ON ") + quoteIdentifier(table)
+    const QString target = quoteIdentifier(index.name) + QStringLiteral(" ON ") + qualifiedTable(table)
         + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
     QString sql = QStringLiteral("CREATE") + (index.isUnique ? QStringLiteral(" UNIQUE") : QString())
         + QStringLiteral(" INDEX ") + target;
@@ -205,7 +205,7 @@ void MySQLDriver::dropIndex(const QString &indexName, const QString &tableName, 
     MySQLClientConnection &connection = requireConnection();
     forgetTableSchema(tableName);
     const QString sql = QStringLiteral("DROP INDEX ") + quoteIdentifier(indexName) + QStringLiteral(" ON ")
-        + quoteIdentifier(tableName);
+        + qualifiedTable(tableName);
     try {
         connection.execute(sql);
     } catch (const DatabaseError &error) {

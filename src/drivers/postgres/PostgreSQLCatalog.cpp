@@ -27,16 +27,21 @@ namespace {
 
 using Code = DatabaseError::Code;
 
-// The first primary-key column of table $1 of schema $2 and the types its rows come in, from its
-// attributes: a domain's column comes in its base type's form, as the server describes it.
+// The columns of table $1 of schema $2 in order, each with the type its rows come in (a domain's
+// column in its base type's, as the server describes it) and whether it is the first column of the
+// primary key.
 const QString pageReadingQuery = QStringLiteral(
-    "SELECT (SELECT a.attname::text FROM pg_index i "
-    "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
-    "WHERE i.indrelid = c.oid AND i.indisprimary ORDER BY a.attnum LIMIT 1), "
-    "(SELECT string_agg((CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END)::text, ',') "
-    "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
-    "WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) "
-    "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND n.nspname = $2");
+    "SELECT a.attname::text, "
+    "(WITH RECURSIVE under(oid, base) AS (SELECT t.oid, t.typbasetype UNION ALL "
+    "SELECT b.oid, b.typbasetype FROM under JOIN pg_catalog.pg_type b ON b.oid = under.base) "
+    "SELECT oid FROM under WHERE base = 0)::bigint, "
+    "a.attnum IS NOT DISTINCT FROM (SELECT min(k.attnum) FROM pg_catalog.pg_index i "
+    "JOIN pg_catalog.pg_attribute k ON k.attrelid = i.indrelid AND k.attnum = ANY(i.indkey) "
+    "WHERE i.indrelid = c.oid AND i.indisprimary) "
+    "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+    "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+    "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
+    "WHERE c.relname = $1 AND n.nspname = $2 ORDER BY a.attnum");
 
 PostgreSQLPageReading pageReadingOf(const PgPipelineAnswer &answer)
 {
@@ -49,11 +54,15 @@ PostgreSQLPageReading pageReadingOf(const PgPipelineAnswer &answer)
     if (result.rowCount() == 0)
         return {};
     PostgreSQLPageReading reading;
-    if (const std::optional<QString> key = optionalTextAt(result, 0, 0))
-        reading.primaryKey = quotedName(*key);
     std::vector<quint32> types;
-    for (const QString &type : textAt(result, 0, 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        types.push_back(type.toUInt());
+    for (int r = 0; r < result.rowCount(); ++r) {
+        const QString name = textAt(result, r, 0);
+        const quint32 type = quint32(integerAt(result, r, 1));
+        if (!reading.primaryKey && boolAt(result, r, 2))
+            reading.primaryKey = quotedName(name);
+        reading.columns.emplace_back(name, type);
+        types.push_back(type);
+    }
     reading.format = postgres::resultFormatFor(types);
     return reading;
 }

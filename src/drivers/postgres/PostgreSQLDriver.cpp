@@ -416,6 +416,26 @@ void PostgreSQLDriver::inTransaction(const std::function<void(PgStatementRunner 
 
 namespace {
 
+// The names and type OIDs of a result's columns.
+std::vector<std::pair<QString, quint32>> resultColumns(const PgResult &result)
+{
+    std::vector<std::pair<QString, quint32>> columns;
+    for (int c = 0; c < result.columnCount(); ++c)
+        columns.emplace_back(result.columnName(c), result.columnType(c));
+    return columns;
+}
+
+// Whether the server refused a page for what its cached description put in it: a column or table
+// that is gone, or a binary column of a type that now has no binary form.
+bool showsDescriptionStale(const PostgresWireError &error, PgResultFormat format)
+{
+    if (!error.fields || !error.fields->sqlState)
+        return false;
+    const QString &state = *error.fields->sqlState;
+    return state == QLatin1String("42703") || state == QLatin1String("42P01")
+           || (state == QLatin1String("42883") && format == PgResultFormat::binary);
+}
+
 // " WHERE ..." of a filter map (without its "rawQuery"), empty without conditions. Values travel
 // as parameters appended to params; the server reads each by its column's type.
 QString whereConditions(const DatabaseValueMap &filter, QList<PgParam> &params)
@@ -473,9 +493,11 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
             }
         }
         const QString schemaName = schema.value_or(publicSchema);
-        // The page's key and form come from the cached description of the table; a form the answer
-        // shows stale (a column another session changed to a type without a binary reading) has the
-        // description read again and the page with it, once.
+        // The page's key and form come from the cached description of the table. A page that shows
+        // the description stale has the description read again and the page with it, once: the
+        // server refuses a column or table it names (another session renamed or dropped the key,
+        // or the table), the result's columns are not the described ones, or a column comes in a
+        // form it has no reading of (its type changed to one without a binary reading).
         for (bool again = false;; again = true) {
             const PostgreSQLPageReading reading = pageReading(table, schemaName);
             QString order;
@@ -492,20 +514,26 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
             // page inside a transaction block, which a refused binary column would abort.
             PgResultFormat format = reading.format.value_or(PgResultFormat::text);
             bool leftOut = false;
+            std::optional<std::vector<std::pair<QString, quint32>>> shown;
             try {
                 QueryResult page = postgres::streamRows(limit, m_databaseTypes, [&](const PgRowHandler &onRows) {
                     withConnection([&](PgStatementRunner &runner) {
                         if (runner.connection().inTransaction())
                             format = PgResultFormat::text;
-                        runner.run(statement, params, onRows, format);
+                        const PgResult last = runner.run(statement, params, [&](const PgResult &rows) {
+                            if (!shown)
+                                shown = resultColumns(rows);
+                            onRows(rows);
+                        }, format);
+                        if (!shown)
+                            shown = resultColumns(last);
                     });
                 }, &leftOut);
-                if (!leftOut || again || format != PgResultFormat::binary)
+                const bool described = !reading.format || shown == reading.columns;
+                if (again || (described && (!leftOut || format != PgResultFormat::binary)))
                     return page;
             } catch (const PostgresWireError &error) {
-                // The server refuses a binary column of a type that has no binary form.
-                const bool noBinaryForm = error.fields && error.fields->sqlState == QLatin1String("42883");
-                if (again || format != PgResultFormat::binary || !noBinaryForm)
+                if (again || !showsDescriptionStale(error, format))
                     throw;
             }
             invalidateSchemaCacheIn(table, schemaName);
@@ -664,6 +692,9 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
                 qsizetype started = 0;
                 runScript(statements, [&](const QString &statement) {
                     current = statement;
+                    // The grid's pages and writes read the changed table anew.
+                    if (postgres::mayChangeTableDefinitions(statement))
+                        m_schemaCache.clear();
                     const bool last = ++started == statements.size();
                     try {
                         results.append(runUsersStatement(runner, statement, std::exchange(prefix, std::nullopt), last));

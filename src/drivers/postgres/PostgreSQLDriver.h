@@ -139,8 +139,18 @@ private:
     // Runs the statements of body in one transaction on one connection (a savepoint when the
     // connection is already inside the user's transaction).
     void inTransaction(const std::function<void(PgStatementRunner &)> &body);
-    // Runs a row write; it changes exactly one row or nothing.
-    void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params);
+    // A row write as built from the table's description.
+    struct RowWrite {
+        QString statement{}; // an UPDATE or DELETE ends with its WHERE condition
+        QList<PgParam> params{};
+        bool exactlyOneRow = false; // an update or delete: exactly one row or nothing
+    };
+    // Runs the write build makes of the table's description; columns: those whose values it binds
+    // by their described types. The write holds those types against the columns' own as it runs;
+    // where another session changed one, nothing is written, and the description is read again and
+    // the write built anew from it, once.
+    void writeRow(const QString &table, const QString &schema, const QStringList &columns,
+                  const std::function<RowWrite(const DatabaseSchemaResult &)> &build);
 
     // Runs one statement of the user's text (executeRawQuery), its rows read in text. prefix: the
     // schema to put in front of the session's path first; restoreAfter: the path comes back after it

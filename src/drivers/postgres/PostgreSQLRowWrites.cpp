@@ -2,12 +2,14 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
 
 #include "drivers/postgres/PostgreSQLFailures.h"
+#include "drivers/postgres/PostgreSQLLogging.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
 #include "drivers/postgres/PostgresParameterBinding.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "drivers/sql/RowWriteRule.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -51,7 +53,113 @@ PgParam parameterOf(const std::optional<PgParam> &param, quint32 columnType = 0)
     return typed;
 }
 
+// A condition that holds while each of the columns has the type the write bound its value by, and
+// otherwise fails the statement it stands in (a division by zero), so that nothing is written. Its
+// parameters are numbered from firstParameter; empty when no value was bound by a type.
+struct TypeGuard {
+    QString condition;
+    QList<PgParam> params;
+};
+
+TypeGuard typeGuard(const QString &relation, const ColumnTypes &types, const QStringList &columns, int firstParameter)
+{
+    TypeGuard guard;
+    guard.params.append(PgParam::text(relation));
+    QStringList pairs;
+    QSet<QString> held;
+    for (const QString &column : columns) {
+        const quint32 type = types.oid(column);
+        if (type == 0 || held.contains(column))
+            continue;
+        held.insert(column);
+        const int number = firstParameter + int(guard.params.size());
+        guard.params.append(PgParam::text(column));
+        guard.params.append(PgParam::text(QString::number(type)));
+        pairs.append(QStringLiteral("($%1::name, $%2::oid)").arg(number).arg(number + 1));
+    }
+    if (pairs.isEmpty())
+        return {};
+    guard.condition = QStringLiteral("(SELECT 1 / (count(*) = %1)::int FROM pg_catalog.pg_attribute WHERE attrelid = $%2::regclass "
+                                     "AND attnum > 0 AND NOT attisdropped AND (attname, atttypid) IN (%3)) = 1")
+                          .arg(pairs.size())
+                          .arg(firstParameter)
+                          .arg(pairs.join(QStringLiteral(", ")));
+    return guard;
+}
+
+// A server failure that may come of values bound by types the columns no longer have: a column,
+// type or operator that does not fit them, a text the column's type refuses, the guard's own.
+const QString guardFailure = QStringLiteral("22012");
+
+bool mayComeOfChangedTypes(const PostgresWireError &error)
+{
+    if (!error.fields || !error.fields->sqlState)
+        return false;
+    const QString &state = *error.fields->sqlState;
+    return state.startsWith(QLatin1String("42")) || state.startsWith(QLatin1String("22"));
+}
+
 } // namespace
+
+void PostgreSQLDriver::writeRow(const QString &table, const QString &schema, const QStringList &columns,
+                                const std::function<RowWrite(const DatabaseSchemaResult &)> &build)
+{
+    const QString relation = quotedName(schema) + QLatin1Char('.') + quotedName(table);
+    for (bool again = false;; again = true) {
+        const DatabaseSchemaResult description = fetchTableSchema(table, schema);
+        const ColumnTypes bound = columnTypes(description);
+        // Whether the description, read again, gives a column of the write another type.
+        const auto typesChanged = [&] {
+            invalidateSchemaCacheIn(table, schema);
+            try {
+                const ColumnTypes now = columnTypes(fetchTableSchema(table, schema));
+                return std::any_of(columns.cbegin(), columns.cend(),
+                                   [&](const QString &column) { return now.oid(column) != bound.oid(column); });
+            } catch (const std::exception &error) {
+                qCDebug(lcPostgres) << "the table's description was not read again:" << error.what();
+                return false;
+            }
+        };
+        std::optional<RowWrite> write;
+        try {
+            write = build(description);
+        } catch (const DatabaseError &) {
+            // The text may suit the type the column has now.
+            if (again || !typesChanged())
+                throw;
+            continue;
+        }
+        try {
+            if (write->exactlyOneRow) {
+                const TypeGuard guard = typeGuard(relation, bound, columns, int(write->params.size()) + 1);
+                QString statement = write->statement;
+                if (!guard.condition.isEmpty())
+                    statement += QStringLiteral(" AND ") + guard.condition;
+                const QList<PgParam> params = write->params + guard.params;
+                inTransaction([&](PgStatementRunner &runner) { sql::requireOneRow(runner.run(statement, params).affectedRows()); });
+                return;
+            }
+            // The guard follows in the insert's own transaction, which its failure rolls back.
+            PgPipeline pipeline;
+            pipeline.add(write->statement, write->params);
+            const TypeGuard guard = typeGuard(relation, bound, columns, 1);
+            if (!guard.condition.isEmpty())
+                pipeline.add(QStringLiteral("SELECT ") + guard.condition, guard.params);
+            const PgPipelineAnswers answers = runPipeline(pipeline);
+            if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, pipeline.statements().size() - 1))
+                throw *failure;
+            return;
+        } catch (const PostgresWireError &error) {
+            if (!mayComeOfChangedTypes(error) || !typesChanged())
+                throw;
+            if (again && error.fields->sqlState == guardFailure)
+                throw DatabaseError(Code::operationFailed,
+                                    QStringLiteral("The table's columns changed while the row was written; nothing was written."));
+            if (again)
+                throw;
+        }
+    }
+}
 
 void PostgreSQLDriver::insertDocument(const QString &table, const std::optional<QString> &schema,
                                       const DatabaseValueMap &values)
@@ -60,20 +168,22 @@ void PostgreSQLDriver::insertDocument(const QString &table, const std::optional<
     if (values.isEmpty())
         throw DatabaseError(Code::operationFailed, QStringLiteral("Cannot insert an empty document."));
     try {
-        const ColumnTypes types = columnTypes(fetchTableSchema(table, schema.value_or(publicSchema)));
         QStringList names = values.keys();
         std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
-        QStringList columns, placeholders;
-        QList<PgParam> params;
-        for (int i = 0; i < names.size(); ++i) {
-            const QString &name = names.at(i);
-            columns.append(quotedName(name));
-            placeholders.append(parameterPlaceholder(i + 1, types.oid(name), std::nullopt));
-            params.append(parameterOf(bindValue(*values.find(name), name, types.oid(name), &m_databaseTypes), types.oid(name)));
-        }
-        const QString statement = QStringLiteral("INSERT INTO ") + qualified + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-            + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
-        runQuery(statement, params);
+        writeRow(table, schema.value_or(publicSchema), names, [&](const DatabaseSchemaResult &description) {
+            const ColumnTypes types = columnTypes(description);
+            QStringList columns, placeholders;
+            RowWrite write;
+            for (int i = 0; i < names.size(); ++i) {
+                const QString &name = names.at(i);
+                columns.append(quotedName(name));
+                placeholders.append(parameterPlaceholder(i + 1, types.oid(name), std::nullopt));
+                write.params.append(parameterOf(bindValue(*values.find(name), name, types.oid(name), &m_databaseTypes), types.oid(name)));
+            }
+            write.statement = QStringLiteral("INSERT INTO ") + qualified + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                              + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
+            return write;
+        });
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     } catch (const DatabaseError &) {
@@ -83,11 +193,6 @@ void PostgreSQLDriver::insertDocument(const QString &table, const std::optional<
     }
 }
 
-void PostgreSQLDriver::changeExactlyOneRow(const QString &statement, const QList<PgParam> &params)
-{
-    inTransaction([&](PgStatementRunner &runner) { sql::requireOneRow(runner.run(statement, params).affectedRows()); });
-}
-
 void PostgreSQLDriver::updateDocument(const QString &table, const std::optional<QString> &schema,
                                       const DatabaseRecordID &id, const DatabaseValueMap &changes)
 {
@@ -95,20 +200,24 @@ void PostgreSQLDriver::updateDocument(const QString &table, const std::optional<
     if (changes.isEmpty())
         throw DatabaseError(Code::operationFailed, QStringLiteral("No changes detected to update"));
     try {
-        const ColumnTypes types = columnTypes(fetchTableSchema(table, schema.value_or(publicSchema)));
-        QStringList assignments;
-        QList<PgParam> params;
-        for (const auto entry : changes) {
-            const int n = int(params.size()) + 1;
-            assignments.append(parameterAssignment(entry.key, n, types.oid(entry.key), std::nullopt));
-            params.append(parameterOf(bindValue(entry.value, entry.key, types.oid(entry.key), &m_databaseTypes), types.oid(entry.key)));
-        }
-        const quint32 idType = types.oid(id.columnName);
-        params.append(parameterOf(bindValue(id.value, id.columnName, idType, &m_databaseTypes), idType));
-        const QString statement = QStringLiteral("    UPDATE ") + qualified + QStringLiteral("\n    SET ")
-            + assignments.join(QStringLiteral(", ")) + QStringLiteral("\n    WHERE ") + quoteColumnName(id.columnName)
-            + QStringLiteral(" = $") + QString::number(params.size()) + (idType == 2950 ? QStringLiteral("::uuid") : QString());
-        changeExactlyOneRow(statement, params);
+        QStringList columns = changes.keys();
+        columns.append(id.columnName);
+        writeRow(table, schema.value_or(publicSchema), columns, [&](const DatabaseSchemaResult &description) {
+            const ColumnTypes types = columnTypes(description);
+            QStringList assignments;
+            RowWrite write{.exactlyOneRow = true};
+            for (const auto entry : changes) {
+                const int n = int(write.params.size()) + 1;
+                assignments.append(parameterAssignment(entry.key, n, types.oid(entry.key), std::nullopt));
+                write.params.append(parameterOf(bindValue(entry.value, entry.key, types.oid(entry.key), &m_databaseTypes), types.oid(entry.key)));
+            }
+            const quint32 idType = types.oid(id.columnName);
+            write.params.append(parameterOf(bindValue(id.value, id.columnName, idType, &m_databaseTypes), idType));
+            write.statement = QStringLiteral("    UPDATE ") + qualified + QStringLiteral("\n    SET ") + assignments.join(QStringLiteral(", "))
+                              + QStringLiteral("\n    WHERE ") + quoteColumnName(id.columnName) + QStringLiteral(" = $")
+                              + QString::number(write.params.size()) + (idType == 2950 ? QStringLiteral("::uuid") : QString());
+            return write;
+        });
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     } catch (const DatabaseError &) {
@@ -122,12 +231,14 @@ void PostgreSQLDriver::deleteDocument(const QString &table, const std::optional<
 {
     const QString qualified = quoteIdentifier(table, schema);
     try {
-        const ColumnTypes types = columnTypes(fetchTableSchema(table, schema.value_or(publicSchema)));
-        const quint32 idType = types.oid(id.columnName);
-        const QList<PgParam> params{parameterOf(bindValue(id.value, id.columnName, idType, &m_databaseTypes), idType)};
-        const QString statement = QStringLiteral("    DELETE FROM ") + qualified + QStringLiteral("\n    WHERE ")
-            + quoteColumnName(id.columnName) + QStringLiteral(" = $1") + (idType == 2950 ? QStringLiteral("::uuid") : QString());
-        changeExactlyOneRow(statement, params);
+        writeRow(table, schema.value_or(publicSchema), {id.columnName}, [&](const DatabaseSchemaResult &description) {
+            const quint32 idType = columnTypes(description).oid(id.columnName);
+            RowWrite write{.exactlyOneRow = true};
+            write.params.append(parameterOf(bindValue(id.value, id.columnName, idType, &m_databaseTypes), idType));
+            write.statement = QStringLiteral("    DELETE FROM ") + qualified + QStringLiteral("\n    WHERE ") + quoteColumnName(id.columnName)
+                              + QStringLiteral(" = $1") + (idType == 2950 ? QStringLiteral("::uuid") : QString());
+            return write;
+        });
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     } catch (const sql::RowCountError &) {

@@ -7,12 +7,17 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What a page of a table needs of the catalog beside its description: read with it, from the
 // table's own attributes (a materialized view, which the description lacks, has them too).
 struct PostgreSQLPageReading {
     std::optional<QString> primaryKey; // its first primary-key column in double quotes
     std::optional<PgResultFormat> format; // the form of its rows; none when the table is not found
+    // Its columns in order, each with the type OID a result gives it (a domain's base type), which
+    // a page's result must show.
+    std::vector<std::pair<QString, quint32>> columns;
 };
 
 // Table descriptions read by the driver, each with its page reading.

@@ -107,4 +107,20 @@ bool beginsTransactionBlock(const QString &statement)
     return startsWith(tokens, {"BEGIN"}) || startsWith(tokens, {"START", "TRANSACTION"});
 }
 
+bool mayChangeTableDefinitions(const QString &statement)
+{
+    const QList<CodeToken> tokens = defaultReadingOf(statement);
+    // A query in parentheses, or no statement at all.
+    if (tokens.isEmpty() || tokens.first().kind != CodeToken::Kind::word)
+        return false;
+    for (const char *word : {"SELECT", "WITH", "VALUES", "TABLE", "INSERT", "UPDATE", "DELETE", "MERGE", "SET", "SHOW", "RESET",
+                             "BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE", "PREPARE", "EXECUTE",
+                             "DEALLOCATE", "EXPLAIN", "COPY", "FETCH", "MOVE", "CLOSE", "DECLARE", "LISTEN", "NOTIFY", "UNLISTEN",
+                             "LOCK", "VACUUM", "ANALYZE", "CHECKPOINT", "DISCARD", "GRANT", "REVOKE", "TRUNCATE", "CLUSTER", "REINDEX"}) {
+        if (tokens.first().isWord(QLatin1StringView(word)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace postgres

@@ -15,4 +15,9 @@ bool runsOnItsOwn(const QString &statement);
 // It opens a transaction block of the session's (BEGIN, START TRANSACTION).
 bool beginsTransactionBlock(const QString &statement);
 
+// Running it may change what a table's description tells (its columns, their types, its keys) or
+// drop the table: any statement but the queries, row writes, settings and transaction control
+// that define nothing.
+bool mayChangeTableDefinitions(const QString &statement);
+
 } // namespace postgres

@@ -577,6 +577,138 @@ TEST_F(MySQLServer, ATableSchemaIsReadAnewOnceItMayHaveChanged)
     EXPECT_EQ(firstCell(run("SELECT f + 0 AS v FROM flags")), "5");
 }
 
+// A row's Commit after another client or the editor changed a column's type stores the text typed
+// as the column takes it now, before the page is read again and after: a BIT or POINT column made
+// VARCHAR takes the digits or the text as they are.
+TEST_F(MySQLServer, ACommitStoresTheTypedTextAsTheColumnTakesItNow)
+{
+    MySQLDriver other;
+    other.connect(mysqlURL(server, database));
+    const struct {
+        const char *change;
+        bool inEditor;
+        bool pageReadFirst;
+    } cases[] = {
+        {"ALTER TABLE t MODIFY flags VARCHAR(10), DROP spot, ADD spot VARCHAR(40), MODIFY code VARCHAR(10)", false, false},
+        {"ALTER TABLE t MODIFY flags VARCHAR(10), DROP spot, ADD spot VARCHAR(40), MODIFY code VARCHAR(10)", false, true},
+        {"ALTER TABLE t MODIFY flags VARCHAR(10), DROP spot, ADD spot VARCHAR(40), MODIFY code VARCHAR(10)", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.change) + (c.inEditor ? ", in the editor" : ", by another client")
+                     + (c.pageReadFirst ? ", the page read again first" : ", the page not read again"));
+        run("DROP TABLE IF EXISTS t; CREATE TABLE t (id INT PRIMARY KEY, flags BIT(3), spot POINT, code INT); "
+            "INSERT INTO t VALUES (1, b'1', POINT(1, 2), 7), (2, b'10', POINT(3, 4), 8)");
+        ASSERT_EQ(page("t").rowCount(), 2);
+        if (c.inEditor)
+            run(c.change);
+        else
+            other.executeRawQuery(c.change, std::nullopt);
+        if (c.pageReadFirst) {
+            ASSERT_EQ(page("t").rowCount(), 2);
+        }
+        const auto text = [](const char *value) { return DatabaseValue::makeString(QString::fromUtf8(value)); };
+        EXPECT_EQ(failureOf([&] {
+                      driver.updateDocument("t", std::nullopt, {"id", DatabaseValue::makeInt(1)},
+                                            {{"flags", text("101")}, {"spot", text("POINT(5 6)")}, {"code", text("007")}});
+                  }),
+                  "");
+        EXPECT_EQ(failureOf([&] {
+                      driver.insertDocument("t", std::nullopt,
+                                            {{"id", DatabaseValue::makeInt(3)}, {"flags", text("x10")}, {"spot", text("POINT(7 8)")}, {"code", text("009")}});
+                  }),
+                  "");
+        EXPECT_EQ(failureOf([&] { driver.deleteDocument("t", std::nullopt, {"id", DatabaseValue::makeInt(2)}); }), "");
+        EXPECT_EQ(firstCell(other.executeRawQuery(
+                      "SELECT GROUP_CONCAT(CONCAT_WS(':', id, flags, spot, code) ORDER BY id SEPARATOR ' ') AS v FROM t", std::nullopt)),
+                  "1:101:POINT(5 6):007 3:x10:POINT(7 8):009");
+    }
+
+    // A column another client retyped reads as its new type on the next page, and so does its schema.
+    run("DROP TABLE IF EXISTS t; CREATE TABLE t (id INT PRIMARY KEY, code INT, stamp DATE); INSERT INTO t VALUES (1, 7, '2026-01-02')");
+    ASSERT_EQ(page("t").rowCount(), 1);
+    other.executeRawQuery("ALTER TABLE t MODIFY code VARCHAR(10), MODIFY stamp INT", std::nullopt);
+    ASSERT_EQ(page("t").rowCount(), 1);
+    QStringList types;
+    for (const DatabaseSchemaInfo &column : driver.fetchTableSchema("t", std::nullopt).columns)
+        types.append(column.dataType);
+    EXPECT_EQ(types, (QStringList{"int", "varchar", "int"}));
+
+    // The key renamed or dropped under the grid: the page, and a Commit by the key the page shows.
+    run("DROP TABLE IF EXISTS t; CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)); INSERT INTO t VALUES (2, 'b'), (1, 'a')");
+    ASSERT_EQ(page("t", {}, 0, 100, QStringLiteral("id")).rowCount(), 2);
+    other.executeRawQuery("ALTER TABLE t CHANGE id k INT", std::nullopt);
+    EXPECT_NE(failureOf([&] { page("t", {}, 0, 100, QStringLiteral("id")); }), "") << "the grid's sort names a column that is gone";
+    const QueryResult renamed = page("t", {}, 0, 100, QStringLiteral("k"));
+    ASSERT_EQ(renamed.rowCount(), 2);
+    EXPECT_EQ(cellText(renamed, 0, "k"), "1");
+    driver.updateDocument("t", std::nullopt, {"k", DatabaseValue::makeString(cellText(renamed, 0, "k"))}, {{"name", DatabaseValue::makeString("A")}});
+    other.executeRawQuery("ALTER TABLE t DROP PRIMARY KEY, DROP k", std::nullopt);
+    const QueryResult dropped = page("t");
+    ASSERT_EQ(dropped.columns().size(), 1);
+    EXPECT_EQ(firstCell(other.executeRawQuery("SELECT GROUP_CONCAT(name ORDER BY name) AS v FROM t", std::nullopt)), "A,b");
+}
+
+// After the editor's USE of another database holding a table of the same name and shape, the grid's
+// page, count, filter, Commits and schema changes still reach the table of the database the sidebar
+// shows it under; the editor's next statements run where the USE put the session, after a reconnect too.
+TEST_F(MySQLServer, AfterTheEditorsUseTheGridStillReachesItsOwnTable)
+{
+    const QString otherName = otherDatabase();
+    const auto rows = [&](const QString &db) {
+        return firstCell(admin.executeRawQuery(
+            QStringLiteral("SELECT GROUP_CONCAT(CONCAT(id, ':', name) ORDER BY id SEPARATOR ' ') AS v FROM `%1`.t").arg(db), std::nullopt));
+    };
+    run("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)); INSERT INTO t VALUES (1, 'a1'), (2, 'a2')");
+    admin.executeRawQuery(QStringLiteral("CREATE TABLE `%1`.t (id INT PRIMARY KEY, name VARCHAR(20)); "
+                                         "INSERT INTO `%1`.t VALUES (1, 'o1'), (2, 'o2'), (3, 'o3')").arg(otherName),
+                          std::nullopt);
+    ASSERT_EQ(page("t").rowCount(), 2);
+    run("USE `" + otherName + "`");
+
+    const QueryResult read = page("t");
+    ASSERT_EQ(read.rowCount(), 2);
+    EXPECT_EQ(cellText(read, 1, "name"), "a2");
+    EXPECT_EQ(driver.countDocuments("t", std::nullopt, {}), 2);
+    const QString filterText = MySQLDriver::filterQuery({FilterCondition::make(FilterConjunction::whereClause, "id", FilterOperator::equals, "2")}, "t");
+    const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(filterText)}};
+    const QueryResult filtered = page("t", filter);
+    ASSERT_EQ(filtered.rowCount(), 1);
+    EXPECT_EQ(cellText(filtered, 0, "name"), "a2");
+    EXPECT_EQ(driver.countDocuments("t", std::nullopt, filter), 1);
+    EXPECT_EQ(firstCell(run("SELECT DATABASE() AS v")), otherName) << "the filter's read put the session back";
+
+    driver.updateDocument("t", std::nullopt, {"id", DatabaseValue::makeInt(1)}, {{"name", DatabaseValue::makeString("changed")}});
+    driver.insertDocument("t", std::nullopt, {{"id", DatabaseValue::makeInt(4)}, {"name", DatabaseValue::makeString("new")}});
+    driver.deleteDocument("t", std::nullopt, {"id", DatabaseValue::makeInt(2)});
+    DatabaseSchemaInfo added;
+    added.columnName = "added";
+    added.dataType = "int";
+    driver.addColumn("t", std::nullopt, added);
+    EXPECT_EQ(rows(database), "1:changed 4:new");
+    EXPECT_EQ(rows(otherName), "1:o1 2:o2 3:o3");
+    EXPECT_EQ(firstCell(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*) AS v FROM information_schema.COLUMNS "
+                                                             "WHERE TABLE_SCHEMA = '%1' AND COLUMN_NAME = 'added'").arg(otherName),
+                                              std::nullopt)),
+              "0");
+    EXPECT_EQ(firstCell(run("SELECT DATABASE() AS v")), otherName);
+    EXPECT_EQ(driver.currentDatabase(), database);
+
+    // A new session after the old one was closed stands where the USE put the old one.
+    const QString before = firstCell(run("SELECT CONNECTION_ID() AS v"));
+    admin.executeRawQuery("KILL " + before, std::nullopt);
+    for (int i = 0; i < 100; ++i) {
+        const QString left = firstCell(admin.executeRawQuery(
+            "SELECT COUNT(*) AS v FROM information_schema.PROCESSLIST WHERE ID = " + before, std::nullopt));
+        if (left == "0")
+            break;
+        QThread::msleep(20);
+    }
+    const QueryResult now = run("SELECT CONNECTION_ID() AS id, DATABASE() AS d").front();
+    EXPECT_NE(cellText(now, 0, "id"), before);
+    EXPECT_EQ(cellText(now, 0, "d"), otherName);
+    EXPECT_EQ(cellText(page("t"), 0, "name"), "changed");
+}
+
 // A column in several foreign keys is one column of the schema, holding each of them.
 TEST_F(MySQLServer, AColumnOfSeveralForeignKeysIsOneColumn)
 {
@@ -723,7 +855,7 @@ TEST_F(MySQLServer, SchemaChanges)
     EXPECT_EQ(definitionOf("blank"), "int(11)|YES|NULL|||-|-");
     const DatabaseError badAdd = databaseErrorOf([&] { driver.addColumn("t", std::nullopt, blank); });
     EXPECT_TRUE(badAdd.message.startsWith("Failed to add column 'blank': MySQL error: Server error: "));
-    EXPECT_EQ(badAdd.query, "ALTER TABLE `t` ADD COLUMN `blank` int");
+    EXPECT_EQ(badAdd.query, "ALTER TABLE `" + database + "`.`t` ADD COLUMN `blank` int");
     driver.dropColumn("t", std::nullopt, "blank");
 
     DatabaseIndexInfo hash;

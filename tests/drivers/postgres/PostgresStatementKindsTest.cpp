@@ -66,3 +66,32 @@ TEST(PostgresStatementKinds, StatementsThatBeginATransactionBlock)
 }
 
 } // namespace
+
+// The statements after which the driver reads a table's description anew.
+TEST(PostgresStatementKinds, StatementsThatMayChangeATablesDefinition)
+{
+    const struct {
+        const char *statement;
+        bool mayChange;
+    } cases[] = {
+        {"ALTER TABLE items RENAME COLUMN id TO key", true},
+        {"alter table items alter amount type text", true},
+        {"/* drop */ DROP TABLE items", true},
+        {"CREATE OR REPLACE VIEW v AS SELECT 1", true},
+        {"COMMENT ON TABLE items IS 'x'", true},
+        {"DO $$ BEGIN EXECUTE 'ALTER TABLE items DROP COLUMN a'; END $$", true},
+        {"CALL reshape()", true},
+        {"SELECT * FROM items", false},
+        {"(SELECT 1)", false},
+        {"with w as (delete from items returning *) select * from w", false},
+        {"INSERT INTO items VALUES (1)", false},
+        {"UPDATE items SET a = 'ALTER TABLE'", false},
+        {"SET search_path = s1", false},
+        {"BEGIN", false},
+        {"TRUNCATE items", false},
+        {"EXPLAIN SELECT 1", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(postgres::mayChangeTableDefinitions(QString::fromUtf8(c.statement)), c.mayChange) << c.statement;
+}
