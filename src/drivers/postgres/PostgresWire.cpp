@@ -421,6 +421,11 @@ bool PgConnection::inTransaction() const
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
+bool PgConnection::inAbortedTransaction() const
+{
+    return PQtransactionStatus(m_connection) == PQTRANS_INERROR;
+}
+
 bool PgConnection::isOutsideTransaction() const
 {
     return m_connection && PQtransactionStatus(m_connection) == PQTRANS_IDLE;
