@@ -312,4 +312,39 @@ TEST_F(PostgresSessionForms, EveryReadGivesTheBinaryValueAndASaveStoresIt)
     }
 }
 
+// A date typed as day, month and year in digits is read in the session's own field order, as the
+// editor reads the same text; the program's own forms never change that order.
+TEST_F(PostgresSessionForms, ATypedDateKeepsTheSessionsFieldOrder)
+{
+    const struct {
+        const char *dateStyle;
+        const char *typed;
+        const char *stored;
+    } cases[] = {
+        {"SQL, DMY", "05/03/2026", "2026-03-05"},
+        {"German", "05.03.2026", "2026-03-05"},
+        {"ISO, DMY", "05-03-2026", "2026-03-05"},
+        {"Postgres, MDY", "05/03/2026", "2026-05-03"},
+        {"ISO, MDY", "5/3/2026", "2026-05-03"},
+    };
+    ExtraPostgresDatabase scratch(server, QStringLiteral("order_"));
+    PostgreSQLDriver owner;
+    owner.connect(plainUrl(server, scratch.name()));
+    owner.executeRawQuery(QStringLiteral("CREATE TABLE t (id int PRIMARY KEY, d date); INSERT INTO t VALUES (1, NULL)"), std::nullopt);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dateStyle);
+        owner.executeRawQuery(QStringLiteral("ALTER DATABASE \"%1\" SET DateStyle = '%2'").arg(scratch.name(), QString::fromUtf8(c.dateStyle)),
+                              std::nullopt);
+        PostgreSQLDriver driver;
+        driver.connect(plainUrl(server, scratch.name()));
+        driver.updateDocument(QStringLiteral("t"), QStringLiteral("public"), DatabaseRecordID{"id", DatabaseValue::makeInt(1)},
+                              {{QStringLiteral("d"), DatabaseValue::makeString(QString::fromUtf8(c.typed))}});
+        EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT d AS v FROM t"), std::nullopt)), c.stored);
+        EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT '%1'::date AS v").arg(QString::fromUtf8(c.typed)), std::nullopt)),
+                  c.stored)
+            << "the editor reads the typed text the same";
+        driver.disconnect();
+    }
+}
+
 } // namespace
