@@ -573,9 +573,56 @@ PgPipelineAnswers PostgreSQLDriver::runFramed(PgStatementRunner &runner, PgPipel
     return answers;
 }
 
-QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema)
+void PostgreSQLDriver::runOnItsOwn(PgStatementRunner &runner, const QString &statement, const PgRowHandler &onRows,
+                                   const std::optional<QString> &schema)
 {
     using postgres::FrameScope;
+    constexpr PgResultFormat format = PgResultFormat::text;
+    // Inside a block the server refuses it anyway.
+    if (!schema || runner.connection().inTransaction()) {
+        runner.run(statement, {}, onRows, format);
+        return;
+    }
+    // It shares no transaction, so the schema stands on the session around it, each step a group
+    // of its own in one round trip. A transaction pooler may run the steps on different server
+    // connections (README).
+    const auto warnUnlessPutBack = [](const PgPipelineAnswers &answers, size_t putBack) {
+        if (const std::optional<PostgresWireError> failure = answers.firstFailure(putBack, putBack))
+            qCWarning(lcPostgres) << "search path not put back:" << failure->kindName();
+    };
+    PgPipeline steps;
+    steps.add(postgres::frameOpening(schema, FrameScope::session, true));
+    if (!postgres::isCopy(statement)) {
+        steps.sync();
+        steps.add(PgPipeline::Statement{.sql = statement, .format = format, .onRows = onRows});
+        steps.sync();
+        const size_t putBack = steps.add(postgres::framePutBack(FrameScope::session));
+        const PgPipelineAnswers answers = runner.run(steps);
+        if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, putBack - 1))
+            throw *failure;
+        warnUnlessPutBack(answers, putBack);
+        return;
+    }
+    // A COPY, which no pipeline carries, goes in a round trip of its own between the two.
+    if (const std::optional<PostgresWireError> failure = runner.run(steps).firstFailure(0, 0))
+        throw *failure;
+    PgPipeline ending;
+    ending.add(postgres::framePutBack(FrameScope::session));
+    try {
+        runner.run(statement, {}, onRows, format);
+    } catch (...) {
+        try {
+            warnUnlessPutBack(runner.run(ending), 0);
+        } catch (const std::exception &putBackError) {
+            qCDebug(lcPostgres) << "search path not put back:" << putBackError.what();
+        }
+        throw;
+    }
+    warnUnlessPutBack(runner.run(ending), 0);
+}
+
+QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema)
+{
     PgConnection &connection = runner.connection();
     // Its columns are not known before it runs: its rows come as the server's text, which reads
     // into the same cells as binary. A description asked first would cost a round trip, and a form
@@ -590,46 +637,7 @@ QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const
             return;
         }
         if (postgres::runsOnItsOwn(statement)) {
-            // It cannot share a transaction, so the schema stands on the session around it, each
-            // step a group of its own in one round trip (a COPY, which no pipeline carries, in a
-            // round trip of its own between the two). A transaction pooler may run the steps on
-            // different server connections (README).
-            if (!schema || connection.inTransaction()) {
-                runner.run(statement, {}, onRows, format);
-                return;
-            }
-            const auto warnUnlessPutBack = [](const PgPipelineAnswers &answers, size_t putBack) {
-                if (const std::optional<PostgresWireError> failure = answers.firstFailure(putBack, putBack))
-                    qCWarning(lcPostgres) << "search path not put back:" << failure->kindName();
-            };
-            const bool alone = postgres::isCopy(statement);
-            PgPipeline steps;
-            steps.add(postgres::frameOpening(schema, FrameScope::session, true));
-            if (!alone) {
-                steps.sync();
-                steps.add(PgPipeline::Statement{.sql = statement, .format = format, .onRows = onRows});
-                steps.sync();
-                steps.add(postgres::framePutBack(FrameScope::session));
-            }
-            const PgPipelineAnswers answers = runner.run(steps);
-            if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, alone ? 0 : 1))
-                throw *failure;
-            if (!alone) {
-                warnUnlessPutBack(answers, 2);
-                return;
-            }
-            const auto putBackAlone = [&] {
-                PgPipeline ending;
-                ending.add(postgres::framePutBack(FrameScope::session));
-                warnUnlessPutBack(runner.run(ending), 0);
-            };
-            try {
-                runner.run(statement, {}, onRows, format);
-            } catch (...) {
-                putBackAlone();
-                throw;
-            }
-            putBackAlone();
+            runOnItsOwn(runner, statement, onRows, schema);
             return;
         }
         runFramed(runner, PgPipeline::Statement{.sql = statement, .format = format, .onRows = onRows}, schema);

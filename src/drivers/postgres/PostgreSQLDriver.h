@@ -145,6 +145,10 @@ private:
     // Runs one statement of the user's text (executeRawQuery), its rows read in text, in its
     // statement frame (PostgreSQLStatementFrame.h) with the schema, if any, in front of the path.
     QueryResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema);
+    // Runs a statement the server runs outside any transaction (postgres::runsOnItsOwn), with the
+    // schema, if any, on the session just around it.
+    static void runOnItsOwn(PgStatementRunner &runner, const QString &statement, const PgRowHandler &onRows,
+                            const std::optional<QString> &schema);
     // Runs the statement in its frame in one round trip; its answer is at index 1. Throws the
     // failure of the statement or of its frame.
     static PgPipelineAnswers runFramed(PgStatementRunner &runner, PgPipeline::Statement statement,
