@@ -515,7 +515,7 @@ void PgConnection::interrupt()
     if (sent && PQpipelineStatus(m_connection) != PQ_PIPELINE_OFF) {
         finished = drainPipeline(deadline);
     } else if (sent) {
-        finished = awaitInput(deadline);
+        finished = awaitInput(deadline) || !PQisBusy(m_connection);
         if (finished) {
             while (PGresult *result = PQgetResult(m_connection))
                 PQclear(result);
