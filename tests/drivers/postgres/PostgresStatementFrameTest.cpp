@@ -219,6 +219,31 @@ TEST_F(PostgresUsersPath, InsideABlockTheUsersPathHoldsForTheBlocksNextStatement
     EXPECT_EQ(path(), plainPath);
 }
 
+// Inside a block each statement reads in the program's forms, and the block's next statement finds
+// the forms the session had, or those the statement set itself.
+TEST_F(PostgresUsersPath, InsideABlockTheSessionsFormsComeBackAfterEachStatement)
+{
+    const QString forms = QStringLiteral("SELECT concat_ws(' | ', current_setting('DateStyle'), current_setting('IntervalStyle'), "
+                                         "current_setting('extra_float_digits')) AS v");
+    ASSERT_EQ(runPicked(QStringLiteral("BEGIN; SET DateStyle = 'German'; SET IntervalStyle = 'sql_standard'")), QString());
+    EXPECT_EQ(firstCell(driver.executeRawQuery(forms, picked)), "ISO, DMY | postgres | 3") << "the statement reads in the program's forms";
+    EXPECT_EQ(lastCellText(driver.executeRawQuery(QStringLiteral("SHOW DateStyle"), picked), 0, QStringLiteral("DateStyle")),
+              "German, DMY");
+    EXPECT_EQ(lastCellText(driver.executeRawQuery(QStringLiteral("SHOW IntervalStyle"), picked), 0, QStringLiteral("IntervalStyle")),
+              "sql_standard");
+    // A statement that sets a form itself keeps it.
+    ASSERT_EQ(runPicked(QStringLiteral("SELECT set_config('extra_float_digits', '-2', false)")), QString());
+    EXPECT_EQ(lastCellText(driver.executeRawQuery(QStringLiteral("SHOW extra_float_digits"), picked), 0, QStringLiteral("extra_float_digits")),
+              "-2");
+    EXPECT_EQ(lastCellText(driver.executeRawQuery(QStringLiteral("SHOW DateStyle"), picked), 0, QStringLiteral("DateStyle")),
+              "German, DMY");
+    ASSERT_EQ(runPicked(QStringLiteral("COMMIT")), QString());
+    EXPECT_EQ(lastCellText(driver.executeRawQuery(QStringLiteral("SHOW extra_float_digits"), std::nullopt), 0,
+                           QStringLiteral("extra_float_digits")),
+              "-2");
+    driver.executeRawQuery(QStringLiteral("RESET DateStyle; RESET IntervalStyle; RESET extra_float_digits"), std::nullopt);
+}
+
 TEST_F(PostgresUsersPath, AnEmptyPathTakesTheSchemaPicked)
 {
     for (const char *empty : {"SELECT set_config('search_path', '', false)", "SET search_path = ''"}) {
