@@ -4,6 +4,7 @@
 #include "drivers/postgres/PostgreSQLFailures.h"
 #include "drivers/postgres/PostgreSQLLogging.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgreSQLStatementFrame.h"
 #include "drivers/postgres/PostgreSQLStatementKinds.h"
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
 #include "drivers/postgres/PostgresResultCells.h"
@@ -520,11 +521,22 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
                     withConnection([&](PgStatementRunner &runner) {
                         if (runner.connection().inTransaction())
                             format = PgResultFormat::text;
-                        const PgResult last = runner.run(statement, params, [&](const PgResult &rows) {
+                        const PgRowHandler onPageRows = [&](const PgResult &rows) {
                             if (!shown)
                                 shown = resultColumns(rows);
                             onRows(rows);
-                        }, format);
+                        };
+                        PgResult last;
+                        if (format == PgResultFormat::text) {
+                            // A page in text takes the program's own forms, in its frame.
+                            last = runFramed(runner,
+                                             PgPipeline::Statement{.sql = statement, .params = params, .format = format,
+                                                                   .onRows = onPageRows},
+                                             std::nullopt)
+                                       .take(1);
+                        } else {
+                            last = runner.run(statement, params, onPageRows, format);
+                        }
                         if (!shown)
                             shown = resultColumns(last);
                     });
@@ -586,36 +598,85 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
-namespace {
-
-// The session's own search path, kept on the server while a schema stands in front of it ("" once
-// it is put back). A prefix set while one is kept builds on the kept path, not on the prefixed one;
-// a failure that undoes the prefix undoes its keeping with it, so what is kept is never older than
-// the session's path.
-const QString keepSessionSearchPath = QStringLiteral(
-    "SELECT CASE WHEN COALESCE(current_setting('tavo.session_search_path', true), '') = '' "
-    "THEN set_config('tavo.session_search_path', current_setting('search_path'), false) END");
-// With nothing kept the list ends in ", ", which the server refuses: the statements after it do not run.
-const QString prefixSearchPath =
-    QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('tavo.session_search_path'), false)");
-const QString putBackSessionSearchPath = QStringLiteral(
-    "SELECT CASE WHEN COALESCE(current_setting('tavo.session_search_path', true), '') <> '' "
-    "THEN set_config('search_path', current_setting('tavo.session_search_path'), false) END, "
-    "set_config('tavo.session_search_path', '', false)");
-
-// Adds to the pipeline's open group what puts the schema in front of the session's search path for
-// the statements that follow in that group: a failed set keeps them from running, and their
-// group's failure undoes it.
-void prependSearchPath(PgPipeline &pipeline, const QString &schema)
+PgPipelineAnswers PostgreSQLDriver::runFramed(PgStatementRunner &runner, PgPipeline::Statement statement,
+                                              const std::optional<QString> &schema)
 {
-    pipeline.add(keepSessionSearchPath);
-    pipeline.add(prefixSearchPath, {PgParam::text(quotedName(schema))});
+    using postgres::FrameScope;
+    PgConnection &connection = runner.connection();
+    // Inside the user's block the frame's settings would last until the block ends: they are put
+    // back behind the statement, unless it changed them itself.
+    const bool inBlock = connection.inTransaction();
+    // A procedure or DO block may commit in its midst, which would end a frame of its transaction
+    // there: its frame stands on the session, put back behind it in its group and, where the group
+    // failed after such a commit, in one of its own.
+    const bool onSession = !inBlock && postgres::mayCommitInItsMidst(statement.sql);
+    const FrameScope scope = onSession ? FrameScope::session : FrameScope::transaction;
+    PgPipeline pipeline;
+    pipeline.add(postgres::frameOpening(schema, scope, inBlock || onSession));
+    const size_t ran = pipeline.add(std::move(statement));
+    size_t last = ran;
+    if (inBlock || onSession)
+        last = pipeline.add(postgres::framePutBack(scope));
+    if (onSession) {
+        pipeline.sync();
+        pipeline.add(postgres::framePutBack(scope));
+    }
+    PgPipelineAnswers answers = runner.run(pipeline);
+    // A put-back that failed undid its group, the statement with it.
+    if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, last))
+        throw *failure;
+    return answers;
 }
 
-} // namespace
+void PostgreSQLDriver::runOnItsOwn(PgStatementRunner &runner, const QString &statement, const PgRowHandler &onRows,
+                                   const std::optional<QString> &schema)
+{
+    using postgres::FrameScope;
+    constexpr PgResultFormat format = PgResultFormat::text;
+    // Inside a block the server refuses it anyway.
+    if (!schema || runner.connection().inTransaction()) {
+        runner.run(statement, {}, onRows, format);
+        return;
+    }
+    // It shares no transaction, so the schema stands on the session around it, each step a group
+    // of its own in one round trip. A transaction pooler may run the steps on different server
+    // connections (README).
+    const auto warnUnlessPutBack = [](const PgPipelineAnswers &answers, size_t putBack) {
+        if (const std::optional<PostgresWireError> failure = answers.firstFailure(putBack, putBack))
+            qCWarning(lcPostgres) << "search path not put back:" << failure->kindName();
+    };
+    PgPipeline steps;
+    steps.add(postgres::frameOpening(schema, FrameScope::session, true));
+    if (!postgres::isCopy(statement)) {
+        steps.sync();
+        steps.add(PgPipeline::Statement{.sql = statement, .format = format, .onRows = onRows});
+        steps.sync();
+        const size_t putBack = steps.add(postgres::framePutBack(FrameScope::session));
+        const PgPipelineAnswers answers = runner.run(steps);
+        if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, putBack - 1))
+            throw *failure;
+        warnUnlessPutBack(answers, putBack);
+        return;
+    }
+    // A COPY, which no pipeline carries, goes in a round trip of its own between the two.
+    if (const std::optional<PostgresWireError> failure = runner.run(steps).firstFailure(0, 0))
+        throw *failure;
+    PgPipeline ending;
+    ending.add(postgres::framePutBack(FrameScope::session));
+    try {
+        runner.run(statement, {}, onRows, format);
+    } catch (...) {
+        try {
+            warnUnlessPutBack(runner.run(ending), 0);
+        } catch (const std::exception &putBackError) {
+            qCDebug(lcPostgres) << "search path not put back:" << putBackError.what();
+        }
+        throw;
+    }
+    warnUnlessPutBack(runner.run(ending), 0);
+}
 
-QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement,
-                                                const std::optional<QString> &prefix, bool restoreAfter)
+QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema)
 {
     PgConnection &connection = runner.connection();
     // Its columns are not known before it runs: its rows come as the server's text, which reads
@@ -624,43 +685,17 @@ QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const
     // arrive, while the server still writes the rest.
     constexpr PgResultFormat format = PgResultFormat::text;
     return postgres::streamRows(0, m_databaseTypes, [&](const PgRowHandler &onRows) {
+        // An aborted block takes nothing but its end; what only steers the session needs no frame,
+        // and some of it must come first in its transaction.
+        if (connection.inAbortedTransaction() || postgres::steersTheSession(statement)) {
+            runner.run(statement, {}, onRows, format);
+            return;
+        }
         if (postgres::runsOnItsOwn(statement)) {
-            if (prefix) {
-                PgPipeline path;
-                prependSearchPath(path, *prefix);
-                m_searchPathPrefixed = true;
-                const PgPipelineAnswers answers = runner.run(path);
-                if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, path.statements().size() - 1))
-                    throw *failure;
-            }
-            runner.run(statement, {}, onRows, format);
+            runOnItsOwn(runner, statement, onRows, schema);
             return;
         }
-        // The path comes back in the same round trip where the session is outside a block after it.
-        const bool restore = restoreAfter && (prefix || m_searchPathPrefixed) && connection.isOutsideTransaction()
-                             && !postgres::beginsTransactionBlock(statement);
-        PgPipeline pipeline;
-        if (prefix) {
-            prependSearchPath(pipeline, *prefix);
-            m_searchPathPrefixed = true;
-        }
-        const size_t ran = pipeline.add(PgPipeline::Statement{.sql = statement, .format = format, .onRows = onRows});
-        if (restore) {
-            pipeline.sync();
-            PgPipeline::Statement putBack{.sql = putBackSessionSearchPath};
-            putBack.onAnswered = [this](const PgPipelineAnswer &answer) {
-                if (answer.ran())
-                    m_searchPathPrefixed = false;
-            };
-            pipeline.add(std::move(putBack));
-        }
-        if (pipeline.statements().size() == 1) {
-            runner.run(statement, {}, onRows, format);
-            return;
-        }
-        const PgPipelineAnswers answers = runner.run(pipeline);
-        if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, ran))
-            throw *failure;
+        runFramed(runner, PgPipeline::Statement{.sql = statement, .format = format, .onRows = onRows}, schema);
     });
 }
 
@@ -673,47 +708,24 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
     QString current;
     try {
         withConnection([&](PgStatementRunner &runner) {
-            PgConnection &connection = runner.connection();
-            // Unqualified names of this call resolve in the given schema first; the session's own
-            // path follows it and comes back once the session is outside a transaction block.
-            // Inside a block the path is left as it is: an aborted block refuses everything but
-            // its end, and the block's rollback would undo a path put back within it. The path is
-            // set with the first statement and put back with the last, in their round trips.
-            std::optional<QString> prefix;
-            if (schema && !schema->isEmpty() && connection.isOutsideTransaction())
-                prefix = schema;
-            const auto restorePath = [&] {
-                if (m_searchPathPrefixed && connection.isOutsideTransaction()) {
-                    connection.exec(putBackSessionSearchPath, {}, m_timeLimit);
-                    m_searchPathPrefixed = false;
-                }
-            };
-            try {
-                qsizetype started = 0;
-                runScript(statements, [&](const QString &statement) {
-                    current = statement;
-                    // The grid's pages and writes read the changed table anew.
-                    if (postgres::mayChangeTableDefinitions(statement))
-                        m_schemaCache.clear();
-                    const bool last = ++started == statements.size();
-                    try {
-                        results.append(runUsersStatement(runner, statement, std::exchange(prefix, std::nullopt), last));
-                    } catch (const PostgresWireError &error) {
-                        // A script counts how far it got from this.
-                        postgres::throwIfConnectionLost(error, statement);
-                        throw;
-                    }
-                });
-            } catch (...) {
+            // Unqualified names of each statement resolve in the given schema first, in that
+            // statement's own frame.
+            std::optional<QString> picked;
+            if (schema && !schema->isEmpty())
+                picked = schema;
+            runScript(statements, [&](const QString &statement) {
+                current = statement;
+                // The grid's pages and writes read the changed table anew.
+                if (postgres::mayChangeTableDefinitions(statement))
+                    m_schemaCache.clear();
                 try {
-                    restorePath();
-                } catch (const std::exception &restoreError) {
-                    // The path is put back at the next run's chance.
-                    qCDebug(lcPostgres) << "search path not restored:" << restoreError.what();
+                    results.append(runUsersStatement(runner, statement, picked));
+                } catch (const PostgresWireError &error) {
+                    // A script counts how far it got from this.
+                    postgres::throwIfConnectionLost(error, statement);
+                    throw;
                 }
-                throw;
-            }
-            restorePath();
+            });
         }, LeftOpenBlock::keep);
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error, current);

@@ -152,11 +152,17 @@ private:
     void writeRow(const QString &table, const QString &schema, const QStringList &columns,
                   const std::function<RowWrite(const DatabaseSchemaResult &)> &build);
 
-    // Runs one statement of the user's text (executeRawQuery), its rows read in text. prefix: the
-    // schema to put in front of the session's path first; restoreAfter: the path comes back after it
-    // where the session is outside a transaction block then.
-    QueryResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &prefix,
-                                  bool restoreAfter);
+    // Runs one statement of the user's text (executeRawQuery), its rows read in text, in its
+    // statement frame (PostgreSQLStatementFrame.h) with the schema, if any, in front of the path.
+    QueryResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema);
+    // Runs a statement the server runs outside any transaction (postgres::runsOnItsOwn), with the
+    // schema, if any, on the session just around it.
+    static void runOnItsOwn(PgStatementRunner &runner, const QString &statement, const PgRowHandler &onRows,
+                            const std::optional<QString> &schema);
+    // Runs the statement in its frame in one round trip; its answer is at index 1. Throws the
+    // failure of the statement or of its frame.
+    static PgPipelineAnswers runFramed(PgStatementRunner &runner, PgPipeline::Statement statement,
+                                       const std::optional<QString> &schema);
     // What a page of the table needs of the catalog: read with its description, or from the cache
     // of both; never fails.
     PostgreSQLPageReading pageReading(const QString &table, const QString &schema);
@@ -182,6 +188,4 @@ private:
     PostgresDatabaseTypes m_databaseTypes;
     std::chrono::seconds m_timeLimit{15};
     qint64 m_statementCount = 0;
-    // A schema the editor put in front of the session's path may stand until its put-back.
-    bool m_searchPathPrefixed = false;
 };

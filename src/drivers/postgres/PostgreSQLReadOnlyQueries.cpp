@@ -6,6 +6,7 @@
 #include "drivers/postgres/PostgreSQLFailures.h"
 #include "drivers/postgres/PostgreSQLLogging.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgreSQLStatementFrame.h"
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
 #include "drivers/postgres/PostgresPipeline.h"
 #include "drivers/postgres/PostgresResultCells.h"
@@ -14,7 +15,6 @@
 #include "drivers/sql/SQLStatementSplitter.h"
 
 using postgres::mapPostgresError;
-using postgres::quotedName;
 using postgres::splitStatements;
 using postgres::textAt;
 
@@ -104,12 +104,16 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
             setUp.append(QStringLiteral("set_config('statement_timeout', $%1, true)").arg(params.size()));
             wait = std::chrono::ceil<std::chrono::seconds>(*limits.timeLimit) + std::chrono::seconds(5);
         }
-        // Unqualified names resolve in the schema first.
+        // Unqualified names resolve in the schema first, in front of the session's path, which may
+        // be empty.
         if (schema && !schema->isEmpty()) {
-            params.append(PgParam::text(quotedName(*schema)));
-            setUp.append(
-                QStringLiteral("set_config('search_path', $%1 || ', ' || current_setting('search_path'), true)").arg(params.size()));
+            params.append(PgParam::text(*schema));
+            setUp.append(QStringLiteral("set_config('search_path', CASE WHEN current_setting('search_path') = '' THEN "
+                                        "quote_ident($%1) ELSE quote_ident($%1) || ', ' || current_setting('search_path') END, true)")
+                             .arg(params.size()));
         }
+        // Its text reads as the binary grid reads, whatever the session's own forms.
+        setUp.append(postgres::outputFormSettings());
         setUp.append(heldAdvisoryLocks);
         std::optional<QString> locksBefore;
         bool settingsAnswered = false;

@@ -101,6 +101,11 @@ bool runsOnItsOwn(const QString &statement)
     });
 }
 
+bool isCopy(const QString &statement)
+{
+    return startsWith(defaultReadingOf(statement), {"COPY"});
+}
+
 bool beginsTransactionBlock(const QString &statement)
 {
     const QList<CodeToken> tokens = defaultReadingOf(statement);
@@ -121,6 +126,22 @@ bool mayChangeTableDefinitions(const QString &statement)
             return false;
     }
     return true;
+}
+
+bool steersTheSession(const QString &statement)
+{
+    const QList<CodeToken> tokens = defaultReadingOf(statement);
+    for (const char *word : {"COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE", "SET", "RESET", "SHOW"}) {
+        if (startsWith(tokens, {word}))
+            return true;
+    }
+    return beginsTransactionBlock(statement) || startsWith(tokens, {"PREPARE", "TRANSACTION"});
+}
+
+bool mayCommitInItsMidst(const QString &statement)
+{
+    const QList<CodeToken> tokens = defaultReadingOf(statement);
+    return startsWith(tokens, {"CALL"}) || startsWith(tokens, {"DO"});
 }
 
 } // namespace postgres

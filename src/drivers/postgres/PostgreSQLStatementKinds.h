@@ -12,6 +12,9 @@ namespace postgres {
 // which a pipeline cannot carry: it travels alone, as the only statement of its round trip.
 bool runsOnItsOwn(const QString &statement);
 
+// A COPY, which a pipeline cannot carry at all.
+bool isCopy(const QString &statement);
+
 // It opens a transaction block of the session's (BEGIN, START TRANSACTION).
 bool beginsTransactionBlock(const QString &statement);
 
@@ -19,5 +22,12 @@ bool beginsTransactionBlock(const QString &statement);
 // drop the table: any statement but the queries, row writes, settings and transaction control
 // that define nothing.
 bool mayChangeTableDefinitions(const QString &statement);
+
+// It only steers the session (a transaction's start or end, a savepoint, SET, RESET, SHOW): it
+// names no table and reads no value. Some of them must come first in their transaction.
+bool steersTheSession(const QString &statement);
+
+// It may commit in its midst, a procedure or a DO block ending the transaction it began in.
+bool mayCommitInItsMidst(const QString &statement);
 
 } // namespace postgres

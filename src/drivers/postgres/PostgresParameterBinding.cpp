@@ -175,11 +175,14 @@ QString preparedJSON(const QString &text)
     return QString::fromStdString(string->text());
 }
 
-// A date as the server writes it (a BC date, a year past 9999, infinity) goes as it is; the other
-// usual forms are read here, as the calendar date read: the server's time zone must not move it.
+// A date as the server writes it (a BC date, a year past 9999, infinity) goes as it is, and so does
+// one of day, month and year in digits, which the server reads in the session's own field order, as
+// the editor reads it; the other usual forms are read here, as the calendar date read: the server's
+// time zone must not move it.
 QString dateText(const QString &text)
 {
-    static const QRegularExpression serverForm(QStringLiteral("^(?:-?infinity|[0-9]{4,}-[0-9]{2}-[0-9]{2}(?: BC)?)$"));
+    static const QRegularExpression serverForm(QStringLiteral(
+        "^(?:-?infinity|[0-9]{4,}-[0-9]{2}-[0-9]{2}(?: BC)?|[0-9]{1,2}([/.-])[0-9]{1,2}\\1[0-9]{4})$"));
     if (serverForm.match(text).hasMatch())
         return text;
     const QDate date = parseDateText(text).date();

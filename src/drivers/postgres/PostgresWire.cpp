@@ -442,6 +442,11 @@ bool PgConnection::inTransaction() const
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
+bool PgConnection::inAbortedTransaction() const
+{
+    return PQtransactionStatus(m_connection) == PQTRANS_INERROR;
+}
+
 bool PgConnection::isOutsideTransaction() const
 {
     return m_connection && PQtransactionStatus(m_connection) == PQTRANS_IDLE;
@@ -531,7 +536,7 @@ void PgConnection::interrupt()
     if (sent && PQpipelineStatus(m_connection) != PQ_PIPELINE_OFF) {
         finished = drainPipeline(deadline);
     } else if (sent) {
-        finished = awaitInput(deadline);
+        finished = awaitInput(deadline) || !PQisBusy(m_connection);
         if (finished) {
             while (PGresult *result = PQgetResult(m_connection))
                 PQclear(result);

@@ -225,6 +225,8 @@ public:
     bool stillOpen();
     // Inside a transaction block, aborted or not.
     bool inTransaction() const;
+    // Inside a transaction block that failed: it takes nothing but its end.
+    bool inAbortedTransaction() const;
     // Idle outside any transaction block (false while a statement runs or the link is lost).
     bool isOutsideTransaction() const;
     int serverVersion() const;

@@ -79,16 +79,14 @@ TEST_F(PostgresSessionRoundTrips, EachEditorRunPutsTheSessionsPathBackInItsRound
         // The second fails: the first stays written, and the path comes back with the second.
         {"INSERT INTO items VALUES (4, 'd'); INSERT INTO items VALUES (4, 'e')", 2, "duplicate key",
          "SELECT string_agg(label, ',')::text AS v FROM %1.items WHERE id = 4", "d"},
-        // The user's own path stands until the run ends, then the session's comes back, as it always has.
-        {"SET search_path TO public; SELECT count(*) FROM items", 2, "items", nullptr, nullptr},
         {"CALL add_and_commit()", 1, nullptr, "SELECT count(*)::text AS v FROM %1.items WHERE id IN (20, 21)", "2"},
         // What the server runs only on its own still runs, in the schema picked.
-        {"VACUUM items", 3, nullptr, nullptr, nullptr},
-        {"CREATE INDEX CONCURRENTLY items_label ON items (label)", 3, nullptr,
+        {"VACUUM items", 1, nullptr, nullptr, nullptr},
+        {"CREATE INDEX CONCURRENTLY items_label ON items (label)", 1, nullptr,
          "SELECT count(*)::text AS v FROM pg_indexes WHERE schemaname = '%1' AND indexname = 'items_label'", "1"},
-        {"DROP INDEX CONCURRENTLY items_label; ANALYZE items", 4, nullptr,
+        {"DROP INDEX CONCURRENTLY items_label; ANALYZE items", 2, nullptr,
          "SELECT count(*)::text AS v FROM pg_indexes WHERE schemaname = '%1' AND indexname = 'items_label'", "0"},
-        {"CREATE DATABASE %1_db; DROP DATABASE %1_db", 4, nullptr,
+        {"CREATE DATABASE %1_db; DROP DATABASE %1_db", 2, nullptr,
          "SELECT count(*)::text AS v FROM pg_database WHERE datname = '%1_db'", "0"},
         {"COPY items TO STDOUT", 3, "COPY to or from the client is not supported", nullptr, nullptr},
     };
@@ -126,21 +124,23 @@ TEST_F(PostgresSessionRoundTrips, AFailedRunComesBackToThePathTheSessionHasNow)
     EXPECT_EQ(sessionPath(), changed);
 }
 
-// A block the user's run opens keeps the schema picked for its statements until it ends; the end
-// brings the session's own path back.
-TEST_F(PostgresSessionRoundTrips, TheUsersBlockKeepsThePathPickedUntilItEnds)
+// Inside the user's block each statement resolves in the schema picked, and nothing of its frame
+// stays behind it: the block's next statement without a schema sees the session's own path.
+TEST_F(PostgresSessionRoundTrips, TheUsersBlockTakesThePathPickedForEachStatementOnly)
 {
     for (const char *end : {"COMMIT", "ROLLBACK"}) {
         SCOPED_TRACE(end);
         int flights = 0;
         EXPECT_EQ(run(QStringLiteral("BEGIN"), flights), QString());
         EXPECT_EQ(flights, 1);
-        EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT count(*)::text AS v FROM items"), std::nullopt)), "2")
-            << "an unqualified name of the block resolves in the schema picked";
+        EXPECT_EQ(run(QStringLiteral("INSERT INTO other VALUES (7)"), flights), QString());
+        EXPECT_EQ(flights, 1);
+        EXPECT_EQ(sessionPath(), plainPath) << "inside the block";
         EXPECT_EQ(run(QString::fromLatin1(end), flights), QString());
-        EXPECT_LE(flights, 2);
+        EXPECT_EQ(flights, 1);
         EXPECT_EQ(sessionPath(), plainPath);
     }
+    EXPECT_EQ(committed(QStringLiteral("SELECT count(*)::text AS v FROM %1.other")), "1");
 }
 
 // A page reads its key and form from the description cached with the table's schema, in one round

@@ -99,11 +99,13 @@ TEST_P(PostgresSession, AnAbortedBlockEndsWithTheUsersRollback)
 
 TEST_P(PostgresSession, AnOpenBlockContinuesInTheNextRunsUntilItEnds)
 {
-    // Unqualified names of the block resolve in the schema picked when it began.
+    // Unqualified names of each of the block's statements resolve in the schema picked for it.
     run(QStringLiteral("BEGIN; INSERT INTO items VALUES (10, 'z')"), schema);
     EXPECT_EQ(lastCell(run(QStringLiteral("SELECT count(*)::text AS v FROM items"), schema)), QStringLiteral("4"));
-    EXPECT_EQ(lastCell(run(QStringLiteral("INSERT INTO items VALUES (11, 'y'); SELECT count(*)::text AS v FROM items"))),
+    EXPECT_EQ(lastCell(run(QStringLiteral("INSERT INTO items VALUES (11, 'y'); SELECT count(*)::text AS v FROM items"), schema)),
               QStringLiteral("5"));
+    EXPECT_FALSE(lastCell(run(QStringLiteral("SELECT current_setting('search_path') AS v"))).contains(schema))
+        << "nothing of a statement's frame stays in the block";
     // The driver's other calls are the same user's: they see the block's rows.
     EXPECT_EQ(driver.countDocuments(QStringLiteral("items"), schema, {}), 5);
     EXPECT_EQ(committedCount(), QStringLiteral("3"));

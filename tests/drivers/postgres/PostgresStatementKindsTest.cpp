@@ -65,6 +65,51 @@ TEST(PostgresStatementKinds, StatementsThatBeginATransactionBlock)
         EXPECT_EQ(postgres::beginsTransactionBlock(QString::fromUtf8(c.statement)), c.begins) << c.statement;
 }
 
+// What only steers the session runs without a frame; a procedure or DO block may commit midway.
+TEST(PostgresStatementKinds, StatementsThatSteerTheSessionOrMayCommitMidway)
+{
+    const struct {
+        const char *statement;
+        bool steers;
+        bool commitsMidway;
+    } cases[] = {
+        {"BEGIN", true, false},
+        {"start transaction isolation level serializable", true, false},
+        {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ", true, false},
+        {"set search_path = a, public", true, false},
+        {"RESET ALL", true, false},
+        {"SHOW DateStyle", true, false},
+        {"COMMIT AND CHAIN", true, false},
+        {"END", true, false},
+        {"ABORT", true, false},
+        {"SAVEPOINT s", true, false},
+        {"RELEASE SAVEPOINT s", true, false},
+        {"ROLLBACK TO SAVEPOINT s", true, false},
+        {"PREPARE TRANSACTION 'x'", true, false},
+        {"/* steer */ SET LOCAL DateStyle = 'German'", true, false},
+        {"SELECT set_config('search_path', 'a', false)", false, false},
+        {"PREPARE plan AS SELECT 1", false, false},
+        {"SELECT 'SET'", false, false},
+        {"CALL refresh()", false, true},
+        {"call refresh()", false, true},
+        {"DO $$BEGIN COMMIT; END$$", false, true},
+        {"SELECT 'CALL'", false, false},
+        {"WITH s AS (SELECT 1) SELECT * FROM s", false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(postgres::steersTheSession(QString::fromUtf8(c.statement)), c.steers) << c.statement;
+        EXPECT_EQ(postgres::mayCommitInItsMidst(QString::fromUtf8(c.statement)), c.commitsMidway) << c.statement;
+    }
+}
+
+TEST(PostgresStatementKinds, Copies)
+{
+    EXPECT_TRUE(postgres::isCopy(QStringLiteral("copy items TO STDOUT")));
+    EXPECT_TRUE(postgres::isCopy(QStringLiteral("/* out */ COPY (SELECT 1) TO '/tmp/x'")));
+    EXPECT_FALSE(postgres::isCopy(QStringLiteral("SELECT 'COPY'")));
+    EXPECT_FALSE(postgres::isCopy(QStringLiteral("VACUUM items")));
+}
+
 } // namespace
 
 // The statements after which the driver reads a table's description anew.

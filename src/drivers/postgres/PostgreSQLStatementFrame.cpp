@@ -1,0 +1,85 @@
+#include "drivers/postgres/PostgreSQLStatementFrame.h"
+
+#include <array>
+#include <utility>
+
+namespace postgres {
+
+namespace {
+
+// DateStyle given alone keeps the session's field order, so the user's own input keeps its meaning.
+constexpr std::array<std::pair<const char *, const char *>, 3> outputForms{{
+    {"DateStyle", "ISO"},
+    {"IntervalStyle", "postgres"},
+    {"extra_float_digits", "3"}, // full precision on servers before 12 too
+}};
+
+// Where the kept and the framed values wait for the put-back, one pair a setting.
+const QString keptSettings = QStringLiteral("tavo.statement_frame");
+const QString separator = QStringLiteral("chr(31)");
+
+QString scopeArgument(FrameScope scope)
+{
+    return scope == FrameScope::transaction ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+PgPipeline::Statement frameOpening(const std::optional<QString> &schema, FrameScope scope, bool keep)
+{
+    const QString local = scopeArgument(scope);
+    PgPipeline::Statement opening;
+    // The path is built on the server from the session's own, which may be empty.
+    QString path = QStringLiteral("kept.search_path");
+    if (schema) {
+        opening.params.append(PgParam::text(*schema));
+        path = QStringLiteral("CASE WHEN kept.search_path = '' THEN quote_ident($1) ELSE quote_ident($1) || ', ' || kept.search_path END");
+    }
+    QStringList columns{QStringLiteral("current_setting('search_path') AS search_path")};
+    QStringList pairs{QStringLiteral("kept.search_path, set_config('search_path', %1, %2)").arg(path, local)};
+    for (size_t at = 0; at < outputForms.size(); ++at) {
+        const auto &[name, value] = outputForms[at];
+        columns.append(QStringLiteral("current_setting('%1') AS s%2").arg(QLatin1String(name)).arg(at));
+        pairs.append(QStringLiteral("kept.s%1, set_config('%2', '%3', %4)").arg(at).arg(QLatin1String(name), QLatin1String(value), local));
+    }
+    // OFFSET 0 keeps the kept values read before anything is set.
+    const QString from = QStringLiteral(" FROM (SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" OFFSET 0) AS kept");
+    if (keep)
+        opening.sql = QStringLiteral("SELECT set_config('%1', concat_ws(%2, %3), %4)")
+                          .arg(keptSettings, separator, pairs.join(QStringLiteral(", ")), local)
+                      + from;
+    else
+        opening.sql = QStringLiteral("SELECT concat_ws(%1, %2)").arg(separator, pairs.join(QStringLiteral(", "))) + from;
+    return opening;
+}
+
+PgPipeline::Statement framePutBack(FrameScope scope)
+{
+    const QString local = scopeArgument(scope);
+    QStringList names{QStringLiteral("search_path")};
+    for (const auto &[name, value] : outputForms)
+        names.append(QLatin1String(name));
+    QStringList steps{QStringLiteral("set_config('%1', '', %2)").arg(keptSettings, local)};
+    for (qsizetype at = 0; at < names.size(); ++at) {
+        steps.append(QStringLiteral("CASE WHEN current_setting('%1') = split_part(frame.kept, %2, %3) "
+                                    "THEN set_config('%1', split_part(frame.kept, %2, %4), %5) END")
+                         .arg(names[at], separator)
+                         .arg(2 * at + 2)
+                         .arg(2 * at + 1)
+                         .arg(local));
+    }
+    return PgPipeline::Statement{.sql = QStringLiteral("SELECT ") + steps.join(QStringLiteral(", "))
+                                        + QStringLiteral(" FROM (SELECT current_setting('%1', true) AS kept OFFSET 0) AS frame "
+                                                         "WHERE frame.kept <> ''")
+                                              .arg(keptSettings)};
+}
+
+QStringList outputFormSettings()
+{
+    QStringList settings;
+    for (const auto &[name, value] : outputForms)
+        settings.append(QStringLiteral("set_config('%1', '%2', true)").arg(QLatin1String(name), QLatin1String(value)));
+    return settings;
+}
+
+} // namespace postgres
