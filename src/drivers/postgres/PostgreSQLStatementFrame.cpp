@@ -29,12 +29,25 @@ PgPipeline::Statement frameOpening(const std::optional<QString> &schema, FrameSc
 {
     const QString local = scopeArgument(scope);
     PgPipeline::Statement opening;
+    if (schema)
+        opening.params.append(PgParam::text(*schema));
+    if (!keep) {
+        // Nothing to put back: only what differs is set, so that a run without a schema keeps the
+        // session's path as the server resolved it (setting it anew makes the server resolve it again).
+        QStringList settings;
+        if (schema)
+            settings.append(QStringLiteral("set_config('search_path', CASE WHEN current_setting('search_path') = '' THEN quote_ident($1) "
+                                           "ELSE quote_ident($1) || ', ' || current_setting('search_path') END, %1)")
+                                .arg(local));
+        for (const auto &[name, value] : outputForms)
+            settings.append(QStringLiteral("set_config('%1', '%2', %3)").arg(QLatin1String(name), QLatin1String(value), local));
+        opening.sql = QStringLiteral("SELECT ") + settings.join(QStringLiteral(", "));
+        return opening;
+    }
     // The path is built on the server from the session's own, which may be empty.
     QString path = QStringLiteral("kept.search_path");
-    if (schema) {
-        opening.params.append(PgParam::text(*schema));
+    if (schema)
         path = QStringLiteral("CASE WHEN kept.search_path = '' THEN quote_ident($1) ELSE quote_ident($1) || ', ' || kept.search_path END");
-    }
     QStringList columns{QStringLiteral("current_setting('search_path') AS search_path")};
     QStringList pairs{QStringLiteral("kept.search_path, set_config('search_path', %1, %2)").arg(path, local)};
     for (size_t at = 0; at < outputForms.size(); ++at) {
@@ -44,12 +57,9 @@ PgPipeline::Statement frameOpening(const std::optional<QString> &schema, FrameSc
     }
     // OFFSET 0 keeps the kept values read before anything is set.
     const QString from = QStringLiteral(" FROM (SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" OFFSET 0) AS kept");
-    if (keep)
-        opening.sql = QStringLiteral("SELECT set_config('%1', concat_ws(%2, %3), %4)")
-                          .arg(keptSettings, separator, pairs.join(QStringLiteral(", ")), local)
-                      + from;
-    else
-        opening.sql = QStringLiteral("SELECT concat_ws(%1, %2)").arg(separator, pairs.join(QStringLiteral(", "))) + from;
+    opening.sql = QStringLiteral("SELECT set_config('%1', concat_ws(%2, %3), %4)")
+                      .arg(keptSettings, separator, pairs.join(QStringLiteral(", ")), local)
+                  + from;
     return opening;
 }
 

@@ -173,9 +173,11 @@ PgPipelineAnswers PgConnection::runPipeline(const PgPipeline &given)
         for (; next < end; ++next) {
             const PgPipeline::Statement &statement = statements[next];
             PgPipelineAnswers::Answer &answer = answers[next];
-            // Each statement of a pipeline asks for its row mode as its answer comes up.
+            // Each statement of a pipeline asks for its row mode as its answer comes up; libpq drops
+            // the mode as it moves on to what follows, so only a statement run outside a pipeline
+            // leaves it standing.
             if (statement.onRows)
-                m_rowModeMayStand = PQsetSingleRowMode(m_connection) || m_rowModeMayStand;
+                PQsetSingleRowMode(m_connection);
             answer.result = readAnswer(statement.onRows, statement.limit, answer.failure, answer.skipped);
             if (statement.onAnswered)
                 statement.onAnswered(answer);
