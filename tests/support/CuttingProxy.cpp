@@ -118,9 +118,10 @@ void CuttingProxy::serve()
             sendAll(relay.server, buffer, n);
         }
         if (cutNow) {
-            closeAll();
+            // Told before the close, which the client may see first.
             m_cutFlight = 0;
             m_cutDone = true;
+            closeAll();
             continue;
         }
         for (size_t index = relays.size(); index-- > 0;) {

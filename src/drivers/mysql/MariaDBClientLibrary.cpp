@@ -31,13 +31,6 @@ TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL *, mysql_real_connect,
                    (MYSQL * mysql, const char *host, const char *user, const char *passwd, const char *db,
                     unsigned int port, const char *unix_socket, unsigned long clientflag),
                    (mysql, host, user, passwd, db, port, unix_socket, clientflag))
-TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_real_connect_start,
-                   (MYSQL * *ret, MYSQL *mysql, const char *host, const char *user, const char *passwd, const char *db,
-                    unsigned int port, const char *unix_socket, unsigned long clientflag),
-                   (ret, mysql, host, user, passwd, db, port, unix_socket, clientflag))
-TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_real_connect_cont, (MYSQL * *ret, MYSQL *mysql, int status),
-                   (ret, mysql, status))
-TAVO_LAZY_FUNCTION(clientLibrary(), unsigned int, mysql_get_timeout_value_ms, (const MYSQL *mysql), (mysql))
 TAVO_LAZY_FUNCTION(clientLibrary(), void, mysql_close, (MYSQL * sock), (sock))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_ping, (MYSQL * mysql), (mysql))
 TAVO_LAZY_FUNCTION(clientLibrary(), unsigned int, mysql_errno, (MYSQL * mysql), (mysql))

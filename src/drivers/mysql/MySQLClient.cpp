@@ -2,7 +2,6 @@
 
 #include "drivers/mysql/MariaDBClientLibrary.h"
 #include "drivers/mysql/MySQLFieldTypeName.h"
-#include "drivers/mysql/MySQLLoginFlights.h"
 #include "drivers/sql/FlightCork.h"
 #include "model/DatabaseDriver.h"
 
@@ -346,7 +345,9 @@ MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
     // Found rows, not changed rows: the one-row rule of row writes counts matches.
     const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS;
     tlsGuardRefused = false;
-    if (!mysql::connectInFlights(m_mysql, options.socketPath ? "localhost" : host.constData(), user.constData(),
+    // The login is not corked: the connector's TLS handshake writes, then reads blocking, inside
+    // one call, and a cork held across that read would hold the write until the kernel's timer.
+    if (!mysql_real_connect(m_mysql, options.socketPath ? "localhost" : host.constData(), user.constData(),
                             options.password ? password.constData() : nullptr,
                             database.isEmpty() ? nullptr : database.constData(),
                             options.socketPath ? 0 : unsigned(options.port),
