@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 // Each statement of the editor runs in a frame of its own transaction: the schema picked in front
 // of the session's path and the program's own output forms. Straight to the server and through
 // pgbouncer in both modes, every statement lands in the schema picked, nothing of a frame stays on
@@ -43,7 +45,11 @@ protected:
         suffix = TestServers::uniqueSuffix();
         picked = QStringLiteral("frame_") + suffix;
         table = QStringLiteral("t_") + suffix;
-        admin.connect(plainUrl(pg));
+        // A database of the test's own has a pool of its own in the pooler: tests side by side
+        // never wait on each other's server connections.
+        database.emplace(pg, QStringLiteral("frame_"));
+        server.database = database->name();
+        admin.connect(plainUrl(pg, database->name()));
         admin.executeRawQuery(QStringLiteral("CREATE SCHEMA %1; CREATE TABLE %1.%2 (n int); CREATE TABLE public.%2 (n int)").arg(picked, table),
                               std::nullopt);
         openEveryServerConnection();
@@ -67,9 +73,7 @@ protected:
     void TearDown() override
     {
         driver.disconnect();
-        if (!suffix.isEmpty())
-            admin.executeRawQuery(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; DROP TABLE IF EXISTS public.%2").arg(picked, table),
-                                  std::nullopt);
+        admin.disconnect();
     }
 
     QString count(const QString &schema)
@@ -91,6 +95,7 @@ protected:
         return reads;
     }
 
+    std::optional<ExtraPostgresDatabase> database;
     TestServers::Address server;
     PostgreSQLDriver admin;
     PostgreSQLDriver driver;
