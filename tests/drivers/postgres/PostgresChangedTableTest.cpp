@@ -46,6 +46,16 @@ protected:
         ASSERT_EQ(page().rowCount(), 2);
     }
     QueryResult page() { return driver.findDocuments("t", schema, {}, 0, 50, std::nullopt, true); }
+    // A fresh open grid whose table the change then alters, from the editor or another client.
+    void changeUnderOpenGrid(const char *change, bool fromEditor)
+    {
+        byOther(QStringLiteral("DROP TABLE IF EXISTS %1.t"));
+        openGrid();
+        if (fromEditor)
+            inEditor(QLatin1String(change));
+        else
+            byOther(QLatin1String(change));
+    }
     static QStringList names(const QueryResult &result)
     {
         QStringList shown;
@@ -78,12 +88,7 @@ TEST_F(PostgresChangedTable, APageReadsTheTableAgainOnceItsKeyOrColumnsChanged)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 (%2)").arg(QLatin1String(c.change), c.inEditor ? "in the editor" : "by another client").toStdString());
-        byOther(QStringLiteral("DROP TABLE IF EXISTS %1.t"));
-        openGrid();
-        if (c.inEditor)
-            inEditor(QLatin1String(c.change));
-        else
-            byOther(QLatin1String(c.change));
+        ASSERT_NO_FATAL_FAILURE(changeUnderOpenGrid(c.change, c.inEditor));
         QueryResult read;
         ASSERT_EQ(failureOf([&] { read = page(); }), "");
         EXPECT_EQ(names(read), c.columns);
@@ -122,12 +127,7 @@ TEST_F(PostgresChangedTable, ACommitStoresTheTypedTextAsTheColumnTakesItNow)
                          .arg(QLatin1String(c.change), c.inEditor ? "in the editor" : "by another client",
                               c.pageReadFirst ? "the page read again first" : "the page not read again")
                          .toStdString());
-        byOther(QStringLiteral("DROP TABLE IF EXISTS %1.t"));
-        openGrid();
-        if (c.inEditor)
-            inEditor(QLatin1String(c.change));
-        else
-            byOther(QLatin1String(c.change));
+        ASSERT_NO_FATAL_FAILURE(changeUnderOpenGrid(c.change, c.inEditor));
         if (c.pageReadFirst) {
             ASSERT_EQ(page().rowCount(), 2);
         }
