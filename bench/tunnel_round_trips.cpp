@@ -2,9 +2,11 @@
 // run, a grid's page, a row's Commit, the read-only and agent reads, connecting) through an ssh -L
 // tunnel to the test SSH server, as the program starts its tunnels, beside the same driver calls
 // straight to the server, in alternating rounds. Prints both medians with their spread, the extra
-// the tunnel costs and its target: the action's flights times the tunnel's own round trip (timed as
-// the one-flight action that costs least more through the tunnel than straight), plus 2 ms. A flight that left in several
-// writes would wait some 40 ms for each extra write at the tunnel's Nagle-bound hop.
+// the tunnel costs and its target: the action's flights times the tunnel's own round trip, plus 2 ms.
+// That round trip is timed on the tunnel alone: a byte sent to a loopback echo server and read back,
+// through a tunnel to it beside straight, so no server's work or noise of an action comes into it.
+// A flight that left in several writes would wait some 40 ms for each extra write at the tunnel's
+// Nagle-bound hop.
 // Needs the servers of scripts/test-servers with its SSH server (source their env file).
 // TAVO_BENCH_ROUNDS sets the rounds (9). Exits 1 when an action misses its target.
 
@@ -21,11 +23,19 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <cstdio>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
-#include <limits>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -39,30 +49,115 @@ double timed(const RemoteAction &action)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// A one-flight action's time through the tunnel less straight, the medians of many.
-double tunnelRoundTrip(const RemoteAction &straight, const RemoteAction &tunnelled)
-{
-    std::vector<double> straightTimes, tunnelTimes;
-    for (int i = 0; i < 50; ++i) {
-        straightTimes.push_back(timed(straight));
-        tunnelTimes.push_back(timed(tunnelled));
+// A loopback server that writes back every byte it reads, to each of its clients, on a thread of its own.
+class EchoServer {
+public:
+    EchoServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
+            || ::listen(m_listener, 4) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            throw std::runtime_error("the echo server cannot listen");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
     }
-    return std::max(0.0, spreadOf(tunnelTimes).median - spreadOf(straightTimes).median);
+    ~EchoServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    void serve()
+    {
+        std::vector<pollfd> sockets{{m_listener, POLLIN, 0}};
+        while (::poll(sockets.data(), nfds_t(sockets.size()), -1) > 0) {
+            if (sockets.front().revents & (POLLERR | POLLHUP))
+                break;
+            for (size_t index = sockets.size(); index-- > 1;) {
+                if (!sockets[index].revents)
+                    continue;
+                char bytes[64];
+                const ssize_t read = ::read(sockets[index].fd, bytes, sizeof bytes);
+                if (read <= 0 || ::write(sockets[index].fd, bytes, size_t(read)) != read) {
+                    ::close(sockets[index].fd);
+                    sockets.erase(sockets.begin() + ptrdiff_t(index));
+                }
+            }
+            if (sockets.front().revents & POLLIN) {
+                const int client = ::accept(m_listener, nullptr, nullptr);
+                if (client < 0)
+                    break;
+                const int on = 1;
+                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                sockets.push_back({client, POLLIN, 0});
+            }
+        }
+        for (size_t index = 1; index < sockets.size(); ++index)
+            ::close(sockets[index].fd);
+    }
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// A connection to a loopback port that times one byte's way there and back.
+class EchoClient {
+public:
+    explicit EchoClient(int port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(port));
+        const int on = 1;
+        if (m_socket < 0 || ::connect(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot reach the echo server");
+        ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    ~EchoClient() { ::close(m_socket); }
+    double roundTrip() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        char byte = 'x';
+        if (::write(m_socket, &byte, 1) != 1 || ::read(m_socket, &byte, 1) != 1)
+            throw std::runtime_error("the echo connection ended");
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+private:
+    int m_socket = -1;
+};
+
+// The tunnel's own round trip: a byte's way there and back through it less straight, the medians of
+// many alternating tries.
+double tunnelRoundTrip(int echoPort, int tunnelPort)
+{
+    const EchoClient straight(echoPort), tunnelled(tunnelPort);
+    std::vector<double> straightTimes, tunnelTimes;
+    for (int i = 0; i < 400; ++i) {
+        straightTimes.push_back(straight.roundTrip());
+        tunnelTimes.push_back(tunnelled.roundTrip());
+    }
+    const Spread s = spreadOf(straightTimes), t = spreadOf(tunnelTimes);
+    std::printf("the tunnel's own round trip: straight %.3f ms (%.3f-%.3f), tunnel %.3f ms (%.3f-%.3f)\n", s.median, s.min,
+                s.p99, t.median, t.min, t.p99);
+    return std::max(0.0, t.median - s.median);
 }
 
-bool runEngine(const char *engine, int serverPort, int tunnelPort, int rounds,
+bool runEngine(const char *engine, int serverPort, int tunnelPort, int rounds, double roundTrip,
                const std::function<std::unique_ptr<RemoteActionSet>(int)> &makeActions)
 {
     const std::unique_ptr<RemoteActionSet> straight = makeActions(serverPort);
     const std::unique_ptr<RemoteActionSet> tunnelled = makeActions(tunnelPort);
-    // The least that a one-flight action costs more through the tunnel: one that still waits on the
-    // tunnel's hop costs far more.
-    double roundTrip = std::numeric_limits<double>::max();
-    for (size_t index = 0; index < straight->actions().size(); ++index) {
-        if (straight->actions()[index].maxFlights == 1)
-            roundTrip = std::min(roundTrip, tunnelRoundTrip(straight->actions()[index], tunnelled->actions()[index]));
-    }
-    std::printf("%-8s the tunnel's own round trip: %.2f ms\n", engine, roundTrip);
     bool withinTargets = true;
     for (size_t index = 0; index < straight->actions().size(); ++index) {
         const RemoteAction &direct = straight->actions()[index];
@@ -114,11 +209,17 @@ int main(int argc, char **argv)
     };
     const SSHTunnelEndpoint postgresTunnel = tunnelTo("TAVO_TEST_PG_PORT");
     const SSHTunnelEndpoint mysqlTunnel = tunnelTo("TAVO_TEST_MYSQL_PORT");
-    std::printf("each action straight to the server and through ssh -L to the test SSH server; %d alternating rounds\n", rounds);
+    const EchoServer echo;
+    const SSHTunnelEndpoint echoTunnel = awaitTask(tunnels.startTunnel(
+        ssh, std::nullopt, qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), QStringLiteral("127.0.0.1"), echo.port()));
+    const double roundTrip = tunnelRoundTrip(echo.port(), echoTunnel.localPort);
+    std::printf("each action straight to the server and through ssh -L to the test SSH server; %d alternating rounds; "
+                "one round trip of the tunnel: %.3f ms\n",
+                rounds, roundTrip);
     const bool postgres = runEngine("postgres", qEnvironmentVariableIntValue("TAVO_TEST_PG_PORT"), postgresTunnel.localPort, rounds,
-                                    postgresRemoteActions);
+                                    roundTrip, postgresRemoteActions);
     const bool mysql = runEngine("mariadb", qEnvironmentVariableIntValue("TAVO_TEST_MYSQL_PORT"), mysqlTunnel.localPort, rounds,
-                                 mysqlRemoteActions);
+                                 roundTrip, mysqlRemoteActions);
     tunnels.stopAllTunnels();
     return postgres && mysql ? 0 : 1;
 }
