@@ -366,21 +366,45 @@ void DatabaseDriver::runStoppable(const std::function<void()> &statement)
     answered();
 }
 
-void DatabaseDriver::runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run)
+void DatabaseDriver::runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run,
+                               const std::function<bool()> &inTransaction)
 {
+    m_scriptTransaction.reset();
     qsizetype ran = 0;
+    // The statement that opened the transaction open now, where the script opened it.
+    std::optional<qsizetype> opener;
+    bool open = inTransaction();
+    // The transaction the script was in when a statement failed stays the script's, also where the
+    // engine ended it with the failure; a failing statement may have opened one too.
+    const auto endedByFailure = [&] {
+        const bool openAfter = inTransaction();
+        if (!open && openAfter)
+            opener = ran + 1;
+        if (opener)
+            m_scriptTransaction = ScriptTransaction{*opener, ran, openAfter};
+    };
     try {
         for (const QString &statement : statements) {
             runStoppable([&] { run(statement); });
             ++ran;
+            const bool openAfter = inTransaction();
+            if (!openAfter)
+                opener.reset();
+            else if (!open)
+                opener = ran;
+            open = openAfter;
         }
+        if (opener)
+            m_scriptTransaction = ScriptTransaction{*opener, ran, true};
     } catch (const QueryStoppedError &) {
+        endedByFailure();
         throw QueryStoppedError(ran, statements.size());
     } catch (const ConnectionLostError &lost) {
         if (statements.size() > 1)
             throw ConnectionLostError(lost.outcome, ran, statements.size(), statements.at(ran), lost.circumstances);
         throw;
     } catch (const DatabaseError &failure) {
+        endedByFailure();
         if (statements.size() <= 1)
             throw;
         // The statements before it ran; none after it started.

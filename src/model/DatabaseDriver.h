@@ -98,6 +98,14 @@ public:
     Circumstances circumstances;
 };
 
+// A transaction that a script of executeRawQuery opened itself and did not commit. Statements
+// count from 1.
+struct ScriptTransaction {
+    qsizetype opener = 0; // the statement after which the script's transaction was open
+    qsizetype ran = 0;    // the statements that had answered when the script ended
+    bool open = true;     // still open; otherwise the engine rolled it back at the script's failure
+};
+
 // The interface every driver implements. Drivers are plain blocking objects (one thread at a
 // time; services run each driver on its own worker). Every operation may throw DatabaseError
 // except disconnect, currentEnvironment, cancelSubscription, clearSubscriptionCache and
@@ -208,6 +216,10 @@ public:
     private:
         DatabaseDriver &m_driver;
     };
+    // The transaction the last executeRawQuery opened and left uncommitted as it ended (done, failed
+    // or stopped), once: none where it left none, or where its connection was lost. A transaction
+    // open before the script is not the script's. The driver's thread.
+    std::optional<ScriptTransaction> takeScriptTransaction() { return std::exchange(m_scriptTransaction, std::nullopt); }
     // Runs body with every call of this driver on one connection, so statements between BEGIN and
     // COMMIT share their transaction (a pooled driver leases one connection for the body). Default:
     // runs body.
@@ -272,9 +284,12 @@ protected:
     // Runs a script's statements in order through run, each stoppable: after a Stop none starts, and
     // the call fails with QueryStoppedError counting those that ran. A script of several statements
     // that fails (a DatabaseError, a lost connection) tells how many ran and which one failed.
-    void runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run);
+    // inTransaction tells whether the session is inside a transaction now, for takeScriptTransaction.
+    void runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run,
+                   const std::function<bool()> &inTransaction);
 
 private:
     struct StopState;
     std::shared_ptr<StopState> m_stopState; // shared with a thread that sends a Stop again
+    std::optional<ScriptTransaction> m_scriptTransaction;
 };

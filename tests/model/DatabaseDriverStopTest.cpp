@@ -109,7 +109,7 @@ public:
     }
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &) override
     {
-        runScript(query.split(QLatin1Char(';')), [&](const QString &) { m_server.runStatement(); });
+        runScript(query.split(QLatin1Char(';')), [&](const QString &) { m_server.runStatement(); }, [] { return false; });
         return {};
     }
     void rollingBack(const std::function<void()> &body)

@@ -739,7 +739,7 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
         }
         for (MySQLResult &set : sets)
             results.append(assembleRows(&set, resultColumns(set)));
-    });
+    }, [&] { return connection.inTransaction(); });
     return results;
 }
 

@@ -843,7 +843,7 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
                 } catch (const std::exception &error) {
                     throw executionFailure(error);
                 }
-            });
+            }, [&] { return runner.connection().inTransaction(); });
         }, LeftOpenBlock::keep);
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);

@@ -681,7 +681,7 @@ QList<QueryResult> SQLiteDriver::executeRawQuery(const QString &query, const std
             throw error(DatabaseError::Code::operationFailed,
                         QStringLiteral("Failed to execute statement: ") + failure.description());
         }
-    });
+    }, [db] { return sqlite3_get_autocommit(db) == 0; });
     return results;
 }
 

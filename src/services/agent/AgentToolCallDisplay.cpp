@@ -41,6 +41,17 @@ ToolCallDisplayInfo toolCallDisplayInfo(const QString &toolName, const QString &
     return {label, toolSymbolName(toolName)};
 }
 
+namespace {
+
+// What a write's answer may end with: the rollback of the transaction its script left open.
+QString rolledBackPattern()
+{
+    return QStringLiteral("(?:; ") + QRegularExpression::escape(agent_tool::scriptTransactionRolledBackText)
+        + QStringLiteral(".*)?");
+}
+
+} // namespace
+
 std::optional<QString> stoppedOutcome(const QString &result)
 {
     // A write the user declined keeps its label: the user, not the Stop, kept it from running.
@@ -50,7 +61,9 @@ std::optional<QString> stoppedOutcome(const QString &result)
     // alone for one statement.
     static const QRegularExpression driverStopped(
         QStringLiteral("^") + QRegularExpression::escape(agent_tool::writeFailurePrefix)
-        + QStringLiteral("(The query was stopped(?: after \\d+ of \\d+ statements)?)$"));
+            + QStringLiteral("(The query was stopped(?: after \\d+ of \\d+ statements)?") + rolledBackPattern()
+            + QStringLiteral(")$"),
+        QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = driverStopped.match(result);
     if (!match.hasMatch())
         return std::nullopt;
@@ -62,11 +75,12 @@ std::optional<UnfinishedWrite> unfinishedWrite(const QString &result)
     if (const std::optional<QString> stopped = stoppedOutcome(result))
         return UnfinishedWrite{*stopped, true};
     // The driver's words for a script that failed partway: a statement's failure with the count, or
-    // the lost connection's.
+    // the lost connection's; or a script that ran to its end inside the transaction it opened.
     static const QRegularExpression driverFailed(
         QStringLiteral("^") + QRegularExpression::escape(agent_tool::writeFailurePrefix)
-            + QStringLiteral("(.*\\(after \\d+ of \\d+ statements: statement \\d+, .*, failed\\)"
-                             "|The connection to the server was lost after \\d+ of \\d+ statements.*)$"),
+            + QStringLiteral("(.*\\(after \\d+ of \\d+ statements: statement \\d+, .*, failed\\)") + rolledBackPattern()
+            + QStringLiteral("|The connection to the server was lost after \\d+ of \\d+ statements.*|")
+            + QRegularExpression::escape(agent_tool::scriptLeftTransactionOpenText) + QStringLiteral(".*)$"),
         QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = driverFailed.match(result);
     if (!match.hasMatch())

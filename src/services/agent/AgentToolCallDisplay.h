@@ -22,13 +22,16 @@ QString toolGroupKey(const QString &toolName);
 QString toolGroupTitle(const QString &toolNameOrGroupKey);
 // What the Stop left of a write, once its tool has answered: how many of its statements ran, in the
 // driver's words, that its one statement was stopped, or that none ran (the Stop came first, or
-// ended the wait for approval or for its turn). None for any other answer: the write ran to its
+// ended the wait for approval or for its turn); and that the transaction its script opened was
+// rolled back. None for any other answer: the write ran to its
 // end, failed, or the user declined it.
 std::optional<QString> stoppedOutcome(const QString &result);
 
 // What a write left of its statements when it did not run to its end, in the driver's words: the
 // Stop ended it (stoppedOutcome), or one of a script's statements failed, or its connection broke,
-// after the ones before it ran ("... (after 4 of 20 statements: statement 5, INSERT ..., failed)").
+// after the ones before it ran ("... (after 4 of 20 statements: statement 5, INSERT ..., failed)"),
+// with the rollback of the transaction the script opened; or the script ended inside that
+// transaction, which was rolled back.
 struct UnfinishedWrite {
     QString outcome;
     bool stopped = true;

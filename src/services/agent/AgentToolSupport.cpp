@@ -38,6 +38,62 @@ auto runOn(std::shared_ptr<DatabaseDriverBox> box, Body body)
     co_return co_await std::move(running);
 }
 
+// Which statements the rolled-back transaction had run, and what became of them.
+QString rolledBackText(const ScriptTransaction &transaction)
+{
+    QString text = agent_tool::scriptTransactionRolledBackText;
+    if (transaction.ran > transaction.opener)
+        text += QStringLiteral(", undoing statements %1 to %2: none of their changes were kept")
+                    .arg(transaction.opener)
+                    .arg(transaction.ran);
+    else if (transaction.ran == transaction.opener)
+        text += QStringLiteral(", undoing statement %1: none of its changes were kept").arg(transaction.opener);
+    return text;
+}
+
+// Ends the transaction a script left open; a rollback that fails says why.
+std::optional<QString> rollBack(DatabaseDriver &driver)
+{
+    // A Stop that ended the script does not hold back its rollback.
+    const DatabaseDriver::RollingBack rolling(driver);
+    try {
+        driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt);
+    } catch (const ConnectionLostError &) {
+        // The server ends an uncommitted transaction with its session.
+    } catch (const DatabaseError &error) {
+        return error.description();
+    }
+    return std::nullopt;
+}
+
+// Runs the model's script so that no transaction it opened outlives it, to be continued or
+// committed by a later write: one it left open, whether a statement failed or was stopped inside
+// it or no COMMIT came, is rolled back, and the write fails saying so.
+QList<QueryResult> endingItsTransaction(DatabaseDriver &driver, const std::function<QList<QueryResult>()> &script)
+{
+    QList<QueryResult> results;
+    std::exception_ptr failure;
+    try {
+        results = script();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::optional<ScriptTransaction> transaction = driver.takeScriptTransaction();
+    if (!transaction) {
+        if (failure)
+            std::rethrow_exception(failure);
+        return results;
+    }
+    const std::optional<QString> rollbackFailure = transaction->open ? rollBack(driver) : std::nullopt;
+    const QString outcome = rollbackFailure
+        ? QStringLiteral("the transaction the script opened could not be rolled back: ") + *rollbackFailure
+        : rolledBackText(*transaction);
+    if (failure)
+        throw DatabaseError(DatabaseError::Code::operationFailed, describeException(failure) + QStringLiteral("; ") + outcome);
+    throw DatabaseError(DatabaseError::Code::operationFailed, agent_tool::scriptLeftTransactionOpenText + QStringLiteral("; ")
+                                                                  + outcome + QStringLiteral(". End the script with COMMIT to keep its changes."));
+}
+
 const QString readOnlyRefusal = QStringLiteral(
     "Error: %1 only accepts a single read-only SELECT statement \u2014 no data-modifying keywords anywhere in the "
     "statement, no multiple statements. Use run_write_query for data modifications. This statement was refused: %2.");
@@ -219,7 +275,9 @@ QCoro::Task<QList<QueryResult>> rawRun(AgentDriverAccess drivers, std::shared_pt
     const AgentDriverLease lease = co_await std::move(connecting);
     const std::shared_ptr<DatabaseDriverBox> &box = lease.box;
     auto writing = runOn(box, [query, schema, stopping](DatabaseDriver &driver) {
-        return stopping->run(driver, [&] { return driver.executeRawQuery(query, schema); });
+        return endingItsTransaction(driver, [&] {
+            return stopping->run(driver, [&] { return driver.executeRawQuery(query, schema); });
+        });
     });
     co_return co_await std::move(writing);
 }

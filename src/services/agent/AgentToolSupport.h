@@ -34,6 +34,12 @@ inline const QString stoppedText = QStringLiteral("Error: The user stopped the r
 inline const QString writeFailurePrefix = QStringLiteral("Error executing statement: ");
 // A write the Stop kept from starting: still waiting for approval or for its turn, or never reached.
 inline const QString writeStoppedBeforeRunningText = QStringLiteral("The query was stopped before any of its statements ran");
+// Said of a transaction a write's script opened and left uncommitted, which the program rolled back
+// (or the engine, at the statement that failed).
+inline const QString scriptTransactionRolledBackText = QStringLiteral("the transaction the script opened was rolled back");
+// What a write whose every statement ran inside that transaction says before it.
+inline const QString scriptLeftTransactionOpenText =
+    QStringLiteral("The script ended inside the transaction it opened, with no COMMIT");
 inline const QString declinedText = QStringLiteral(
     "The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.");
 inline const QString badBlockIdText = QStringLiteral("Error: block_id is required and must be a valid UUID");
@@ -174,7 +180,8 @@ QCoro::Task<DatabaseSchemaResult> tableSchema(AgentDriverAccess drivers, std::sh
 QCoro::Task<QList<QueryResult>> readOnlyRun(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
                                             QString databaseName, QString query, std::optional<QString> schema,
                                             ReadOnlyQueryLimits limits);
-// The statements run as the model wrote them; stopping ends them, also before they start.
+// The statements run as the model wrote them; stopping ends them, also before they start. A
+// transaction they opened and left uncommitted is rolled back, and the write fails saying so.
 QCoro::Task<QList<QueryResult>> rawRun(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
                                        QString databaseName, QString query, std::optional<QString> schema,
                                        std::shared_ptr<StoppableCall> stopping);

@@ -125,6 +125,10 @@ TEST(ToolCallDisplay, AStoppedWriteSaysHowManyOfItsStatementsRan)
     } cases[] = {
         {"Error executing statement: The query was stopped after 1 of 2 statements", "The query was stopped after 1 of 2 statements"},
         {"Error executing statement: The query was stopped after 0 of 2 statements", "The query was stopped after 0 of 2 statements"},
+        {"Error executing statement: The query was stopped after 2 of 3 statements; the transaction the script opened was rolled "
+         "back, undoing statements 1 to 2: none of their changes were kept",
+         "The query was stopped after 2 of 3 statements; the transaction the script opened was rolled back, undoing statements "
+         "1 to 2: none of their changes were kept"},
         {"Error: The user stopped the response before this tool finished.", "The query was stopped before any of its statements ran"},
         // The user kept it from running, not the Stop.
         {"The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.", label},

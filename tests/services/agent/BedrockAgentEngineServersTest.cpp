@@ -1,5 +1,7 @@
 #include "services/agent/BedrockAgentEngine.h"
 
+#include "services/agent/AgentToolCallDisplay.h"
+#include "services/agent/AgentToolSupport.h"
 #include "services/agent/OwnAgentDriver.h"
 #include "services/notebook/FakeBlockHost.h"
 
@@ -330,6 +332,76 @@ TEST_P(AgentToolsOnServers, AStoppedWriteSaysHowManyOfItsStatementsRan)
     EXPECT_EQ(text.value_or(QString()),
               QStringLiteral("Error executing statement: The query was stopped after %1 of 6000 statements").arg(written));
     EXPECT_EQ(tableReloads, 1) << "the table does not show the rows the stopped write kept";
+}
+
+// An approved script that fails inside the transaction it opened, or ends with it still open: the
+// transaction is rolled back and the model and the chat hear which statements it undid, another
+// session sees none of its rows, and the next approved write is committed on its own.
+TEST_P(AgentToolsOnServers, AScriptsOwnTransactionLeftUncommittedIsRolledBackAndTold)
+{
+    engine.setWriteApprovalHandler([](WriteApprovalRequest, std::shared_ptr<AgentStop>) -> QCoro::Task<bool> { co_return true; });
+    const QString t = under->qualified("t");
+    const auto insert = [&](int id) { return QStringLiteral("INSERT INTO %1 (id, a) VALUES (%2, 'n')").arg(t).arg(id); };
+    const QString rolledBack =
+        QStringLiteral("the transaction the script opened was rolled back, undoing statements 1 to 3: none of their changes were kept");
+    const struct {
+        const char *name;
+        QStringList script;
+        QString answerEnd;
+    } cases[] = {
+        {"a duplicate inside it",
+         {under->beginStatement(), insert(10), insert(11), insert(1), insert(12), QStringLiteral("COMMIT")},
+         QStringLiteral("(after 3 of 6 statements: statement 4, %1, failed); ").arg(insert(1)) + rolledBack},
+        {"no COMMIT",
+         {under->beginStatement(), insert(13), insert(14)},
+         QStringLiteral("Error executing statement: The script ended inside the transaction it opened, with no COMMIT; ")
+             + rolledBack + QStringLiteral(". End the script with COMMIT to keep its changes.")},
+    };
+    qint64 rows = rowsOf("t");
+    int next = 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString answer = tool("run_write_query", {{"query", c.script.join(QStringLiteral(";\n"))}});
+        EXPECT_TRUE(answer.startsWith(QStringLiteral("Error executing statement: "))) << answer.toStdString();
+        EXPECT_TRUE(answer.endsWith(c.answerEnd)) << answer.toStdString();
+        // The chat shows the same words beside the call.
+        EXPECT_EQ(unfinishedWrite(answer), (UnfinishedWrite{answer.mid(agent_tool::writeFailurePrefix.size()), false}));
+        EXPECT_EQ(rowsOf("t"), rows) << "another session sees a row of the script";
+
+        const QString written = tool("run_write_query", {{"query", insert(next++)}});
+        EXPECT_TRUE(written.startsWith(QStringLiteral("Statement executed successfully.\n"))) << written.toStdString();
+        EXPECT_EQ(rowsOf("t"), ++rows) << "the next write was not committed";
+    }
+
+    // The Stop ends such a script inside its transaction, while a statement sleeps on the server.
+    if (GetParam() == Engine::sqlite)
+        return;
+    const bool postgres = GetParam() == Engine::postgres;
+    const QString sleep = postgres ? QStringLiteral("SELECT pg_sleep(30)") : QStringLiteral("SELECT SLEEP(30)");
+    const QString sleeping = postgres
+        ? QStringLiteral("SELECT COUNT(*) AS n FROM pg_stat_activity WHERE query LIKE '%pg_sleep(30)%' AND pid <> pg_backend_pid()")
+        : QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE INFO LIKE '%SLEEP(30)%' "
+                         "AND ID <> CONNECTION_ID()");
+    const QStringList script{under->beginStatement(), insert(15), insert(16), sleep, QStringLiteral("COMMIT")};
+    QVariantMap input{{"query", script.join(QStringLiteral(";\n"))}};
+    if (under->schema())
+        input.insert(QStringLiteral("schema_name"), *under->schema());
+    auto stop = std::make_shared<AgentStop>();
+    std::optional<QString> answer;
+    std::exception_ptr error;
+    bool done = false;
+    detail::runInto(engine.executeAgentTool("run_write_query", input, {selected}, {}, stop), &answer, &error, &done);
+    ASSERT_TRUE(waitUntil([&] { return done || firstCellText(under->run(sleeping), 0, "n") != "0"; }, 20000));
+    ASSERT_FALSE(done) << answer.value_or(QString()).toStdString();
+    stop->stop();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+    const QString heard = answer.value_or(QString());
+    EXPECT_EQ(heard, QStringLiteral("Error executing statement: The query was stopped after 3 of 5 statements; ") + rolledBack);
+    EXPECT_EQ(unfinishedWrite(heard), (UnfinishedWrite{heard.mid(agent_tool::writeFailurePrefix.size()), true}));
+    EXPECT_EQ(rowsOf("t"), rows) << "another session sees a row of the stopped script";
+    const QString written = tool("run_write_query", {{"query", insert(next)}});
+    EXPECT_TRUE(written.startsWith(QStringLiteral("Statement executed successfully.\n"))) << written.toStdString();
+    EXPECT_EQ(rowsOf("t"), rows + 1) << "the write after the stopped one was not committed";
 }
 
 TEST_P(AgentToolsOnServers, ChartPlansAreCheckedAgainstTheTable)
