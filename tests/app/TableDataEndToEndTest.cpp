@@ -103,6 +103,49 @@ TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
     EXPECT_EQ(failureOf(runStatement(instance->databaseService(), QStringLiteral("DROP TABLE public.%1").arg(table))), QString());
 }
 
+// A materialized view opens to a grid of its rows, read-only.
+TEST_F(TableDataEndToEnd, AMaterializedViewTabShowsItsRows)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    const OpenInstance opened = openConnected(QStringLiteral("Materialized"), pg);
+    ASSERT_NE(opened.document, nullptr);
+    ConnectionInstance *instance = opened.instance;
+    const QString view = QStringLiteral("shell_totals_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    ASSERT_EQ(failureOf(runStatement(instance->databaseService(),
+                                  QStringLiteral("CREATE MATERIALIZED VIEW public.%1 AS SELECT n AS id, 'row ' || n AS label "
+                                                 "FROM generate_series(1, 3) n").arg(view))),
+              QString());
+
+    instance->openTableTab(view, std::nullopt, std::nullopt, QStringLiteral("public"));
+    DatabaseTab *tab = instance->selectedTab();
+    ASSERT_NE(tab, nullptr);
+    auto *data = qobject_cast<TableDataController *>(instance->tableDataController(tab->id()));
+    ASSERT_NE(data, nullptr);
+    TableContentViewController *content = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            content = opened.document->tabContentControllers().value(tab->id().toString(QUuid::WithoutBraces).toUpper());
+            return content && content->coordinator() && content->coordinator()->totalCount() == 3;
+        },
+        20000))
+        << (data->viewState().kind == TableListViewState::Kind::error ? data->viewState().message.toStdString()
+                                                                      : std::string("no rows shown"));
+    QAbstractItemModel *model = content->coordinator()->model();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            shown.append(model->index(row, column).data().toString());
+    EXPECT_TRUE(shown.contains("row 1") && shown.contains("row 3")) << shown.join(",").toStdString();
+    // The server refuses every write to it: no cell opens for editing.
+    ASSERT_TRUE(waitUntil([&] { return data->cachedSchema().has_value(); }, 20000));
+    EXPECT_EQ(data->cachedSchema()->columns.size(), 2);
+    EXPECT_TRUE(content->coordinator()->isColumnReadOnly("id"));
+    EXPECT_TRUE(content->coordinator()->isColumnReadOnly("label"));
+    instance->closeTab(tab);
+    EXPECT_EQ(failureOf(runStatement(instance->databaseService(), QStringLiteral("DROP MATERIALIZED VIEW public.%1").arg(view))),
+              QString());
+}
+
 // The page bar counts every row of the table, so paging reaches the last row; with a filter on,
 // it counts and pages the matching rows.
 TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)

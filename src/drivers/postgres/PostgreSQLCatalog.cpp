@@ -67,6 +67,29 @@ PostgreSQLPageReading pageReadingOf(const PgPipelineAnswer &answer)
     return reading;
 }
 
+// The foreign key of row r of the schema read, with the column's own place in it; none on a row
+// of a column in no key.
+std::optional<ConstraintInfo> foreignKeyAt(const PgResult &result, int r)
+{
+    const auto constraintName = optionalTextAt(result, r, 11);
+    const auto parentSchema = optionalTextAt(result, r, 12);
+    const auto parentTable = optionalTextAt(result, r, 13);
+    const auto parentColumn = optionalTextAt(result, r, 14);
+    if (!constraintName || !parentSchema || !parentTable || !parentColumn)
+        return std::nullopt;
+    ConstraintInfo constraint;
+    constraint.oid = 0;
+    constraint.name = *constraintName;
+    constraint.type = ConstraintType::foreignKey;
+    constraint.columns = QStringList{textAt(result, r, 1)};
+    constraint.referencedSchema = parentSchema;
+    constraint.referencedTable = parentTable;
+    constraint.referencedColumns = QStringList{*parentColumn};
+    constraint.onUpdate = optionalTextAt(result, r, 15).value_or(QStringLiteral("no action"));
+    constraint.onDelete = optionalTextAt(result, r, 16).value_or(QStringLiteral("no action"));
+    return constraint;
+}
+
 } // namespace
 
 QList<DatabaseWrapper> PostgreSQLDriver::listDatabases()
@@ -168,20 +191,17 @@ QList<CollectionWrapper> PostgreSQLDriver::listCollections(const std::optional<Q
     return translated(QStringLiteral("Failed to list tables: "), [&] {
         QList<CollectionWrapper> entries;
         const QList<PgParam> params{PgParam::text(schema)};
-        // The tables, the catalog's own list of them (for a schema whose tables the user has no
-        // privilege on, which information_schema leaves out) and the routines in one round trip.
+        // The schema's tables, views and materialized views, each saying whether the user holds a
+        // privilege on it (as information_schema lists them): those only, unless the user holds
+        // none, when all are listed. Read from the catalog bounded to the schema, with the routines
+        // in one round trip.
         PgPipeline pipeline;
         const size_t listed = pipeline.add(QStringLiteral(
-            "SELECT c.oid::bigint AS oid, t.table_name::text, t.table_schema::text, "
-            "CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type "
-            "FROM information_schema.tables t "
-            "JOIN pg_catalog.pg_namespace n ON n.nspname = t.table_schema "
-            "JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid AND c.relname = t.table_name "
-            "WHERE t.table_schema = $1 AND t.table_type IN ('BASE TABLE', 'VIEW') AND c.relkind IN ('r', 'p', 'v', 'm') "
-            "ORDER BY t.table_name"), params);
-        const size_t catalog = pipeline.add(QStringLiteral(
-            "SELECT c.oid::bigint AS oid, c.relname::text AS table_name, n.nspname::text AS table_schema, "
-            "CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type "
+            "SELECT c.oid::bigint AS oid, c.relname::text AS table_name, "
+            "CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type, "
+            "(pg_has_role(c.relowner, 'USAGE') "
+            "OR has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+            "OR has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES')) AS privileged "
             "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON c.relnamespace = n.oid "
             "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm') ORDER BY c.relname"), params);
         const size_t listedRoutines = pipeline.add(QStringLiteral(
@@ -191,12 +211,15 @@ QList<CollectionWrapper> PostgreSQLDriver::listCollections(const std::optional<Q
             "FROM pg_proc p JOIN pg_namespace n ON p.pronamespace = n.oid "
             "WHERE n.nspname = $1 AND p.prokind IN ('f', 'p') ORDER BY p.proname, func_name"), params);
         PgPipelineAnswers answers = runPipeline(pipeline);
-        PgResult relations = answers.take(listed);
-        if (relations.rowCount() == 0)
-            relations = answers.take(catalog);
+        const PgResult relations = answers.take(listed);
+        bool anyPrivileged = false;
+        for (int r = 0; r < relations.rowCount() && !anyPrivileged; ++r)
+            anyPrivileged = boolAt(relations, r, 3);
         for (int r = 0; r < relations.rowCount(); ++r) {
+            if (anyPrivileged && !boolAt(relations, r, 3))
+                continue;
             const QString name = textAt(relations, r, 1);
-            entries.append(CollectionWrapper{name, name, textAt(relations, r, 3), schema,
+            entries.append(CollectionWrapper{name, name, textAt(relations, r, 2), schema,
                                              QString::number(integerAt(relations, r, 0))});
         }
         const PgResult routines = answers.take(listedRoutines);
@@ -291,35 +314,42 @@ DatabaseSchemaResult PostgreSQLDriver::fetchTableSchema(const QString &table, co
     DatabaseSchemaResult description = translated(QStringLiteral("Failed to get schema: "), [&] {
         const QList<PgParam> params{PgParam::text(table), PgParam::text(schema)};
         PgPipeline pipeline;
-        // Types come from the attribute's own type OID; the columns of a foreign key are paired
-        // by their position in the key.
+        // Every column of the relation (a materialized view's too) from the catalog, once for each
+        // foreign key it takes part in; types come from the attribute's own type OID and the columns
+        // of a key are paired by their position in it. A partition's copy of a key into a
+        // partitioned table, which the parent key of the same table already names, is left out.
         const size_t described = pipeline.add(QStringLiteral(R"(SELECT
-    c.ordinal_position::int,
-    c.column_name::text,
+    a.attnum::int,
+    a.attname::text,
     t.typname::text AS data_type,
     a.atttypid::bigint AS pg_type_oid,
     (SELECT string_agg(e.enumlabel, ',' ORDER BY e.enumsortorder) FROM pg_enum e WHERE e.enumtypid = a.atttypid) AS enum_values,
-    COALESCE(c.numeric_precision, 0)::int AS numeric_precision,
-    COALESCE(c.datetime_precision, 0)::int AS datetime_precision,
-    COALESCE(c.numeric_scale, 0)::int AS numeric_scale,
-    COALESCE(c.character_maximum_length, 0)::int AS data_length,
-    c.is_nullable::text,
-    COALESCE(c.column_default, '')::text AS column_default,
+    COALESCE(information_schema._pg_numeric_precision(information_schema._pg_truetypid(a.*, t.*),
+        information_schema._pg_truetypmod(a.*, t.*)), 0)::int AS numeric_precision,
+    COALESCE(information_schema._pg_datetime_precision(information_schema._pg_truetypid(a.*, t.*),
+        information_schema._pg_truetypmod(a.*, t.*)), 0)::int AS datetime_precision,
+    COALESCE(information_schema._pg_numeric_scale(information_schema._pg_truetypid(a.*, t.*),
+        information_schema._pg_truetypmod(a.*, t.*)), 0)::int AS numeric_scale,
+    COALESCE(information_schema._pg_char_max_length(information_schema._pg_truetypid(a.*, t.*),
+        information_schema._pg_truetypmod(a.*, t.*)), 0)::int AS data_length,
+    CASE WHEN a.attnotnull OR (t.typtype = 'd' AND t.typnotnull) THEN 'NO' ELSE 'YES' END AS is_nullable,
+    COALESCE(CASE WHEN a.attgenerated = '' THEN pg_get_expr(ad.adbin, ad.adrelid) END, '')::text AS column_default,
     fk.constraint_name, fk.parent_schema, fk.parent_table, fk.parent_column, fk.on_update, fk.on_delete,
     (SELECT pk.conname::text FROM pg_constraint pk
      WHERE pk.contype = 'p' AND pk.conrelid = cl.oid AND a.attnum = ANY(pk.conkey) LIMIT 1) AS primary_key_name,
     a.attgenerated <> '' AS is_generated,
     a.attidentity = 'a' AS is_always_identity,
+    cl.relkind = 'm' AS is_materialized,
     a.atttypid::bigint AS type_oid, format_type(a.atttypid, NULL) AS type_name, t.typcategory::text AS type_category,
     t.typlen::int AS type_length,
     (WITH RECURSIVE under(oid, base) AS (SELECT t.oid, t.typbasetype UNION ALL
         SELECT b.oid, b.typbasetype FROM under JOIN pg_catalog.pg_type b ON b.oid = under.base)
      SELECT oid FROM under WHERE base = 0)::bigint AS base_type_oid
-FROM information_schema.columns c
-JOIN pg_catalog.pg_namespace ns ON ns.nspname = c.table_schema
-JOIN pg_catalog.pg_class cl ON cl.relnamespace = ns.oid AND cl.relname = c.table_name
-JOIN pg_catalog.pg_attribute a ON a.attrelid = cl.oid AND a.attname = c.column_name AND NOT a.attisdropped
+FROM pg_catalog.pg_class cl
+JOIN pg_catalog.pg_namespace ns ON ns.oid = cl.relnamespace
+JOIN pg_catalog.pg_attribute a ON a.attrelid = cl.oid AND a.attnum > 0 AND NOT a.attisdropped
 JOIN pg_catalog.pg_type t ON t.oid = a.atttypid
+LEFT JOIN pg_catalog.pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
 LEFT JOIN LATERAL (
     SELECT con.conname::text AS constraint_name, ref_ns.nspname::text AS parent_schema,
         ref_cl.relname::text AS parent_table, ref_att.attname::text AS parent_column,
@@ -333,9 +363,10 @@ LEFT JOIN LATERAL (
     JOIN pg_namespace ref_ns ON ref_ns.oid = ref_cl.relnamespace
     JOIN pg_attribute ref_att ON ref_att.attrelid = con.confrelid AND ref_att.attnum = k.parent_attnum
     WHERE con.contype = 'f' AND con.conrelid = cl.oid AND k.child_attnum = a.attnum
+      AND NOT EXISTS (SELECT FROM pg_constraint parent WHERE parent.oid = con.conparentid AND parent.conrelid = con.conrelid)
 ) fk ON true
-WHERE c.table_name = $1 AND c.table_schema = $2
-ORDER BY c.ordinal_position, fk.constraint_name;)"),
+WHERE cl.relname = $1 AND ns.nspname = $2 AND cl.relkind IN ('r', 'p', 'v', 'm', 'f')
+ORDER BY a.attnum, fk.constraint_name;)"),
                                               params);
         // The page's reading travels with it, as part of one read; its failure leaves the description.
         const size_t read = pipeline.add(pageReadingQuery, params);
@@ -343,11 +374,24 @@ ORDER BY c.ordinal_position, fk.constraint_name;)"),
         page = pageReadingOf(answers.at(read));
         const PgResult result = answers.take(described);
         // Its columns' types, for the names cells show and what an empty text is for each.
-        m_databaseTypes.remember(result, 20);
+        m_databaseTypes.remember(result, 21);
         DatabaseSchemaResult output;
         output.tableName = table;
         output.schemaName = schema;
         for (int r = 0; r < result.rowCount(); ++r) {
+            const std::optional<ConstraintInfo> foreignKey = foreignKeyAt(result, r);
+            // A column of several foreign keys comes once for each: it is one column with all of them.
+            if (!output.columns.isEmpty() && output.columns.last().ordinalPosition == integerAt(result, r, 0)) {
+                if (foreignKey) {
+                    // Its foreign keys stand before its primary key.
+                    QList<ConstraintInfo> &constraints = output.columns.last().constraints;
+                    const auto key = std::find_if(constraints.begin(), constraints.end(), [](const ConstraintInfo &c) {
+                        return c.type != ConstraintType::foreignKey;
+                    });
+                    constraints.insert(key, *foreignKey);
+                }
+                continue;
+            }
             DatabaseSchemaInfo info;
             info.ordinalPosition = integerAt(result, r, 0);
             info.columnName = textAt(result, r, 1);
@@ -365,26 +409,13 @@ ORDER BY c.ordinal_position, fk.constraint_name;)"),
             info.checkConstraint = QString();
             info.columnDefault = textAt(result, r, 10);
             info.comment = QString();
-            info.isReadOnly = false;
+            // The server refuses every write to a materialized view.
+            info.isReadOnly = boolAt(result, r, 20);
             info.isGenerated = boolAt(result, r, 18);
             info.isAlwaysIdentity = boolAt(result, r, 19);
-            const auto constraintName = optionalTextAt(result, r, 11);
-            const auto parentSchema = optionalTextAt(result, r, 12);
-            const auto parentTable = optionalTextAt(result, r, 13);
-            const auto parentColumn = optionalTextAt(result, r, 14);
-            if (constraintName && parentSchema && parentTable && parentColumn) {
-                info.foreignKey = *constraintName;
-                ConstraintInfo constraint;
-                constraint.oid = 0;
-                constraint.name = *constraintName;
-                constraint.type = ConstraintType::foreignKey;
-                constraint.columns = QStringList{info.columnName};
-                constraint.referencedSchema = parentSchema;
-                constraint.referencedTable = parentTable;
-                constraint.referencedColumns = QStringList{*parentColumn};
-                constraint.onUpdate = optionalTextAt(result, r, 15).value_or(QStringLiteral("no action"));
-                constraint.onDelete = optionalTextAt(result, r, 16).value_or(QStringLiteral("no action"));
-                info.constraints.append(constraint);
+            if (foreignKey) {
+                info.foreignKey = foreignKey->name;
+                info.constraints.append(*foreignKey);
             }
             if (const auto primaryKey = optionalTextAt(result, r, 17))
                 info.constraints.append(primaryKeyConstraint(*primaryKey, info.columnName));

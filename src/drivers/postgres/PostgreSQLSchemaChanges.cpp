@@ -3,13 +3,16 @@
 
 #include "drivers/postgres/PostgreSQLFailures.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgresResultCells.h"
 #include "drivers/postgres/PostgresWire.h"
 
+using postgres::boolAt;
 using postgres::errorText;
 using postgres::mapPostgresError;
 using postgres::quotedLiteral;
 using postgres::quotedName;
 using postgres::quoteIdentifier;
+using postgres::textAt;
 using postgres::translated;
 
 namespace {
@@ -106,26 +109,49 @@ void PostgreSQLDriver::addColumn(const QString &table, const std::optional<QStri
 void PostgreSQLDriver::modifyColumn(const QString &table, const std::optional<QString> &schema, const QString &columnName,
                                     const DatabaseSchemaInfo &newColumn)
 {
-    const QString qualified = quoteIdentifier(table, schema.value_or(publicSchema));
-    QStringList statements;
-    QString name = columnName;
+    const QString schemaName = schema.value_or(publicSchema);
+    const QString qualified = quoteIdentifier(table, schemaName);
     const QString prefix = QStringLiteral("ALTER TABLE ") + qualified + QStringLiteral(" ALTER COLUMN ");
-    if (newColumn.columnName != columnName) {
-        statements.append(QStringLiteral("ALTER TABLE ") + qualified + QStringLiteral(" RENAME COLUMN ") + quotedName(columnName)
-                          + QStringLiteral(" TO ") + quotedName(newColumn.columnName));
-        name = newColumn.columnName;
-    }
-    statements.append(prefix + quotedName(name) + QStringLiteral(" TYPE ") + newColumn.dataType);
-    statements.append(prefix + quotedName(name)
-                      + (newColumn.isNullable == QLatin1String("NO") ? QStringLiteral(" SET NOT NULL") : QStringLiteral(" DROP NOT NULL")));
-    statements.append(prefix + quotedName(name)
-                      + (hasDefault(newColumn.columnDefault) ? QStringLiteral(" SET DEFAULT ") + *newColumn.columnDefault
-                                                             : QStringLiteral(" DROP DEFAULT")));
     // All or nothing: a refused statement leaves the column as it was.
     translated(QStringLiteral("Failed to modify column: "), [&] {
         inTransaction([&](PgStatementRunner &runner) {
-            for (const QString &statement : statements)
-                runner.run(statement, {});
+            // Only what differs from the column as it stands is sent: a type named again, a
+            // nullability or default left as they were, are not restated, so a rename is a rename
+            // alone and the column keeps its whole type (its length, precision) and what reads it.
+            const PgResult current = runner.run(QStringLiteral(
+                "SELECT t.typname::text, format_type(a.atttypid, a.atttypmod), "
+                "a.attnotnull OR (t.typtype = 'd' AND t.typnotnull), "
+                "COALESCE(CASE WHEN a.attgenerated = '' THEN pg_get_expr(ad.adbin, ad.adrelid) END, '') "
+                "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
+                "LEFT JOIN pg_catalog.pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum "
+                "WHERE c.relname = $1 AND n.nspname = $2 AND a.attname = $3"),
+                {PgParam::text(table), PgParam::text(schemaName), PgParam::text(columnName)});
+            if (current.rowCount() == 0)
+                throw DatabaseError(Code::operationFailed,
+                                    QStringLiteral("the column ") + columnName + QStringLiteral(" does not exist in table ") + table);
+            QString name = columnName;
+            if (newColumn.columnName != columnName) {
+                runner.run(QStringLiteral("ALTER TABLE ") + qualified + QStringLiteral(" RENAME COLUMN ") + quotedName(columnName)
+                           + QStringLiteral(" TO ") + quotedName(newColumn.columnName));
+                name = newColumn.columnName;
+            }
+            const QString type = newColumn.dataType.trimmed();
+            const bool sameType = type.compare(textAt(current, 0, 0), Qt::CaseInsensitive) == 0
+                || type.compare(textAt(current, 0, 1), Qt::CaseInsensitive) == 0;
+            if (!sameType)
+                runner.run(prefix + quotedName(name) + QStringLiteral(" TYPE ") + type);
+            const bool notNull = newColumn.isNullable == QLatin1String("NO");
+            if (notNull != boolAt(current, 0, 2))
+                runner.run(prefix + quotedName(name) + (notNull ? QStringLiteral(" SET NOT NULL") : QStringLiteral(" DROP NOT NULL")));
+            const QString currentDefault = textAt(current, 0, 3);
+            if (!hasDefault(newColumn.columnDefault)) {
+                if (!currentDefault.isEmpty())
+                    runner.run(prefix + quotedName(name) + QStringLiteral(" DROP DEFAULT"));
+            } else if (newColumn.columnDefault->trimmed() != currentDefault.trimmed()) {
+                runner.run(prefix + quotedName(name) + QStringLiteral(" SET DEFAULT ") + *newColumn.columnDefault);
+            }
         });
         return 0;
     });

@@ -109,10 +109,10 @@ TEST_F(PostgresServer, ConnectsAndListsTheCatalog)
         EXPECT_EQ(entry.schema, schema);
         EXPECT_FALSE(entry.oid.value_or(QString()).isEmpty());
     }
-    // The information-schema listing shows no materialized views next to tables.
-    EXPECT_EQ(seen, (QStringList{"accounts:table", "events:table", "events_2024:table", "v_accounts:view", "one():function",
-                                 "tidy():procedure", "twice(a integer):function", "twice(a text):function"}));
-    EXPECT_NE(entries.at(6).id, entries.at(7).id);
+    // A materialized view is listed as a view, beside the tables.
+    EXPECT_EQ(seen, (QStringList{"accounts:table", "events:table", "events_2024:table", "mv_accounts:view", "v_accounts:view",
+                                 "one():function", "tidy():procedure", "twice(a integer):function", "twice(a text):function"}));
+    EXPECT_NE(entries.at(7).id, entries.at(8).id);
 
     const QString onlyViews = schema + "'mv";
     run(QStringLiteral("CREATE SCHEMA \"%1\"; CREATE MATERIALIZED VIEW \"%1\".m AS SELECT 1 AS x").arg(onlyViews));
@@ -138,7 +138,7 @@ TEST_F(PostgresServer, ConnectsAndListsTheCatalog)
     }
     EXPECT_TRUE(hasPostgres);
 
-    const QString definition = driver.fetchFunctionDefinition(*entries.at(4).oid);
+    const QString definition = driver.fetchFunctionDefinition(*entries.at(5).oid);
     EXPECT_TRUE(definition.contains("CREATE OR REPLACE FUNCTION")) << definition.toStdString();
     const DatabaseError bad = databaseErrorOf([&] { driver.fetchFunctionDefinition("1) ; DROP TABLE x; --"); });
     EXPECT_TRUE(bad.message.startsWith("Failed to get function definition: ")) << bad.message.toStdString();
@@ -713,6 +713,147 @@ TEST_F(PostgresServer, ChangesColumnsAndIndexes)
     EXPECT_EQ(driver.fetchTableSchema("ledger", schema).totalCount, 0);
     driver.dropTable("journal", schema);
     EXPECT_EQ(databaseErrorOf([&] { driver.dropTable("journal", schema); }).code, DatabaseError::Code::operationFailed);
+}
+
+// A structure edit sends only what changed: a rename alone keeps the whole type (its length,
+// precision) and passes on a column a view reads; a changed type goes whole.
+TEST_F(PostgresServer, AColumnChangeSendsOnlyWhatTheUserChanged)
+{
+    run(QStringLiteral("CREATE TABLE %1 (language_id int PRIMARY KEY, name character(20) NOT NULL);"
+                       "CREATE TABLE %2 (film_id int PRIMARY KEY, title varchar(255) NOT NULL, rental_rate numeric(4,2) DEFAULT 4.99);"
+                       "CREATE TABLE %3 (payment_id int PRIMARY KEY, amount numeric(5,2) NOT NULL);"
+                       "CREATE VIEW %4 AS SELECT film_id, title, rental_rate FROM %2;"
+                       "CREATE VIEW %5 AS SELECT sum(amount) AS total FROM %3")
+            .arg(q("language"), q("film"), q("payment"), q("film_list"), q("sales")));
+    struct Case {
+        const char *what;
+        QString table;
+        QString column;
+        std::function<void(DatabaseSchemaInfo &)> edit;
+        QString shownAs;     // the column's name afterwards
+        QString type;        // format_type afterwards
+        QString notNull;     // attnotnull afterwards
+        QString defaultText; // its default afterwards
+    };
+    const QList<Case> cases{
+        {"a rename of a character(20)", "language", "name", [](DatabaseSchemaInfo &c) { c.columnName = "lang_name"; },
+         "lang_name", "character(20)", "true", ""},
+        {"a rename of a column a view reads", "film", "title", [](DatabaseSchemaInfo &c) { c.columnName = "film_title"; },
+         "film_title", "character varying(255)", "true", ""},
+        {"a NOT NULL dropped on a column a view reads", "payment", "amount", [](DatabaseSchemaInfo &c) { c.isNullable = "YES"; },
+         "amount", "numeric(5,2)", "false", ""},
+        {"a default changed on a column a view reads", "film", "rental_rate", [](DatabaseSchemaInfo &c) { c.columnDefault = "0.99"; },
+         "rental_rate", "numeric(4,2)", "false", "0.99"},
+        {"a type changed, with its length", "language", "lang_name",
+         [](DatabaseSchemaInfo &c) { c.dataType = c.formatType = "varchar(30)"; }, "lang_name", "character varying(30)", "true", ""},
+    };
+    for (const Case &change : cases) {
+        SCOPED_TRACE(change.what);
+        driver.invalidateSchemaCache(change.table, schema);
+        const DatabaseSchemaInfo *loaded = DatabaseSchemaInfo::column(change.column, driver.fetchTableSchema(change.table, schema).columns);
+        ASSERT_TRUE(loaded);
+        DatabaseSchemaInfo edited = *loaded;
+        change.edit(edited);
+        driver.modifyColumn(change.table, schema, change.column, edited);
+        const QList<QueryResult> after = run(QStringLiteral(
+            "SELECT format_type(a.atttypid, a.atttypmod) AS type, a.attnotnull::text AS not_null, "
+            "COALESCE(pg_get_expr(d.adbin, d.adrelid), '') AS fallback FROM pg_attribute a "
+            "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+            "WHERE a.attrelid = '%1'::regclass AND a.attname = '%2'").arg(q(change.table), change.shownAs));
+        ASSERT_EQ(after.size(), 1);
+        ASSERT_EQ(after.first().rowCount(), 1);
+        EXPECT_EQ(cellText(after.first(), 0, "type"), change.type);
+        EXPECT_EQ(cellText(after.first(), 0, "not_null"), change.notNull);
+        EXPECT_EQ(cellText(after.first(), 0, "fallback"), change.defaultText);
+    }
+    // The view still reads the column, under its new name.
+    run(QStringLiteral("INSERT INTO %1 VALUES (1, 'ACADEMY DINOSAUR')").arg(q("film")));
+    EXPECT_EQ(cellText(run(QStringLiteral("SELECT title FROM %1").arg(q("film_list"))).first(), 0, "title"), "ACADEMY DINOSAUR");
+}
+
+// A materialized view is listed, described from the catalog and read, its columns read-only; a
+// role sees the relations it holds a privilege on.
+TEST_F(PostgresServer, AMaterializedViewIsListedDescribedAndRead)
+{
+    run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, amount numeric(5,2));"
+                       "INSERT INTO %1 VALUES (1, 2.50), (2, 4.00);"
+                       "CREATE TABLE %2 (x int);"
+                       "CREATE MATERIALIZED VIEW %3 AS SELECT id, amount * 2 AS doubled FROM %1")
+            .arg(q("payment"), q("hidden"), q("payment_totals")));
+    QStringList seen;
+    for (const CollectionWrapper &entry : driver.listCollections(schema))
+        seen << entry.name + ":" + entry.type;
+    EXPECT_EQ(seen, (QStringList{"hidden:table", "payment:table", "payment_totals:view"}));
+
+    const DatabaseSchemaResult described = driver.fetchTableSchema("payment_totals", schema);
+    ASSERT_EQ(described.totalCount, 2);
+    EXPECT_EQ(described.columns.at(0).columnName, "id");
+    EXPECT_EQ(described.columns.at(1).columnName, "doubled");
+    EXPECT_EQ(described.columns.at(1).dataType, "numeric");
+    for (const DatabaseSchemaInfo &column : described.columns)
+        EXPECT_FALSE(column.isWritable()) << column.columnName.toStdString();
+    EXPECT_TRUE(driver.fetchTableSchema("payment", schema).columns.first().isWritable());
+    const QueryResult page = driver.findDocuments("payment_totals", schema, {}, 0, 10, "id", true);
+    ASSERT_EQ(page.rowCount(), 2);
+    EXPECT_EQ(page.columnNames(), (QStringList{"id", "doubled"}));
+    EXPECT_EQ(cellText(page, 1, "id"), "2");
+
+    // A role that may read one relation is shown that one; one that may read none is shown all.
+    const QString role = uniqueName("r_");
+    createdRoles << role;
+    run(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw-%1'; GRANT USAGE ON SCHEMA \"%2\" TO \"%1\"").arg(role, schema));
+    PostgreSQLDriver limited;
+    limited.connect(url(std::nullopt, role, "pw-" + role));
+    const auto names = [&] {
+        QStringList listed;
+        for (const CollectionWrapper &entry : limited.listCollections(schema))
+            listed << entry.name;
+        return listed;
+    };
+    EXPECT_EQ(names(), (QStringList{"hidden", "payment", "payment_totals"}));
+    run(QStringLiteral("GRANT SELECT ON %1 TO \"%2\"").arg(q("payment_totals"), role));
+    EXPECT_EQ(names(), QStringList{"payment_totals"});
+    limited.disconnect();
+}
+
+// Each column once, with every key it takes part in; a key into a partitioned table is the one
+// key declared, not one more for each partition, and a partition keeps its parent's key.
+TEST_F(PostgresServer, AColumnIsReadOnceWithEveryKeyItTakesPartIn)
+{
+    run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, lead_id int, UNIQUE (id, lead_id));"
+                       "CREATE TABLE %2 (team_id int REFERENCES %1, lead_id int, note text,"
+                       " FOREIGN KEY (team_id, lead_id) REFERENCES %1 (id, lead_id));"
+                       "CREATE TABLE %3 (id int, placed date, PRIMARY KEY (id, placed)) PARTITION BY RANGE (placed);"
+                       "CREATE TABLE %4 PARTITION OF %3 FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');"
+                       "CREATE TABLE %5 PARTITION OF %3 FOR VALUES FROM ('2025-01-01') TO ('2026-01-01');"
+                       "CREATE TABLE %6 (line_id int, order_id int, placed date, team_id int REFERENCES %1,"
+                       " FOREIGN KEY (order_id, placed) REFERENCES %3 (id, placed)) PARTITION BY LIST (line_id);"
+                       "CREATE TABLE %7 PARTITION OF %6 FOR VALUES IN (1)")
+            .arg(q("team"), q("membership"), q("orders"), q("orders_2024"), q("orders_2025"), q("order_line"),
+                 q("order_line_1")));
+    const auto keys = [](const DatabaseSchemaInfo &column) {
+        QStringList texts;
+        for (const ConstraintInfo &key : column.foreignKeyConstraints())
+            texts << key.referencedTable.value_or("?") + "." + key.referencedColumns.value_or(QStringList()).join(",");
+        return texts;
+    };
+    const auto described = [&](const QString &table) {
+        QStringList texts;
+        for (const DatabaseSchemaInfo &column : driver.fetchTableSchema(table, schema).columns)
+            texts << column.columnName + (keys(column).isEmpty() ? QString() : " -> " + keys(column).join(" "));
+        return texts;
+    };
+    EXPECT_EQ(described("membership"), (QStringList{"team_id -> team.id team.id", "lead_id -> team.lead_id", "note"}));
+    EXPECT_EQ(described("order_line"),
+              (QStringList{"line_id", "order_id -> orders.id", "placed -> orders.placed", "team_id -> team.id"}));
+    EXPECT_EQ(described("order_line_1"),
+              (QStringList{"line_id", "order_id -> orders.id", "placed -> orders.placed", "team_id -> team.id"}));
+    const DatabaseSchemaResult membership = driver.fetchTableSchema("membership", schema);
+    EXPECT_EQ(membership.totalCount, 3);
+    EXPECT_EQ(membership.columns.first().foreignKey, membership.columns.first().constraints.first().name);
+    const DatabaseSchemaResult team = driver.fetchTableSchema("team", schema);
+    ASSERT_EQ(team.columns.first().constraints.size(), 1);
+    EXPECT_EQ(team.columns.first().constraints.first().type, ConstraintType::primaryKey);
 }
 
 TEST_F(PostgresServer, StatementsOutlastTheDriversLimitAndAReadEndsAtItsOwn)

@@ -118,6 +118,50 @@ CREATE FUNCTION %2.answer() RETURNS int LANGUAGE sql AS 'SELECT 42';)")
     server.close();
 }
 
+// A column in two keys is one row of its card, a key into a partitioned table one edge to that
+// table, and a materialized view has its card.
+TEST(ERDSchemaReader, APostgreSQLColumnOfTwoKeysAndAKeyIntoPartitionsAreDrawnOnce)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    TestApplicationEnvironment app;
+    ServerInstance server(app, serverConnection(app.keychain, DatabaseType::postgres, pg));
+    ConnectionInstance *instance = server.instance();
+    ASSERT_EQ(server.connect(), QString());
+    DatabaseService *database = server.database();
+    const QString s = QStringLiteral("erd_k_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    server.dropAtEnd(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(s));
+    awaitTask(database->executeRawQuery(QStringLiteral(R"(
+CREATE SCHEMA %1;
+CREATE TABLE %1.team (id int PRIMARY KEY, lead_id int, UNIQUE (id, lead_id));
+CREATE TABLE %1.membership (team_id int REFERENCES %1.team, lead_id int, note text,
+    FOREIGN KEY (team_id, lead_id) REFERENCES %1.team (id, lead_id));
+CREATE TABLE %1.orders (id int, placed date, PRIMARY KEY (id, placed)) PARTITION BY RANGE (placed);
+CREATE TABLE %1.orders_2024 PARTITION OF %1.orders FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');
+CREATE TABLE %1.orders_2025 PARTITION OF %1.orders FOR VALUES FROM ('2025-01-01') TO ('2026-01-01');
+CREATE TABLE %1.order_line (order_id int, placed date, FOREIGN KEY (order_id, placed) REFERENCES %1.orders (id, placed));
+CREATE MATERIALIZED VIEW %1.team_sizes AS SELECT team_id, count(*) AS members FROM %1.membership GROUP BY team_id;)")
+                                            .arg(s)));
+
+    const CanvasDocument document = awaitTask(ERDSchemaReader::generateDocument(instance, s));
+    QStringList names;
+    for (const CanvasNode &node : document.nodes)
+        names << node.kind.erdTableData()->tableName;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"membership", "order_line", "orders", "orders_2024", "orders_2025", "team", "team_sizes"}));
+    const auto columnNames = [&](const QString &name) {
+        QStringList texts;
+        for (const ERDColumnInfo &info : table(document, name).columns)
+            texts << info.name;
+        return texts;
+    };
+    EXPECT_EQ(columnNames("membership"), (QStringList{"team_id", "lead_id", "note"}));
+    EXPECT_EQ(columnNames("order_line"), (QStringList{"order_id", "placed"}));
+    EXPECT_EQ(columnNames("team_sizes"), (QStringList{"team_id", "members"}));
+    EXPECT_EQ(canvasEdgeTexts(document), (QStringList{"membership.lead_id -> team.lead_id", "membership.team_id -> team.id",
+                                                "order_line.order_id -> orders.id", "order_line.placed -> orders.placed"}));
+    server.close();
+}
+
 TEST(ERDSchemaReader, AMariaDBKeyIntoAnotherDatabaseGetsNoEdgeToItsNamesakeHere)
 {
     TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");

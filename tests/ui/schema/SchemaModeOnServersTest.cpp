@@ -225,6 +225,16 @@ TEST_P(SchemaModeOnServers, GridEditsAreSavedAndTheTableReadsBackWithThem)
 
     const DatabaseSchemaResult back = readSchema(table);
     EXPECT_EQ(namesOf(back), QStringList({"id", "full_name", "qty", "added_col"}));
+    if (GetParam() == Engine::postgres) {
+        // The rename alone was sent: the column keeps its whole type.
+        const QList<QueryResult> type = awaitTask(server->database()->executeRawQuery(
+            QStringLiteral("SELECT format_type(atttypid, atttypmod) AS type FROM pg_attribute "
+                           "WHERE attrelid = '%1'::regclass AND attname = 'full_name'")
+                .arg(qualified(table))));
+        ASSERT_EQ(type.size(), 1);
+        ASSERT_EQ(type.first().rowCount(), 1);
+        EXPECT_EQ(type.first().cell(0, "type")->value()->text(), "character varying(40)");
+    }
     const DatabaseSchemaInfo *addedBack = columnOf(back, "added_col");
     ASSERT_NE(addedBack, nullptr);
     EXPECT_TRUE(addedBack->dataType.contains(GetParam() == Engine::mariadb ? "varchar" : "text", Qt::CaseInsensitive))

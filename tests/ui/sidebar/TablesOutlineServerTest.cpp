@@ -84,8 +84,8 @@ TEST_F(PostgresOutline, ListsSearchesLoadsColumnsAndOpens)
     }
     OutlinePage page(instance);
     ASSERT_TRUE(waitUntil([&] { return page.model()->rowCount() > 0; }, 10000));
-    // The driver's listing leaves out materialized views in a schema that has tables or views.
-    EXPECT_EQ(page.topLevelNames(), (QStringList{"alpha", "Customers", "orders", "recent_orders", "Functions"}));
+    // The materialized view is listed beside the tables and the view.
+    EXPECT_EQ(page.topLevelNames(), (QStringList{"alpha", "Customers", "order_totals", "orders", "recent_orders", "Functions"}));
     page.clickRow(page.functionsGroup(), 20);
     EXPECT_TRUE(page.outline->functionsExpanded());
     EXPECT_EQ(page.childNames(page.functionsGroup()),
@@ -94,7 +94,7 @@ TEST_F(PostgresOutline, ListsSearchesLoadsColumnsAndOpens)
     // Search: case-insensitive containment, then the group comes back expanded.
     page.viewModel.setSearchText("ORD");
     page.settle();
-    EXPECT_EQ(page.topLevelNames(), (QStringList{"orders", "recent_orders"}));
+    EXPECT_EQ(page.topLevelNames(), (QStringList{"order_totals", "orders", "recent_orders"}));
     page.viewModel.setSearchText("zzz");
     page.settle();
     EXPECT_EQ(page.outline->emptyStateLabel()->text(), "No results");
