@@ -173,11 +173,12 @@ struct DatabaseDriver::StopState {
             if (rollingBack > 0)
                 deadline = Clock::now() + unansweredLimit;
             if (Clock::now() >= deadline) {
+                // Under the lock, which the call takes to end: a statement that answers meanwhile
+                // still finds its call running, and the next call cannot lease the connection and
+                // have it shut. Closing only shuts a socket down, which never blocks.
                 linkClosed = true;
-                changed.notify_all();
-                lock.unlock();
                 closeLink();
-                lock.lock();
+                changed.notify_all();
                 break;
             }
             if (target && Clock::now() >= resendAt) {

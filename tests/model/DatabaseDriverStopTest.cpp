@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The held Stop against a server that forgets a cancel which reaches it before the statement has
 // begun, as PostgreSQL and MariaDB do while they still read it.
@@ -187,6 +189,96 @@ TEST(DatabaseDriverStop, AStopThatGetsNoAnswerClosesTheConnectionAndTellsItLost)
     std::lock_guard lock(server.mutex);
     EXPECT_EQ(server.linksClosed, 1);
     EXPECT_EQ(server.arrived, 1) << "the write after the lost statement never started";
+}
+
+// Calls lease one connection after another, as a pool: the one open now, or a new one where the last
+// was closed. A held statement runs until it is let answer or its connection closes; any other
+// runs a little while, long enough for a close meant for another call to reach it.
+struct LeasedLinks {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int current = 1;
+    std::vector<int> closed;
+    bool heldAnswers = false;
+    int started = 0;
+
+    bool isClosed(int link) const { return std::find(closed.begin(), closed.end(), link) != closed.end(); }
+    void runStatement(bool held)
+    {
+        std::unique_lock lock(mutex);
+        if (isClosed(current))
+            ++current;
+        const int link = current;
+        ++started;
+        changed.notify_all();
+        if (held)
+            changed.wait_for(lock, 20s, [&] { return heldAnswers || isClosed(link); });
+        else
+            changed.wait_for(lock, 1500ms, [&] { return isClosed(link); });
+        if (isClosed(link))
+            throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("server closed the connection unexpectedly"));
+    }
+    // The held statement answers just as its link is closed.
+    void close(int link)
+    {
+        std::unique_lock lock(mutex);
+        heldAnswers = true;
+        changed.notify_all();
+        // What the call that answered does next, if it can: end, and let the next call start.
+        changed.wait_for(lock, 1s, [&] { return started > 1; });
+        closed.push_back(link);
+        changed.notify_all();
+    }
+};
+
+class DriverOfLeasedLinks : public FakeDriver {
+public:
+    explicit DriverOfLeasedLinks(LeasedLinks &links) : FakeDriver(std::make_shared<FakeDriverControl>()), m_links(links) { }
+    void cancelRunningStatement() override
+    {
+        int link = 0;
+        {
+            std::lock_guard lock(m_links.mutex);
+            link = m_links.current;
+        }
+        // The server never answers the cancel.
+        holdStopOnServer([] {}, [links = &m_links, link] { links->close(link); });
+    }
+    QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &) override
+    {
+        runScript({query}, [&](const QString &statement) { m_links.runStatement(statement == QLatin1String("held")); });
+        return {};
+    }
+
+private:
+    LeasedLinks &m_links;
+};
+
+// A Stop the server never answers closes the call's connection at its limit, just as the statement
+// answers: the close reaches that call's connection alone, and the next call, on a new one, works.
+TEST(DatabaseDriverStop, AStopsCloseAtItsLimitNeverReachesTheNextCall)
+{
+    LeasedLinks links;
+    DriverOfLeasedLinks driver(links);
+    std::thread stopping([&] {
+        {
+            std::unique_lock lock(links.mutex);
+            links.changed.wait_for(lock, 20s, [&] { return links.started > 0; });
+        }
+        driver.cancelRunningStatement();
+    });
+    driver.callStarts();
+    const QString stopped = failureOf([&] { driver.executeRawQuery(QStringLiteral("held"), std::nullopt); });
+    driver.callEnds();
+    stopping.join();
+    driver.callStarts();
+    EXPECT_EQ(failureOf([&] { driver.executeRawQuery(QStringLiteral("next"), std::nullopt); }).toStdString(), "")
+        << "the next call is not told its connection was lost";
+    driver.callEnds();
+    EXPECT_TRUE(stopped.isEmpty() || stopped.startsWith(QStringLiteral("The connection to the server was lost"))) << stopped.toStdString();
+    std::lock_guard lock(links.mutex);
+    EXPECT_EQ(links.closed, std::vector<int>{1}) << "only the stopped call's connection was closed";
+    EXPECT_EQ(links.current, 2) << "the next call ran on a new connection";
 }
 
 // A frame rolling back after a Stop runs whole: the Stop neither refuses its statement nor sends

@@ -38,7 +38,7 @@ std::optional<ConstraintInfo> foreignKeyConstraint(const std::optional<QString> 
 } // namespace
 
 QList<DatabaseWrapper> MySQLDriver::listDatabases()
-{
+try {
     MySQLClientConnection &connection = requireConnection();
     std::vector<MySQLResult> databases = connection.query(QStringLiteral("SHOW DATABASES"));
     // One count statement for all databases instead of one per database.
@@ -67,6 +67,8 @@ QList<DatabaseWrapper> MySQLDriver::listDatabases()
         list.append(wrapper);
     }
     return list;
+} catch (const ConnectionLostError &loss) {
+    throw lostInAction(loss);
 }
 
 QList<DatabaseWrapper> MySQLDriver::listDatabasesWithMetadata()
@@ -75,7 +77,7 @@ QList<DatabaseWrapper> MySQLDriver::listDatabasesWithMetadata()
 }
 
 QList<CollectionWrapper> MySQLDriver::listCollections(const std::optional<QString> &)
-{
+try {
     MySQLClientConnection &connection = requireConnection();
     const QString &database = requireCurrentDatabase();
     QList<CollectionWrapper> list;
@@ -92,6 +94,8 @@ QList<CollectionWrapper> MySQLDriver::listCollections(const std::optional<QStrin
                              list.append(wrapper);
                          });
     return list;
+} catch (const ConnectionLostError &loss) {
+    throw lostInAction(loss);
 }
 
 std::optional<QStringList> MySQLDriver::parseEnumValues(const QString &columnType)
@@ -114,7 +118,7 @@ std::optional<QStringList> MySQLDriver::parseEnumValues(const QString &columnTyp
 }
 
 DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const std::optional<QString> &)
-{
+try {
     MySQLClientConnection &connection = requireConnection();
     const QString database = requireCurrentDatabase();
     if (std::optional<DatabaseSchemaResult> cached = m_tableSchemas.get(database, table))
@@ -193,10 +197,12 @@ DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const s
     if (!result.columns.isEmpty())
         m_tableSchemas.set(database, table, result);
     return result;
+} catch (const ConnectionLostError &loss) {
+    throw lostInAction(loss);
 }
 
 QList<DatabaseIndexInfo> MySQLDriver::listIndexes(const QString &table, const std::optional<QString> &)
-{
+try {
     MySQLClientConnection &connection = requireConnection();
     const QString database = requireCurrentDatabase();
     const QString statement =
@@ -233,6 +239,8 @@ QList<DatabaseIndexInfo> MySQLDriver::listIndexes(const QString &table, const st
         list.append(index);
     });
     return list;
+} catch (const ConnectionLostError &loss) {
+    throw lostInAction(loss);
 }
 
 QList<QueryColumnInfo> MySQLDriver::fetchColumns(const QString &table)

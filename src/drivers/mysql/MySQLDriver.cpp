@@ -10,6 +10,7 @@
 #include "drivers/sql/ReadSavepoint.h"
 #include "drivers/sql/SQLQuoting.h"
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "drivers/sql/UsersBlockLoss.h"
 #include "model/UriLayout.h"
 #include "platform/SocketShutdown.h"
 
@@ -280,9 +281,17 @@ MySQLClientConnection &MySQLDriver::openNewSession()
 
 MySQLClientConnection &MySQLDriver::requireConnection()
 {
-    if (m_connection && m_connection->isActive())
-        return *m_connection;
-    return reconnect();
+    MySQLClientConnection &connection = m_connection && m_connection->isActive() ? *m_connection : reconnect();
+    m_usersBlockAtStart = connection.inTransaction();
+    return connection;
+}
+
+ConnectionLostError MySQLDriver::lostInAction(const ConnectionLostError &loss) const
+{
+    // The actions that ask for it neither commit nor end a block, so none of the block's work was kept.
+    if (!m_usersBlockAtStart || loss.circumstances.openTransactionLost)
+        return loss;
+    return sql::withUsersBlockLost(loss);
 }
 
 void MySQLDriver::testConnection()
@@ -868,7 +877,7 @@ std::vector<MySQLResult> MySQLDriver::queryReadOnly(MySQLClientConnection &conne
 
 QueryResult MySQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &,
                                               const ReadOnlyQueryLimits &limits)
-{
+try {
     MySQLClientConnection &connection = requireConnection();
     std::vector<MySQLResult> sets = queryReadOnly(connection, readOnlyStatement(query), limits);
     if (sets.empty())
@@ -877,12 +886,14 @@ QueryResult MySQLDriver::executeReadOnlyQuery(const QString &query, const std::o
     QueryResult result = assembleRows(&sets.front(), fieldColumns(sets.front()));
     cutToRowLimit(result, limits);
     return result;
+} catch (const ConnectionLostError &loss) {
+    throw lostInAction(loss);
 }
 
 QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional<QString> &,
                                        const DatabaseValueMap &filter, qint64 skip, qint64 limit,
                                        const std::optional<QString> &sortBy, bool ascending)
-{
+try {
     MySQLClientConnection &connection = requireConnection();
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
@@ -919,10 +930,12 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
         forgetTableSchema(table);
     qCDebug(lcMySQL) << "MySQL query returned" << out->rowCount() << "rows";
     return std::move(*out);
+} catch (const ConnectionLostError &loss) {
+    throw lostInAction(loss);
 }
 
 qint64 MySQLDriver::countDocuments(const QString &table, const std::optional<QString> &, const DatabaseValueMap &filter)
-{
+try {
     MySQLClientConnection &connection = requireConnection();
     std::vector<MySQLResult> sets;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
@@ -934,4 +947,6 @@ qint64 MySQLDriver::countDocuments(const QString &table, const std::optional<QSt
     if (sets.empty() || !sets.front().next())
         return 0;
     return sets.front().text(0).value_or(QString()).toLongLong();
+} catch (const ConnectionLostError &loss) {
+    throw lostInAction(loss);
 }

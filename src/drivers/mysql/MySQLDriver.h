@@ -129,7 +129,12 @@ public:
     static bool isIPAddressLiteral(const QString &host);
 
 private:
+    // The session an action runs on, opened anew where it was lost; notes whether the user's
+    // transaction block stands open as the action starts (between calls no other can).
     MySQLClientConnection &requireConnection();
+    // The failure of an action other than the user's SQL whose session was lost: where the user's
+    // block stood open as it started, the block went with it, which the failure says.
+    ConnectionLostError lostInAction(const ConnectionLostError &loss) const;
     // The query's one statement when it reads; throws otherwise.
     static QString readOnlyStatement(const QString &query);
     // Runs a read-only statement: run gets the text to send (the statement with its limits) and
@@ -200,6 +205,8 @@ private:
     // user's USE put it since.
     std::optional<QString> m_sessionDatabase;
     std::optional<QString> m_connectionUri;
+    // What requireConnection noted.
+    bool m_usersBlockAtStart = false;
     // The schemas fetchTableSchema read, by database and table.
     TableSchemaCache m_tableSchemas;
 };

@@ -122,7 +122,7 @@ QString MySQLDriver::valueExpression(const DatabaseValue &value, const QString &
 
 void MySQLDriver::writeRow(const QString &table, const QStringList &columns,
                            const std::function<RowWrite(const sql::ColumnTypes &types)> &build)
-{
+try {
     MySQLClientConnection &connection = requireConnection();
     const QString qualified = qualifiedTable(table);
     std::optional<RowWrite> write;
@@ -173,6 +173,8 @@ void MySQLDriver::writeRow(const QString &table, const QStringList &columns,
             .log = lcMySQL,
         },
         columns);
+} catch (const ConnectionLostError &loss) {
+    throw lostInAction(loss);
 }
 
 void MySQLDriver::insertDocument(const QString &table, const std::optional<QString> &, const DatabaseValueMap &values)

@@ -14,6 +14,7 @@
 #include "drivers/sql/ReadStatementRule.h"
 #include "drivers/sql/RowWriteRule.h"
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "drivers/sql/UsersBlockLoss.h"
 #include "model/DoubleText.h"
 #include "model/UriLayout.h"
 #include "platform/SocketShutdown.h"
@@ -184,6 +185,13 @@ void keepUtf8(PgStatementRunner &runner)
         return;
     qCWarning(lcPostgres) << "a statement set client_encoding to" << *encoding << "- setting it back to UTF8";
     runner.run(QStringLiteral("SET client_encoding = 'UTF8'"));
+}
+
+// Whether a session lost under the statement inside the user's block took the block's work with it:
+// unless the statement may have committed it.
+bool tookTheUsersBlock(ConnectionLostError::Outcome outcome, const std::optional<QString> &statement)
+{
+    return outcome == ConnectionLostError::Outcome::notSent || !statement || !postgres::mayCommit(*statement);
 }
 
 } // namespace
@@ -370,6 +378,9 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
                                       {.serverReason = reason, .openTransactionLost = true});
         }
     }
+    // A session lost under a call inside the user's block takes the block with it; the user's own
+    // SQL tells that statement by statement, since one of them may end the block.
+    const bool lossTakesUsersBlock = m_userBlockOpen && leftOpen == LeftOpenBlock::rollBack;
     if (m_pool) {
         lease.emplace(m_userBlockLease ? std::move(*m_userBlockLease) : m_pool->acquire());
         m_userBlockLease.reset();
@@ -407,11 +418,30 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
     LeasedRunner runner(*connection, m_statementCount, m_databaseTypes);
     try {
         body(runner);
+    } catch (PostgresWireError &failure) {
+        leave();
+        if (lossTakesUsersBlock && failure.lostOutcome)
+            failure.openTransactionLost = true;
+        throw;
+    } catch (const ConnectionLostError &loss) {
+        leave();
+        if (lossTakesUsersBlock && !loss.circumstances.openTransactionLost && tookTheUsersBlock(loss.outcome, loss.query))
+            throw sql::withUsersBlockLost(loss);
+        throw;
     } catch (...) {
         leave();
         throw;
     }
+    // A pipeline's answers hold its loss, which its caller throws after.
+    const bool usersBlockLost = lossTakesUsersBlock && !connection->isUsable();
     leave();
+    if (usersBlockLost) {
+        PostgresWireError lost(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("the session was lost"));
+        lost.lostOutcome = ConnectionLostError::Outcome::mayHaveRun;
+        lost.sessionEndReason = connection->sessionEndReason();
+        lost.openTransactionLost = true;
+        throw lost;
+    }
 }
 
 void PostgreSQLDriver::cancelRunningStatement()
@@ -802,8 +832,7 @@ ConnectionLostError lostStatement(const PostgresWireError &error, const QString 
     if (outcome == Outcome::notCommitted && mayCommit)
         outcome = Outcome::mayHaveRun;
     return ConnectionLostError(outcome, statement,
-                               {.serverReason = error.sessionEndReason,
-                                .openTransactionLost = inBlock && (outcome == Outcome::notSent || !mayCommit)});
+                               {.serverReason = error.sessionEndReason, .openTransactionLost = inBlock && tookTheUsersBlock(outcome, statement)});
 }
 
 DatabaseError executionFailure(const std::exception &error)

@@ -152,7 +152,8 @@ const char *PostgresWireError::what() const noexcept
 void postgres::throwIfConnectionLost(const PostgresWireError &error, const std::optional<QString> &statement)
 {
     if (error.lostOutcome)
-        throw ConnectionLostError(*error.lostOutcome, statement, {.serverReason = error.sessionEndReason});
+        throw ConnectionLostError(*error.lostOutcome, statement,
+                                  {.serverReason = error.sessionEndReason, .openTransactionLost = error.openTransactionLost});
 }
 
 DatabaseError postgres::mapPostgresError(const PostgresWireError &error, const std::optional<QString> &statement)

@@ -131,6 +131,8 @@ public:
     int answersBefore = 0;
     // Why the server ended the session, where it said so (also while the connection was idle).
     std::optional<QString> sessionEndReason;
+    // The lost session held the transaction block the user opened, which ended uncommitted with it.
+    bool openTransactionLost = false;
 
     QString kindName() const;
     const char *what() const noexcept override;

@@ -2,6 +2,7 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
 #include "support/Caught.h"
 #include "support/CellText.h"
+#include "support/CuttingProxy.h"
 #include "support/ExtraPostgresDatabase.h"
 #include "support/Failure.h"
 #include "support/QStringPrinting.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 // A transaction block the user opened in the editor, lost with its session: the first action after
 // the loss says so, with the server's reason where it gave one, and that none of the block's changes
@@ -100,6 +104,203 @@ TEST_P(LostTransaction, ARestartInsideTheUsersBlockIsToldAtTheNextAction)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LostTransaction, ::testing::Values(BlockEngine::postgres, BlockEngine::mariadb),
+                         blockEngineName);
+
+const QString blockWentWithTheSession =
+    QStringLiteral("The open transaction was lost with the connection to the server: none of its changes were kept");
+
+// The driver reaches the test server through a relay that cuts or freezes its connections, with the
+// block the user opened in the editor holding an INSERT; an admin session beside it reads what the
+// server holds.
+class LostUnderAnAction : public LostTransaction {
+protected:
+    void SetUp() override
+    {
+        if (postgres()) {
+            TAVO_REQUIRE_SERVER(server, "TAVO_TEST_PG");
+            m_server = server;
+        } else {
+            TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
+            m_server = server;
+        }
+        m_scheme = postgres() ? QStringLiteral("postgres") : QStringLiteral("mysql");
+        m_table = QStringLiteral("lost_block_") + TestServers::uniqueSuffix();
+        m_admin = newBlockDriver();
+        m_admin->connect(TestServers::url(m_server, m_scheme, TestServers::Password::included));
+        admin(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(20))").arg(m_table));
+    }
+
+    void TearDown() override
+    {
+        if (m_admin)
+            admin(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_table));
+    }
+
+    std::unique_ptr<DatabaseDriver> newBlockDriver() const
+    {
+        if (postgres())
+            return std::make_unique<PostgreSQLDriver>();
+        return std::make_unique<MySQLDriver>();
+    }
+    QList<QueryResult> admin(const QString &sql) { return m_admin->executeRawQuery(sql, std::nullopt); }
+    QString held(const QString &query) { return firstCellText(admin(query), 0, QStringLiteral("v")); }
+    std::optional<QString> schema() const { return postgres() ? std::optional(QStringLiteral("public")) : std::nullopt; }
+
+    // A driver through the relay, warmed by a page (the table's description read), with the user's
+    // block open on a second row.
+    std::unique_ptr<DatabaseDriver> driverInsideABlock(const CuttingProxy &relay)
+    {
+        admin(QStringLiteral("DELETE FROM %1").arg(m_table));
+        admin(QStringLiteral("INSERT INTO %1 VALUES (1, 'a')").arg(m_table));
+        TestServers::Address relayed = m_server;
+        relayed.host = QStringLiteral("127.0.0.1");
+        relayed.port = relay.port();
+        std::unique_ptr<DatabaseDriver> driver = newBlockDriver();
+        driver->connect(TestServers::url(relayed, m_scheme, TestServers::Password::included));
+        driver->findDocuments(m_table, schema(), {}, 0, 50, std::nullopt, true);
+        driver->executeRawQuery(postgres() ? QStringLiteral("BEGIN") : QStringLiteral("START TRANSACTION"), std::nullopt);
+        driver->executeRawQuery(QStringLiteral("INSERT INTO %1 VALUES (2, 'b')").arg(m_table), std::nullopt);
+        return driver;
+    }
+
+    // After the loss the server holds none of the block's work, and the editor's COMMIT hears there
+    // was no transaction to end, on a session of its own.
+    void expectTheBlockGone(DatabaseDriver &driver)
+    {
+        EXPECT_EQ(held(QStringLiteral("SELECT COUNT(*) AS v FROM %1").arg(m_table)), QStringLiteral("1"));
+        EXPECT_EQ(held(QStringLiteral("SELECT name AS v FROM %1 WHERE id = 1").arg(m_table)), QStringLiteral("a"));
+        const QList<QueryResult> committed = driver.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt);
+        ASSERT_EQ(committed.size(), 1);
+        EXPECT_EQ(committed.first().notices, noTransactionNotices());
+    }
+
+    // The actions of the grid, the catalog and the agent that run on the block's session.
+    struct BlockAction {
+        const char *name;
+        std::function<void(DatabaseDriver &)> run;
+    };
+    std::vector<BlockAction> blockActions() const
+    {
+        std::vector<BlockAction> actions = {
+            {"a grid page",
+             [this](DatabaseDriver &driver) { driver.findDocuments(m_table, schema(), {}, 0, 50, std::nullopt, true); }},
+            {"the grid's row count", [this](DatabaseDriver &driver) { driver.countDocuments(m_table, schema(), {}); }},
+            {"a row's Commit",
+             [this](DatabaseDriver &driver) {
+                 driver.updateDocument(m_table, schema(), DatabaseRecordID{QStringLiteral("id"), DatabaseValue::makeInt(1)},
+                                       {{QStringLiteral("name"), DatabaseValue::makeString(QStringLiteral("c"))}});
+             }},
+            {"a notebook's read",
+             [this](DatabaseDriver &driver) {
+                 driver.executeReadOnlyQuery(QStringLiteral("SELECT name FROM %1").arg(m_table), schema(), {});
+             }},
+            {"the sidebar's tables", [this](DatabaseDriver &driver) { driver.listCollections(schema()); }},
+        };
+        // MariaDB refuses the agent's read inside the user's block before it sends anything.
+        if (postgres())
+            actions.push_back({"the agent's read", [this](DatabaseDriver &driver) {
+                                   driver.executeReadOnlyQuery(QStringLiteral("SELECT name FROM %1").arg(m_table), schema(),
+                                                               {.author = ReadOnlyQueryAuthor::agent});
+                               }});
+        return actions;
+    }
+
+    TestServers::Address m_server;
+    QString m_scheme;
+    QString m_table;
+    std::unique_ptr<DatabaseDriver> m_admin;
+};
+
+// The relay cuts the session at the action's first flight, before the server saw it and after it
+// answered: the action says the block went with the session.
+TEST_P(LostUnderAnAction, ACutUnderAGridCatalogOrAgentActionTellsTheBlockLost)
+{
+    for (const BlockAction &action : blockActions()) {
+        for (const CuttingProxy::Cut cut : {CuttingProxy::Cut::beforeForwarding, CuttingProxy::Cut::afterTheServerAnswered}) {
+            SCOPED_TRACE(std::string(action.name)
+                         + (cut == CuttingProxy::Cut::beforeForwarding ? ", cut before the server saw it" : ", cut after it answered"));
+            CuttingProxy relay(m_server.port);
+            std::unique_ptr<DatabaseDriver> driver = driverInsideABlock(relay);
+            relay.cutAt(1, cut);
+            const std::optional<ConnectionLostError> loss = lossOf([&] { action.run(*driver); });
+            ASSERT_TRUE(relay.cut());
+            relay.relayAll();
+            ASSERT_TRUE(loss);
+            EXPECT_TRUE(loss->circumstances.openTransactionLost);
+            EXPECT_TRUE(loss->message.startsWith(blockWentWithTheSession)) << loss->message.toStdString();
+            expectTheBlockGone(*driver);
+        }
+    }
+}
+
+// The server ends the session while a long read of the block runs (pg_terminate_backend, KILL
+// CONNECTION): the read tells the block lost, in the server's words where it gave them.
+TEST_P(LostUnderAnAction, ASessionTheServerEndsUnderAReadTellsTheBlockLost)
+{
+    const QString mark = QStringLiteral("ended_read_") + TestServers::uniqueSuffix();
+    const QString sleeping = (postgres() ? QStringLiteral("SELECT pg_sleep(30) AS v /* %1 */") : QStringLiteral("SELECT SLEEP(30) AS v /* %1 */"))
+                                 .arg(mark);
+    CuttingProxy relay(m_server.port);
+    std::unique_ptr<DatabaseDriver> driver = driverInsideABlock(relay);
+    std::optional<ConnectionLostError> loss;
+    std::thread read([&] { loss = lossOf([&] { driver->executeReadOnlyQuery(sleeping, schema(), {}); }); });
+    const QString session = postgres() ? QStringLiteral("SELECT COALESCE(MAX(pid), 0) AS v FROM pg_stat_activity WHERE query LIKE "
+                                                        "'%%1%' AND pid <> pg_backend_pid()")
+                                       : QStringLiteral("SELECT COALESCE(MAX(ID), 0) AS v FROM information_schema.PROCESSLIST WHERE "
+                                                        "INFO LIKE '%%1%' AND ID <> CONNECTION_ID()");
+    QString running;
+    const bool found = waitUntil(
+        [&] {
+            running = held(session.arg(mark));
+            return running != QStringLiteral("0");
+        },
+        20000);
+    if (found)
+        admin((postgres() ? QStringLiteral("SELECT pg_terminate_backend(%1)") : QStringLiteral("KILL CONNECTION %1")).arg(running));
+    read.join();
+    ASSERT_TRUE(found) << "the read never ran";
+    ASSERT_TRUE(loss);
+    EXPECT_TRUE(loss->circumstances.openTransactionLost);
+    EXPECT_TRUE(loss->message.startsWith(blockWentWithTheSession)) << loss->message.toStdString();
+    if (postgres()) {
+        EXPECT_TRUE(loss->message.endsWith(QStringLiteral(". The server ended the session: terminating connection due to "
+                                                          "administrator command")))
+            << loss->message.toStdString();
+    }
+    expectTheBlockGone(*driver);
+}
+
+// The network stops carrying the block's session under a grid page: the Stop closes the session at
+// its limit, and the page tells the block lost with it.
+TEST_P(LostUnderAnAction, AStopPastItsLimitTellsTheBlockLost)
+{
+    auto relay = std::make_unique<CuttingProxy>(m_server.port);
+    const BlockAction page = blockActions().front();
+    std::unique_ptr<DatabaseDriver> driver = driverInsideABlock(*relay);
+    relay->freezeOpenConnections();
+    std::atomic<bool> done = false;
+    std::optional<ConnectionLostError> loss;
+    std::thread call([&] {
+        driver->callStarts();
+        loss = lossOf([&] { page.run(*driver); });
+        driver->callEnds();
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    driver->cancelRunningStatement();
+    const bool ended = waitUntil([&] { return done.load(); }, 20000);
+    // A wait the Stop did not end ends with the relay's sockets, so that the test goes on.
+    if (!ended)
+        relay.reset();
+    call.join();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(loss);
+    EXPECT_TRUE(loss->circumstances.openTransactionLost);
+    EXPECT_TRUE(loss->message.startsWith(blockWentWithTheSession)) << loss->message.toStdString();
+    expectTheBlockGone(*driver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LostUnderAnAction, ::testing::Values(BlockEngine::postgres, BlockEngine::mariadb),
                          blockEngineName);
 
 // The database ends sessions idle inside a transaction: the COMMIT after the wait tells the block
