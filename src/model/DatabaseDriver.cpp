@@ -1,5 +1,7 @@
 #include "model/DatabaseDriver.h"
 
+#include "model/ScriptStatements.h"
+
 #include "platform/ExitWait.h"
 
 #include <algorithm>
@@ -366,30 +368,54 @@ void DatabaseDriver::runStoppable(const std::function<void()> &statement)
     answered();
 }
 
-void DatabaseDriver::runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run)
+void runScriptStatements(ScriptStatements &statements, const std::function<void(const std::function<void()> &)> &stoppable,
+                         const std::function<void(const QString &statement)> &run)
 {
     qsizetype ran = 0;
+    QString current;
     try {
-        for (const QString &statement : statements) {
-            runStoppable([&] { run(statement); });
+        while (const std::optional<QString> statement = statements.next()) {
+            current = *statement;
+            stoppable([&] { run(current); });
             ++ran;
         }
     } catch (const QueryStoppedError &) {
-        throw QueryStoppedError(ran, statements.size());
+        throw QueryStoppedError(ran, statements.count());
     } catch (const ConnectionLostError &lost) {
-        if (statements.size() > 1)
-            throw ConnectionLostError(lost.outcome, ran, statements.size(), statements.at(ran), lost.circumstances);
+        if (statements.count() > 1)
+            throw ConnectionLostError(lost.outcome, ran, statements.count(), current, lost.circumstances);
         throw;
     } catch (const DatabaseError &failure) {
-        if (statements.size() <= 1)
+        if (statements.count() <= 1)
             throw;
         // The statements before it ran; none after it started.
-        const ScriptPlace place{ran, statements.size(), statements.at(ran)};
+        const ScriptPlace place{ran, statements.count(), current};
         const QString counted = QStringLiteral(" (after %1 of %2 statements: %3, failed)")
-                                    .arg(QString::number(ran), QString::number(statements.size()), place.which());
+                                    .arg(QString::number(ran), QString::number(statements.count()), place.which());
         throw DatabaseError(failure.code, failure.message + counted, failure.details, failure.position, failure.hint,
                             failure.query ? failure.query : place.statement);
     }
+}
+
+void DatabaseDriver::runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run)
+{
+    class Listed : public ScriptStatements {
+    public:
+        explicit Listed(const QStringList &statements) : m_statements(statements) { }
+        std::optional<QString> next() override
+        {
+            if (m_next >= m_statements.size())
+                return std::nullopt;
+            return m_statements.at(m_next++);
+        }
+        qsizetype count() const override { return m_statements.size(); }
+
+    private:
+        const QStringList &m_statements;
+        qsizetype m_next = 0;
+    };
+    Listed listed(statements);
+    runScriptStatements(listed, [this](const std::function<void()> &statement) { runStoppable(statement); }, run);
 }
 
 void DatabaseDriver::addColumn(const QString &, const std::optional<QString> &, const DatabaseSchemaInfo &)
