@@ -1,5 +1,7 @@
 #include "model/DatabaseDriver.h"
 
+#include "model/ScriptStatements.h"
+
 #include "platform/ExitWait.h"
 
 #include <algorithm>
@@ -367,11 +369,12 @@ void DatabaseDriver::runStoppable(const std::function<void()> &statement)
     answered();
 }
 
-void DatabaseDriver::runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run,
+void DatabaseDriver::runScript(ScriptStatements &statements, const std::function<void(const QString &statement)> &run,
                                const std::function<bool()> &inTransaction)
 {
     m_scriptTransaction.reset();
     qsizetype ran = 0;
+    QString current;
     // The statement that opened the transaction open now, where the script opened it.
     std::optional<qsizetype> opener;
     bool open = inTransaction();
@@ -385,8 +388,9 @@ void DatabaseDriver::runScript(const QStringList &statements, const std::functio
             m_scriptTransaction = ScriptTransaction{*opener, ran, openAfter};
     };
     try {
-        for (const QString &statement : statements) {
-            runStoppable([&] { run(statement); });
+        while (const std::optional<QString> statement = statements.next()) {
+            current = *statement;
+            runStoppable([&] { run(current); });
             ++ran;
             const bool openAfter = inTransaction();
             if (!openAfter)
@@ -399,22 +403,44 @@ void DatabaseDriver::runScript(const QStringList &statements, const std::functio
             m_scriptTransaction = ScriptTransaction{*opener, ran, true};
     } catch (const QueryStoppedError &) {
         endedByFailure();
-        throw QueryStoppedError(ran, statements.size());
+        throw QueryStoppedError(ran, statements.count());
     } catch (const ConnectionLostError &lost) {
-        if (statements.size() > 1)
-            throw ConnectionLostError(lost.outcome, ran, statements.size(), statements.at(ran), lost.circumstances);
+        if (statements.count() > 1)
+            throw ConnectionLostError(lost.outcome, ran, statements.count(), current, lost.circumstances);
         throw;
     } catch (const DatabaseError &failure) {
         endedByFailure();
-        if (statements.size() <= 1)
+        if (statements.count() <= 1)
             throw;
         // The statements before it ran; none after it started.
-        const ScriptPlace place{ran, statements.size(), statements.at(ran)};
+        const ScriptPlace place{ran, statements.count(), current};
         const QString counted = QStringLiteral(" (after %1 of %2 statements: %3, failed)")
-                                    .arg(QString::number(ran), QString::number(statements.size()), place.which());
+                                    .arg(QString::number(ran), QString::number(statements.count()), place.which());
         throw DatabaseError(failure.code, failure.message + counted, failure.details, failure.position, failure.hint,
                             failure.query ? failure.query : place.statement);
     }
+}
+
+void DatabaseDriver::runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run,
+                               const std::function<bool()> &inTransaction)
+{
+    class Listed : public ScriptStatements {
+    public:
+        explicit Listed(const QStringList &statements) : m_statements(statements) { }
+        std::optional<QString> next() override
+        {
+            if (m_next >= m_statements.size())
+                return std::nullopt;
+            return m_statements.at(m_next++);
+        }
+        qsizetype count() const override { return m_statements.size(); }
+
+    private:
+        const QStringList &m_statements;
+        qsizetype m_next = 0;
+    };
+    Listed listed(statements);
+    runScript(listed, run, inTransaction);
 }
 
 void DatabaseDriver::addColumn(const QString &, const std::optional<QString> &, const DatabaseSchemaInfo &)

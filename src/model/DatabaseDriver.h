@@ -16,6 +16,7 @@
 #include <utility>
 
 class AccessTokenProvider;
+class ScriptStatements;
 class DeploymentProvider;
 
 // One database entry as a driver lists it. The Convex fields stay absent for other drivers.
@@ -286,6 +287,9 @@ protected:
     // that fails (a DatabaseError, a lost connection) tells how many ran and which one failed.
     // inTransaction tells whether the session is inside a transaction now, for takeScriptTransaction.
     void runScript(const QStringList &statements, const std::function<void(const QString &statement)> &run,
+                   const std::function<bool()> &inTransaction);
+    // The same over statements read as they come (ScriptStatements).
+    void runScript(ScriptStatements &statements, const std::function<void(const QString &statement)> &run,
                    const std::function<bool()> &inTransaction);
 
 private:

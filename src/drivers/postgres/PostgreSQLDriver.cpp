@@ -4,6 +4,7 @@
 #include "drivers/postgres/PostgreSQLFailures.h"
 #include "drivers/postgres/PostgreSQLLogging.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgreSQLScriptText.h"
 #include "drivers/postgres/PostgreSQLStatementFrame.h"
 #include "drivers/postgres/PostgreSQLStatementKinds.h"
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
@@ -21,6 +22,8 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPostgres, "tavo.postgres", QtInfoMsg)
 
@@ -80,13 +83,13 @@ public:
         pipeline.append(given);
         return m_connection.runPipeline(pipeline).withoutFirst();
     }
-    PgResult runInOneQuery(const QString &sql, const PgRowHandler &onRows) override
+    PgResult runInOneQuery(const QString &sql, int statements, const PgRowHandler &onRows) override
     {
         ++m_counter;
         qCDebug(lcPostgres) << "statement:" << sql;
         // A Query message travels alone.
         readTypesAlone();
-        return m_connection.execInOneQuery(sql, onRows);
+        return m_connection.execInOneQuery(sql, statements, onRows);
     }
     PgConnection &connection() override { return m_connection; }
 
@@ -151,11 +154,11 @@ public:
             m_runner.run(*std::exchange(m_opening, std::nullopt));
         return m_runner.run(pipeline);
     }
-    PgResult runInOneQuery(const QString &sql, const PgRowHandler &onRows) override
+    PgResult runInOneQuery(const QString &sql, int statements, const PgRowHandler &onRows) override
     {
         if (m_opening)
             m_runner.run(*std::exchange(m_opening, std::nullopt));
-        return m_runner.runInOneQuery(sql, onRows);
+        return m_runner.runInOneQuery(sql, statements, onRows);
     }
     PgConnection &connection() override { return m_runner.connection(); }
 
@@ -766,6 +769,18 @@ void PostgreSQLDriver::runOutsideAnyTransaction(PgStatementRunner &runner, const
     warnUnlessPutBack(runner.run(ending), 0);
 }
 
+namespace {
+
+// Whether the one statement's code holds no semicolon, as the session reads its quotes.
+bool holdsNoInnerSemicolon(const QString &statement, const PgConnection &session)
+{
+    const QList<postgres::TextStatement> read =
+        postgres::statementsOf(statement, postgres::sessionQuoteReading(session).value_or(postgres::QuoteReading::standard));
+    return read.size() == 1 && !read.front().innerSemicolons;
+}
+
+} // namespace
+
 QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema)
 {
     if (postgres::setsClientEncoding(statement))
@@ -788,11 +803,15 @@ QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const
             return;
         }
         // Outside a block, the output forms alone travel in front of the statement in its Query
-        // message, which the server runs as one transaction.
-        if (!schema && !connection.inTransaction() && !postgres::mayCommitInItsMidst(statement)) {
+        // message, which the server runs as one transaction. That message takes only a statement
+        // whose code holds no semicolon, so the server finds no more statements in it than the
+        // editor cut; and none the server refuses outside a block, which several statements of one
+        // message are not.
+        if (!schema && !connection.inTransaction() && !postgres::mayCommitInItsMidst(statement)
+            && !postgres::needsTransactionBlock(statement) && holdsNoInnerSemicolon(statement, connection)) {
             const postgres::FramedText framed = postgres::framedInOneQuery(statement, connection);
             try {
-                runner.runInOneQuery(framed.text, onRows);
+                runner.runInOneQuery(framed.text, framed.settings + 1, onRows);
             } catch (PostgresWireError &failure) {
                 postgres::placeInStatement(failure, framed);
                 throw;
@@ -835,6 +854,17 @@ ConnectionLostError lostStatement(const PostgresWireError &error, const QString 
                                {.serverReason = error.sessionEndReason, .openTransactionLost = inBlock && tookTheUsersBlock(outcome, statement)});
 }
 
+const QString unknownQuoteReadingRefusal =
+    QStringLiteral("Failed to execute statement: the text reads as other statements with standard_conforming_strings off than "
+                   "with it on, and the server did not say which the session uses; nothing was run");
+
+const QString copyFromClientRefusal =
+    QStringLiteral("COPY to or from the client is not supported: the text holds COPY ... FROM stdin, whose rows psql sends from the "
+                   "lines after it, and nothing of it was run (a dump made with pg_dump --inserts restores)");
+
+const QString psqlCommandRefusal = QStringLiteral(
+    "Failed to execute statement: %1 is a command of psql, not SQL: the editor runs SQL statements only, and sent nothing of this one");
+
 DatabaseError executionFailure(const std::exception &error)
 {
     return DatabaseError(Code::operationFailed, QStringLiteral("Failed to execute statement: ") + errorText(error));
@@ -844,8 +874,8 @@ DatabaseError executionFailure(const std::exception &error)
 
 QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &schema)
 {
-    const QStringList statements = splitStatements(query);
-    if (statements.isEmpty())
+    // Blanks and comments read alike under every reading of quotes.
+    if (postgres::statementsOf(query, postgres::QuoteReading::standard).isEmpty())
         return {QueryResult{}};
     QList<QueryResult> results;
     try {
@@ -855,7 +885,17 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
             std::optional<QString> picked;
             if (schema && !schema->isEmpty())
                 picked = schema;
-            runScript(statements, [&](const QString &statement) {
+            postgres::PostgreSQLScriptText script(query, [&] { return postgres::sessionQuoteReading(runner.connection()); });
+            if (!script.readable())
+                throw DatabaseError(Code::operationFailed, unknownQuoteReadingRefusal);
+            // Refused before any of it runs, so a dump of that form restores nothing rather than a part.
+            const QList<postgres::TextStatement> &read = script.readBeforeRunning();
+            if (std::any_of(read.begin(), read.end(), [](const postgres::TextStatement &s) { return postgres::copiesFromClient(s.text); }))
+                throw DatabaseError(Code::operationFailed, copyFromClientRefusal);
+            runScript(script, [&](const QString &statement) {
+                // The server would only call it a syntax error.
+                if (!script.current().psqlCommand.isEmpty())
+                    throw DatabaseError(Code::operationFailed, psqlCommandRefusal.arg(script.current().psqlCommand));
                 // The grid's pages and writes read the changed table anew.
                 if (postgres::mayChangeTableDefinitions(statement))
                     m_schemaCache.clear();

@@ -170,6 +170,19 @@ bool isCopy(const QString &statement)
     return LeadingWords(statement).are({"COPY"});
 }
 
+bool copiesFromClient(const QString &statement)
+{
+    if (!isCopy(statement) || !statement.contains(QLatin1StringView("STDIN"), Qt::CaseInsensitive))
+        return false;
+    return anyReading(statement, [](const QList<CodeToken> &all) {
+        for (qsizetype i = 0; i + 1 < all.size(); ++i) {
+            if (all.at(i).isWord(QLatin1StringView("FROM")) && all.at(i + 1).isWord(QLatin1StringView("STDIN")))
+                return true;
+        }
+        return false;
+    });
+}
+
 bool beginsTransactionBlock(const QString &statement)
 {
     const LeadingWords leading(statement);
@@ -193,6 +206,11 @@ bool steersTheSession(const QString &statement)
     const LeadingWords leading(statement);
     return leading.firstIsAnyOf({"COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE", "SET", "RESET", "SHOW"})
            || leading.are({"BEGIN"}) || leading.are({"START", "TRANSACTION"}) || leading.are({"PREPARE", "TRANSACTION"});
+}
+
+bool needsTransactionBlock(const QString &statement)
+{
+    return LeadingWords(statement).firstIsAnyOf({"LOCK", "DECLARE"});
 }
 
 bool mayCommitInItsMidst(const QString &statement)

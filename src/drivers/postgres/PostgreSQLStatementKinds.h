@@ -15,6 +15,9 @@ bool runsOnItsOwn(const QString &statement);
 // A COPY, which a pipeline cannot carry at all.
 bool isCopy(const QString &statement);
 
+// A COPY ... FROM STDIN, whose rows psql sends from the lines after it.
+bool copiesFromClient(const QString &statement);
+
 // It opens a transaction block of the session's (BEGIN, START TRANSACTION).
 bool beginsTransactionBlock(const QString &statement);
 
@@ -26,6 +29,11 @@ bool mayChangeTableDefinitions(const QString &statement);
 // It only steers the session (a transaction's start or end, a savepoint, SET, RESET, SHOW): it
 // names no table and reads no value. Some of them must come first in their transaction.
 bool steersTheSession(const QString &statement);
+
+// The server refuses it outside a transaction block (LOCK, DECLARE of a cursor without HOLD), and
+// so finds it in one where several statements travel in one Query message. A DECLARE WITH HOLD,
+// which runs either way, is told by its first word alike.
+bool needsTransactionBlock(const QString &statement);
 
 // It may commit in its midst, a procedure or a DO block ending the transaction it began in.
 bool mayCommitInItsMidst(const QString &statement);

@@ -356,6 +356,15 @@ PostgresWireError statementFailure(PGconn *connection, const PGresult *result)
     return PostgresWireError(Kind::server, message);
 }
 
+// The failure of a Query message in which the server read more statements than it was sent with.
+PostgresWireError::ServerFields moreStatementsThanSent()
+{
+    PostgresWireError::ServerFields fields;
+    fields.message = QStringLiteral("The server read more than one statement in the statement's text, and ran them: their results "
+                                    "are not shown");
+    return fields;
+}
+
 } // namespace
 
 PgConnection::PgConnection(pg_conn *connection, std::shared_ptr<const void> keepAlive)
@@ -698,16 +707,16 @@ void PgConnection::flushOut(std::optional<std::chrono::seconds> limit)
 PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
                             PgResultFormat format)
 {
-    return execute(sql, params, limit, {}, format, false);
+    return execute(sql, params, limit, {}, format, std::nullopt);
 }
 
-PgResult PgConnection::execInOneQuery(const QString &sql, const PgRowHandler &onRows)
+PgResult PgConnection::execInOneQuery(const QString &sql, int statements, const PgRowHandler &onRows)
 {
-    return execute(sql, {}, std::nullopt, onRows, PgResultFormat::text, true);
+    return execute(sql, {}, std::nullopt, onRows, PgResultFormat::text, statements);
 }
 
 PgResult PgConnection::execute(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
-                               const PgRowHandler &onRows, PgResultFormat format, bool inOneQuery)
+                               const PgRowHandler &onRows, PgResultFormat format, std::optional<int> inOneQuery)
 {
     using Outcome = ConnectionLostError::Outcome;
     if (!m_connection)
@@ -734,7 +743,7 @@ PgResult PgConnection::execute(const QString &sql, const QList<PgParam> &params,
     }
     std::optional<PostgresWireError> failure;
     bool skipped = false;
-    PgResult last = readAnswer(onRows, limit, failure, skipped);
+    PgResult last = readAnswer(onRows, limit, failure, skipped, inOneQuery);
     if (failure)
         throw lostUnder(*failure, Outcome::mayHaveRun);
     if (PQstatus(m_connection) == CONNECTION_BAD)
@@ -754,7 +763,7 @@ bool PgConnection::askForRowsAFewAtATime()
 }
 
 PgResult PgConnection::readAnswer(const PgRowHandler &onRows, std::optional<std::chrono::seconds> limit,
-                                  std::optional<PostgresWireError> &failure, bool &skipped)
+                                  std::optional<PostgresWireError> &failure, bool &skipped, std::optional<int> statements)
 {
     using Kind = PostgresWireError::Kind;
     const std::optional<Clock::time_point> deadline = limit ? std::optional(Clock::now() + *limit) : std::nullopt;
@@ -784,12 +793,18 @@ PgResult PgConnection::readAnswer(const PgRowHandler &onRows, std::optional<std:
 
     PgResult last;
     int answeredWhole = 0;
+    // A result past the statements the Query message was counted to hold: the server read more.
+    bool beyond = false;
     for (;;) {
         awaitResult();
         PGresult *result = PQgetResult(m_connection);
         if (!result)
             break;
         const ExecStatusType status = PQresultStatus(result);
+        if (statements && answeredWhole >= *statements && !beyond) {
+            beyond = true;
+            failure = PostgresWireError(Kind::server, *moreStatementsThanSent().message, moreStatementsThanSent());
+        }
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
             ++answeredWhole;
 #ifdef LIBPQ_HAS_CHUNK_MODE

@@ -225,8 +225,10 @@ public:
                   PgResultFormat format = PgResultFormat::binary);
     // The statements of the text in one simple Query message, in one transaction unless they open a
     // block of their own, their rows in text to onRows as they arrive; the last one's result is
-    // returned. No limit: it waits until the answer comes or the statement is cancelled.
-    PgResult execInOneQuery(const QString &sql, const PgRowHandler &onRows);
+    // returned. No limit: it waits until the answer comes or the statement is cancelled. The server
+    // may read more statements in the text than the caller counted in statements (its quotes read
+    // otherwise): the call then fails, and the rows of those beyond are not handed over.
+    PgResult execInOneQuery(const QString &sql, int statements, const PgRowHandler &onRows);
     // Sends every statement of the pipeline at once and reads each answer (PostgresPipeline.h); a
     // statement whose rows stream to a handler runs as a pipeline of its own. A statement's server
     // failure is its answer. A time-out or a failure of a row handler ends the pipeline early: what
@@ -269,9 +271,9 @@ private:
     friend class PgPipelineRun;
 
     PgConnection(pg_conn *connection, std::shared_ptr<const void> keepAlive);
-    // exec, or with inOneQuery execInOneQuery.
+    // exec, or with the count of its statements execInOneQuery.
     PgResult execute(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
-                     const PgRowHandler &onRows, PgResultFormat format, bool inOneQuery);
+                     const PgRowHandler &onRows, PgResultFormat format, std::optional<int> inOneQuery);
     // Queues one statement (in pipeline mode, without its Sync).
     void sendStatement(const QString &sql, const QList<PgParam> &params, PgResultFormat format);
     // Sends what is queued; the limit covers the sending.
@@ -281,9 +283,10 @@ private:
     bool askForRowsAFewAtATime();
     // Reads the answer of the statement next in line: its rows to onRows as they arrive, its last
     // result returned, a server's failure in failure, skipped set when a pipeline skipped it after
-    // an earlier failure. The limit covers the start of the answer.
+    // an earlier failure. The limit covers the start of the answer. With statements, the answer is
+    // that of a Query message holding so many: one of more fails it (execInOneQuery).
     PgResult readAnswer(const PgRowHandler &onRows, std::optional<std::chrono::seconds> limit,
-                        std::optional<PostgresWireError> &failure, bool &skipped);
+                        std::optional<PostgresWireError> &failure, bool &skipped, std::optional<int> statements = std::nullopt);
     // Waits until libpq holds a whole result (or the link failed, which libpq then reports); false
     // when the deadline passed first or the input could not be read.
     bool awaitInput(std::optional<std::chrono::steady_clock::time_point> deadline);
@@ -370,6 +373,6 @@ public:
     // Every statement of the pipeline in one round trip (PgConnection::runPipeline).
     virtual PgPipelineAnswers run(const PgPipeline &pipeline) = 0;
     // The statements of the text in one Query message (PgConnection::execInOneQuery).
-    virtual PgResult runInOneQuery(const QString &sql, const PgRowHandler &onRows) = 0;
+    virtual PgResult runInOneQuery(const QString &sql, int statements, const PgRowHandler &onRows) = 0;
     virtual PgConnection &connection() = 0;
 };

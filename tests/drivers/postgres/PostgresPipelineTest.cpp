@@ -223,12 +223,32 @@ TEST_F(PostgresPipeline, AFailedRowHandlerEndsThePipelineAndLeavesTheConnectionR
     expectReady();
 }
 
+// A Query message in which the server finds more statements than it was sent with fails, and
+// hands over no row of those beyond: no result shows another's rows under its columns.
+TEST_F(PostgresPipeline, AQueryHoldingMoreStatementsThanCountedFailsWithoutMixingTheirRows)
+{
+    QStringList handed;
+    const QString failure = failureOf([&] {
+        connection->execInOneQuery(QStringLiteral("SELECT 'first' AS a; SELECT 'second' AS b"), 1, [&](const PgResult &some) {
+            for (int r = 0; r < some.rowCount(); ++r)
+                handed.append(QString::fromUtf8(some.value(r, 0)));
+        });
+    });
+    EXPECT_TRUE(failure.contains(QStringLiteral("more than one statement"))) << failure.toStdString();
+    EXPECT_EQ(handed, QStringList{"first"});
+    expectReady();
+    int rows = 0;
+    connection->execInOneQuery(QStringLiteral("SELECT 1; SELECT g FROM generate_series(1, 2) g"), 2,
+                               [&](const PgResult &some) { rows += some.rowCount(); });
+    EXPECT_EQ(rows, 3);
+}
+
 // A statement outside a pipeline whose rows were handed over one at a time leaves its row mode
 // behind in libpq: the next pipeline's statements still answer whole.
 TEST_F(PostgresPipeline, RowsStreamedBeforeLeaveTheNextPipelinesAnswersWhole)
 {
     int rows = 0;
-    connection->execInOneQuery(QStringLiteral("SELECT g FROM generate_series(1, 5) g"), [&](const PgResult &some) { rows += some.rowCount(); });
+    connection->execInOneQuery(QStringLiteral("SELECT g FROM generate_series(1, 5) g"), 1, [&](const PgResult &some) { rows += some.rowCount(); });
     EXPECT_EQ(rows, 5);
     PgPipeline pipeline;
     const size_t whole = pipeline.add(QStringLiteral("SELECT g::text FROM generate_series(1, 3) g"));

@@ -591,7 +591,8 @@ TEST_F(PostgresServer, ReadsPagesWithFilterSortAndOffset)
     EXPECT_EQ(run(" ; ; ").size(), 1);
     EXPECT_EQ(databaseErrorOf([&] { run("COPY (SELECT 1) TO STDOUT"); }).message, "COPY to or from the client is not supported");
     EXPECT_EQ(databaseErrorOf([&] { run(QStringLiteral("COPY %1 FROM STDIN").arg(q("items"))); }).message,
-              "COPY to or from the client is not supported");
+              "COPY to or from the client is not supported: the text holds COPY ... FROM stdin, whose rows psql sends from the lines "
+              "after it, and nothing of it was run (a dump made with pg_dump --inserts restores)");
     EXPECT_EQ(cellText(run("SELECT 5 AS five").first(), 0, "five"), "5");
     // The statements of one call share a session.
     EXPECT_EQ(cellText(run(QStringLiteral("SET search_path TO \"%1\"; SHOW search_path").arg(schema)).at(1), 0, "search_path"),

@@ -1,6 +1,7 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
 #include "drivers/postgres/PostgreSQLSchemaCache.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgreSQLScriptText.h"
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
 #include "drivers/postgres/PostgresParameterBinding.h"
 #include "drivers/postgres/PostgresTimeOfDayValue.h"
@@ -100,6 +101,125 @@ TEST(PostgresSplitStatements, Cases)
     };
     for (const auto &c : cases)
         EXPECT_EQ(splitStatements(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST(PostgresSplitStatements, KeepsBodiesAndListsWholeAndReadsQuotesAsTheSessionDoes)
+{
+    using postgres::QuoteReading;
+    constexpr auto standard = QuoteReading::standard;
+    constexpr auto escapes = QuoteReading::backslashEscapes;
+    const struct {
+        QString text;
+        std::vector<QuoteReading> readings;
+        QStringList expected;
+    } cases[] = {
+        // A BEGIN ATOMIC body ends at its own END, the END of a CASE inside it aside.
+        {"CREATE FUNCTION f(x int) RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT CASE WHEN x > 0 THEN 1 ELSE 2 END; SELECT 3; END; SELECT 4",
+         {standard, escapes},
+         {"CREATE FUNCTION f(x int) RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT CASE WHEN x > 0 THEN 1 ELSE 2 END; SELECT 3; END",
+          "SELECT 4"}},
+        {"create or replace procedure p() language sql begin atomic; insert into t values (1);\nEND;\nCALL p()",
+         {standard},
+         {"create or replace procedure p() language sql begin atomic; insert into t values (1);\nEND", "CALL p()"}},
+        // Only a routine's body: a transaction's BEGIN and END are statements of their own, and so
+        // is a routine named begin without a body.
+        {"BEGIN; SELECT CASE WHEN true THEN 1 END; END; SELECT 2", {standard}, {"BEGIN", "SELECT CASE WHEN true THEN 1 END", "END", "SELECT 2"}},
+        {"CREATE FUNCTION begin() RETURNS int LANGUAGE sql RETURN 1; SELECT 2",
+         {standard},
+         {"CREATE FUNCTION begin() RETURNS int LANGUAGE sql RETURN 1", "SELECT 2"}},
+        {"CREATE FUNCTION g() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$; SELECT 1",
+         {standard},
+         {"CREATE FUNCTION g() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$", "SELECT 1"}},
+        // A rule's list of actions, parentheses inside it, as pg_dump writes it.
+        {"CREATE RULE r AS ON INSERT TO t DO ALSO (INSERT INTO a VALUES ((1)); INSERT INTO b VALUES (1));SELECT 1",
+         {standard, escapes},
+         {"CREATE RULE r AS ON INSERT TO t DO ALSO (INSERT INTO a VALUES ((1)); INSERT INTO b VALUES (1))", "SELECT 1"}},
+        {"CREATE RULE r AS\n    ON INSERT TO public.t DO ( INSERT INTO public.a (x)\n  VALUES (1);\n INSERT INTO public.b (x)\n  VALUES (1);\n);\n"
+         "SELECT 1",
+         {standard},
+         {"CREATE RULE r AS\n    ON INSERT TO public.t DO ( INSERT INTO public.a (x)\n  VALUES (1);\n INSERT INTO public.b (x)\n  VALUES (1);\n)",
+          "SELECT 1"}},
+        {"SELECT 1); SELECT (2)", {standard}, {"SELECT 1)", "SELECT (2)"}},
+        // standard_conforming_strings off: a backslash escapes in '...' too.
+        {"SELECT 'it\\'s' AS a; SELECT 2 AS b", {escapes}, {"SELECT 'it\\'s' AS a", "SELECT 2 AS b"}},
+        {"SELECT 'it\\'s' AS a; SELECT 2 AS b", {standard}, {"SELECT 'it\\'s' AS a; SELECT 2 AS b"}},
+        {"SELECT 'a\\', '; DELETE FROM t; --'", {escapes}, {"SELECT 'a\\', '", "DELETE FROM t"}},
+        {"SELECT 'a\\', '; DELETE FROM t; --'", {standard}, {"SELECT 'a\\', '; DELETE FROM t; --'"}},
+        {"SELECT 'C:\\'; SELECT 2", {standard}, {"SELECT 'C:\\'", "SELECT 2"}},
+        {"SELECT 'C:\\'; SELECT 2", {escapes}, {"SELECT 'C:\\'; SELECT 2"}},
+        {"SELECT N'a\\'; b'; SELECT 2", {escapes}, {"SELECT N'a\\'; b'", "SELECT 2"}},
+        // E'' strings take escapes under both; B'', X'' and U&'' strings never do, nor does a
+        // doubled quote continue a bit string.
+        {"SELECT E'a\\'; b'; SELECT e'\\\\'; SELECT 2", {standard, escapes}, {"SELECT E'a\\'; b'", "SELECT e'\\\\'", "SELECT 2"}},
+        {"SELECT B'1\\'; SELECT X'5C\\'; SELECT U&'\\'; SELECT 2",
+         {standard, escapes},
+         {"SELECT B'1\\'", "SELECT X'5C\\'", "SELECT U&'\\'", "SELECT 2"}},
+        {"SELECT B'0''\\'; SELECT 2", {standard}, {"SELECT B'0''\\'", "SELECT 2"}},
+        {"SELECT B'0''\\'; SELECT 2", {escapes}, {"SELECT B'0''\\'; SELECT 2"}},
+        {"SELECT xE'\\'; SELECT 2", {standard}, {"SELECT xE'\\'", "SELECT 2"}},
+        // A string continued past a line break reads as the one it continues.
+        {"SELECT E'a'\n'\\'; b'; SELECT 2", {standard, escapes}, {"SELECT E'a'\n'\\'; b'", "SELECT 2"}},
+        {"SELECT 'a' -- note\n  -- more\n 'b;c'; SELECT 2", {standard, escapes}, {"SELECT 'a' -- note\n  -- more\n 'b;c'", "SELECT 2"}},
+        {"SELECT E'a' '\\'; SELECT 2", {standard}, {"SELECT E'a' '\\'", "SELECT 2"}},
+        // Dollar quotes, whose tag starts as a name does; $1 is a parameter, a$b$ a name.
+        {"SELECT $tag$ a\\'; $$ $tag$; SELECT $$;$$; SELECT 2", {standard, escapes}, {"SELECT $tag$ a\\'; $$ $tag$", "SELECT $$;$$", "SELECT 2"}},
+        {"SELECT $1$; SELECT 2", {standard}, {"SELECT $1$", "SELECT 2"}},
+        {"SELECT 1$$;$$; SELECT a$b$; SELECT 2", {standard}, {"SELECT 1$$;$$", "SELECT a$b$", "SELECT 2"}},
+        // A piece of comments alone is no statement.
+        {"SELECT 1;\n--\n-- PostgreSQL database dump complete\n--\n", {standard}, {"SELECT 1"}},
+    };
+    for (const auto &c : cases) {
+        for (const QuoteReading reading : c.readings)
+            EXPECT_EQ(splitStatements(c.text, reading), c.expected)
+                << c.text.toStdString() << (reading == escapes ? " (backslash escapes)" : " (standard)");
+    }
+}
+
+TEST(PostgresSplitStatements, TellsWhatTheCodeOfEachStatementHolds)
+{
+    using postgres::QuoteReading;
+    const QList<postgres::TextStatement> read = postgres::statementsOf(
+        QStringLiteral("\\restrict k1\n\nSET a = 1; CREATE RULE r AS ON INSERT TO t DO (INSERT INTO a VALUES (1); NOTIFY x); SELECT '\\x'"),
+        QuoteReading::standard);
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read.at(0).psqlCommand, "\\restrict");
+    EXPECT_FALSE(read.at(0).innerSemicolons);
+    EXPECT_EQ(read.at(0).end, 24);
+    EXPECT_TRUE(read.at(1).innerSemicolons);
+    EXPECT_TRUE(read.at(1).psqlCommand.isEmpty());
+    EXPECT_FALSE(read.at(2).innerSemicolons);
+    EXPECT_TRUE(read.at(2).psqlCommand.isEmpty());
+}
+
+TEST(PostgresScriptText, ReadsTheRestAgainWhereAStatementChangedTheSetting)
+{
+    using postgres::QuoteReading;
+    std::optional<QuoteReading> session = QuoteReading::backslashEscapes;
+    const QString text = QStringLiteral("SELECT 'it\\'s'; SET standard_conforming_strings = on; SELECT 'C:\\'; SELECT 2");
+    postgres::PostgreSQLScriptText script(text, [&] { return session; });
+    ASSERT_TRUE(script.readable());
+    // Read off, the last two are one unfinished string.
+    EXPECT_EQ(script.count(), 3);
+    EXPECT_EQ(script.next(), "SELECT 'it\\'s'");
+    EXPECT_EQ(script.next(), "SET standard_conforming_strings = on");
+    session = QuoteReading::standard;
+    EXPECT_EQ(script.next(), "SELECT 'C:\\'");
+    EXPECT_EQ(script.count(), 4);
+    // Unreported from here on: the last reading holds.
+    session.reset();
+    EXPECT_EQ(script.next(), "SELECT 2");
+    EXPECT_EQ(script.next(), std::nullopt);
+    EXPECT_EQ(script.count(), 4);
+}
+
+TEST(PostgresScriptText, AnUnreportedSettingLeavesOnlyTextsThatReadAlikeUnderBoth)
+{
+    const auto unreported = [] { return std::optional<postgres::QuoteReading>(); };
+    const QString alike = QStringLiteral("SELECT 'a''b', E'\\\\'; SELECT $$\\'$$");
+    const QString unalike = QStringLiteral("SELECT 'a\\', '; DELETE FROM t; --'");
+    EXPECT_TRUE(postgres::PostgreSQLScriptText(alike, unreported).readable());
+    EXPECT_FALSE(postgres::PostgreSQLScriptText(unalike, unreported).readable());
+    EXPECT_TRUE(postgres::PostgreSQLScriptText(unalike, [] { return std::optional(postgres::QuoteReading::standard); }).readable());
 }
 
 TEST(PostgresParameterAssignment, CastsByType)
