@@ -314,7 +314,8 @@ DatabaseSchemaResult PostgreSQLDriver::fetchTableSchema(const QString &table, co
     t.typlen::int AS type_length,
     (WITH RECURSIVE under(oid, base) AS (SELECT t.oid, t.typbasetype UNION ALL
         SELECT b.oid, b.typbasetype FROM under JOIN pg_catalog.pg_type b ON b.oid = under.base)
-     SELECT oid FROM under WHERE base = 0)::bigint AS base_type_oid
+     SELECT oid FROM under WHERE base = 0)::bigint AS base_type_oid,
+    )") + PostgresDatabaseTypes::compositeFieldsColumn(QStringLiteral("t")) + QStringLiteral(R"( AS composite_fields
 FROM information_schema.columns c
 JOIN pg_catalog.pg_namespace ns ON ns.nspname = c.table_schema
 JOIN pg_catalog.pg_class cl ON cl.relnamespace = ns.oid AND cl.relname = c.table_name
