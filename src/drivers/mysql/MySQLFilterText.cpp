@@ -2,6 +2,7 @@
 #include "drivers/mysql/MySQLDriver.h"
 
 #include "drivers/sql/FilterText.h"
+#include "model/LikePattern.h"
 #include "model/notebook/ChartSQL.h"
 
 QString MySQLDriver::unconnectedLiteral(const QString &text)
@@ -18,8 +19,8 @@ QString MySQLDriver::unconnectedLikePattern(const QString &pattern)
     if (!pattern.contains(QLatin1Char('\\')))
         return unconnectedLiteral(pattern);
     QString escaped = pattern;
-    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"));
-    return unconnectedLiteral(escaped) + QStringLiteral(" ESCAPE '!'");
+    escaped.replace(like_pattern::escape, QString(2, like_pattern::escape));
+    return unconnectedLiteral(escaped) + like_pattern::escapeClause();
 }
 
 QString MySQLDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)

@@ -344,7 +344,8 @@ DatabaseSchemaResult PostgreSQLDriver::fetchTableSchema(const QString &table, co
     t.typlen::int AS type_length,
     (WITH RECURSIVE under(oid, base) AS (SELECT t.oid, t.typbasetype UNION ALL
         SELECT b.oid, b.typbasetype FROM under JOIN pg_catalog.pg_type b ON b.oid = under.base)
-     SELECT oid FROM under WHERE base = 0)::bigint AS base_type_oid
+     SELECT oid FROM under WHERE base = 0)::bigint AS base_type_oid,
+    )") + PostgresDatabaseTypes::compositeFieldsColumn(QStringLiteral("t")) + QStringLiteral(R"( AS composite_fields
 FROM pg_catalog.pg_class cl
 JOIN pg_catalog.pg_namespace ns ON ns.oid = cl.relnamespace
 JOIN pg_catalog.pg_attribute a ON a.attrelid = cl.oid AND a.attnum > 0 AND NOT a.attisdropped

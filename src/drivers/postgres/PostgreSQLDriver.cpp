@@ -8,6 +8,7 @@
 #include "drivers/postgres/PostgreSQLStatementFrame.h"
 #include "drivers/postgres/PostgreSQLStatementKinds.h"
 #include "drivers/postgres/PostgreSQLStatementSplitter.h"
+#include "drivers/postgres/PostgresParameterBinding.h"
 #include "drivers/postgres/PostgresResultCells.h"
 #include "drivers/postgres/PostgresResultRows.h"
 #include "drivers/postgres/PostgresPipeline.h"
@@ -553,6 +554,8 @@ QString whereConditions(const DatabaseValueMap &filter, QList<PgParam> &params)
         }
         default: text = entry.value.description(); break;
         }
+        if (text.contains(QChar(0)))
+            throw postgres::nulInText(entry.key);
         params.append(PgParam::text(text));
         conditions.append(quotedName(entry.key) + QStringLiteral(" = $") + QString::number(params.size()));
     }

@@ -5,6 +5,8 @@
 #include "model/DatabaseValue.h"
 #include "model/QueryResult.h"
 
+class PostgresDatabaseTypes;
+
 // One cell of a result as libpq hands it out, in the form its whole result came in.
 struct PgCell {
     const char *data = nullptr; // nullptr for SQL NULL
@@ -14,9 +16,9 @@ struct PgCell {
     const QString *columnName = nullptr;
     int columnIndex = 0;
     PgLocalOffsets *localOffsets = nullptr; // none: asked of the system for each cell
+    // The database's types, by which a composite's fields are read; none: its text is kept.
+    const PostgresDatabaseTypes *databaseTypes = nullptr;
 };
-
-class PostgresDatabaseTypes;
 
 // The type parts of a result column's cells: its values' (type name, "binary" or "text") and
 // NULL's (the same name, no format).

@@ -18,12 +18,21 @@ const QString &PostgresDatabaseTypes::statement()
         "SELECT t.oid::bigint, format_type(t.oid, NULL), t.typcategory::text, t.typlen::int, "
         "(WITH RECURSIVE under(oid, base) AS (SELECT t.oid, t.typbasetype UNION ALL "
         "SELECT b.oid, b.typbasetype FROM under JOIN pg_catalog.pg_type b ON b.oid = under.base) "
-        "SELECT oid FROM under WHERE base = 0)::bigint "
+        "SELECT oid FROM under WHERE base = 0)::bigint, ")
+        + compositeFieldsColumn(QStringLiteral("t")) + QStringLiteral(" "
         "FROM pg_catalog.pg_type t WHERE t.oid >= %1 AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c "
         "WHERE c.relkind <> 'c' AND c.oid IN (t.typrelid, "
         "(SELECT e.typrelid FROM pg_catalog.pg_type e WHERE e.oid = t.typelem)))")
                                      .arg(firstMadeOid);
     return text;
+}
+
+QString PostgresDatabaseTypes::compositeFieldsColumn(const QString &typeAlias)
+{
+    // record_out leaves dropped columns out.
+    return QStringLiteral("(SELECT string_agg(a.atttypid::text, ',' ORDER BY a.attnum) FROM pg_catalog.pg_attribute a "
+                          "WHERE a.attrelid = %1.typrelid AND a.attnum > 0 AND NOT a.attisdropped AND %1.typtype = 'c')")
+        .arg(typeAlias);
 }
 
 void PostgresDatabaseTypes::remember(const PgResult &rows, int firstColumn)
@@ -32,10 +41,27 @@ void PostgresDatabaseTypes::remember(const PgResult &rows, int firstColumn)
     using postgres::textAt;
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString category = textAt(rows, r, firstColumn + 2);
+        QList<quint32> fields;
+        for (const QString &field : textAt(rows, r, firstColumn + 5).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            fields.append(field.toUInt());
         remember(quint32(integerAt(rows, r, firstColumn)),
                  Type{textAt(rows, r, firstColumn + 1), quint32(integerAt(rows, r, firstColumn + 4)),
-                      category.isEmpty() ? char(0) : category.at(0).toLatin1(), int(integerAt(rows, r, firstColumn + 3))});
+                      category.isEmpty() ? char(0) : category.at(0).toLatin1(), int(integerAt(rows, r, firstColumn + 3)),
+                      std::move(fields)});
     }
+}
+
+const QList<quint32> *PostgresDatabaseTypes::compositeFields(quint32 oid) const
+{
+    const auto found = m_types.constFind(oid);
+    if (found == m_types.cend())
+        return nullptr;
+    if (!found->fieldOids.isEmpty())
+        return &found->fieldOids;
+    if (found->baseOid != oid && found->baseOid != 0)
+        if (const auto base = m_types.constFind(found->baseOid); base != m_types.cend() && !base->fieldOids.isEmpty())
+            return &base->fieldOids;
+    return nullptr;
 }
 
 void PostgresDatabaseTypes::remember(quint32 oid, Type type)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -23,12 +24,14 @@ public:
         char category = 0;
         // pg_type.typlen: the size of a fixed-size type, -1 or -2 for one of variable size.
         int length = 0;
+        // A composite's field types in the order record_out writes them; empty for other types.
+        QList<quint32> fieldOids;
     };
 
     // The statement reading every type the database made, in the columns remember reads.
     static const QString &statement();
-    // Keeps the types of rows whose columns from the first on are: OID, name, category, size and
-    // base OID (as statement gives them).
+    // Keeps the types of rows whose columns from the first on are: OID, name, category, size, base
+    // OID and a composite's field type OIDs joined by commas (as statement gives them).
     void remember(const PgResult &rows, int firstColumn = 0);
     // Keeps the rows of statement: every type the database made is known from here on.
     void rememberDatabaseTypes(const PgResult &rows)
@@ -54,6 +57,11 @@ public:
     // no document. Numbers, dates and times, booleans, addresses, shapes, ranges, enums, arrays,
     // records and every type of fixed size (uuid...) have no empty value.
     static bool emptyTextIsValue(const Type &type);
+    // The field types of a composite type, or of a domain over one, as read; none when the type is
+    // none or was not read.
+    const QList<quint32> *compositeFields(quint32 oid) const;
+    // The expression of statement's last column for the type alias t.
+    static QString compositeFieldsColumn(const QString &typeAlias);
 
 private:
     void remember(quint32 oid, Type type);

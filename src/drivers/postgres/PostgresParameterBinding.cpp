@@ -190,6 +190,14 @@ QString shortestDouble(double value)
 
 } // namespace
 
+DatabaseError nulInText(const QString &columnName)
+{
+    return DatabaseError(DatabaseError::Code::operationFailed,
+                         QStringLiteral("The value of column \"%1\" holds a NUL character, which PostgreSQL text cannot "
+                                        "hold; nothing was sent.")
+                             .arg(columnName));
+}
+
 PgParam arrayParam(quint32 arrayOid, quint32 elementOid, const QList<QByteArray> &elements)
 {
     QByteArray out;
@@ -282,6 +290,9 @@ std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &c
     if (value.typeId() != QMetaType::QString)
         throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Expected string value for column ") + column);
     const QString text = value.toString();
+    // libpq reads a text parameter to its first NUL: the rest would be dropped unseen.
+    if (text.contains(QChar(0)))
+        throw nulInText(column);
     // The server reads its own array text exactly as it writes it; the short list forms ({1, 2},
     // [1, 2]) go by the rules here.
     if (isBuiltInArrayType(type) && isServerArrayText(text))

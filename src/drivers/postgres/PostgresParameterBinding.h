@@ -21,7 +21,12 @@ namespace postgres {
 std::optional<PgParam> bindValue(const DatabaseValue &value, const QString &columnName, quint32 columnType,
                                  const PostgresDatabaseTypes *types = nullptr);
 
-// Text read by the column's type; value must hold a QString.
+// The refusal of a text holding a NUL character as the value of the column: libpq would cut the
+// text there, and PostgreSQL text holds none.
+DatabaseError nulInText(const QString &columnName);
+
+// Text read by the column's type; value must hold a QString. A text holding a NUL character fails
+// with nulInText.
 std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &columnName, quint32 columnType,
                                          const PostgresDatabaseTypes *types = nullptr);
 

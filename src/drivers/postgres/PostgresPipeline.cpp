@@ -132,6 +132,8 @@ private:
             throw m_connection.lostUnder(
                 PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server")),
                 Outcome::notSent);
+        for (const PgPipeline::Statement &statement : m_pipeline.statements())
+            refuseNulCharacters(statement.sql, statement.params);
         if (!PQenterPipelineMode(libpq()))
             throw m_connection.lostUnder(m_connection.connectionFailure(), Outcome::notSent);
         m_cork.emplace(PQsocket(libpq()));

@@ -8,11 +8,8 @@
 using postgres::isArraySpace;
 using postgres::PgValueText;
 
-namespace {
+namespace postgres {
 
-// One field of a composite value as record_out writes it: double-quoted when empty or when it
-// holds a quote, a backslash, a parenthesis, a comma or white space; inside the quotes each quote
-// and backslash is doubled.
 void appendRecordField(PgValueText &out, const PgValueText &field)
 {
     const bool quoted = field.isEmpty() || std::any_of(field.begin(), field.end(), [](char c) {
@@ -30,10 +27,6 @@ void appendRecordField(PgValueText &out, const PgValueText &field)
     }
     out.append('"');
 }
-
-} // namespace
-
-namespace postgres {
 
 bool appendRecord(PgValueText &out, const char *data, int length, PgLocalOffsets *offsets)
 {

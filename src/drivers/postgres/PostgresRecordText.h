@@ -9,4 +9,9 @@ namespace postgres {
 // the bytes are exactly one such value.
 bool appendRecord(PgValueText &out, const char *data, int length, PgLocalOffsets *offsets);
 
+// One field's text as record_out writes it: double-quoted when empty or when it holds a quote, a
+// backslash, a parenthesis, a comma or white space; inside the quotes each quote and backslash is
+// doubled.
+void appendRecordField(PgValueText &out, const PgValueText &field);
+
 } // namespace postgres

@@ -81,6 +81,7 @@ public:
     PgRowStream(qint64 expectedRows, const PostgresDatabaseTypes &types) : m_expectedRows(expectedRows), m_types(types)
     {
         m_cell.localOffsets = &m_localOffsets;
+        m_cell.databaseTypes = &m_types;
     }
 
     void add(const PgResult &rows)
@@ -134,6 +135,7 @@ QueryResult collectRows(const PgResult &result, const PostgresDatabaseTypes &typ
         PgLocalOffsets localOffsets;
         PgCell cell;
         cell.localOffsets = &localOffsets;
+        cell.databaseTypes = &types;
         for (int r = int(first); r < int(last); ++r)
             decodeRow(result, r, decoding, cell, writer, r);
     });

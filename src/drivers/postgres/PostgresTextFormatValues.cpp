@@ -1,6 +1,8 @@
 #include "drivers/postgres/PostgresTextFormatValues.h"
 
+#include "drivers/postgres/PostgresDatabaseTypes.h"
 #include "drivers/postgres/PostgresRangeText.h"
+#include "drivers/postgres/PostgresRecordText.h"
 
 #include <QUuid>
 #include <QVarLengthArray>
@@ -17,6 +19,7 @@
 namespace {
 
 using postgres::binaryFormOfText;
+using postgres::PgValueText;
 
 void putInt16(QByteArray &out, qint64 value) { PgWire::appendInt16(out, qint16(value)); }
 void putInt32(QByteArray &out, qint64 value) { PgWire::appendInt32(out, qint32(value)); }
@@ -785,6 +788,51 @@ bool arrayForm(quint32 elementType, std::string_view text, QByteArray &out)
     return true;
 }
 
+// A range's bound or a composite's field as range_in and record_in read it, from text[at] up to
+// the first stop character outside quotes, advancing at to that character: inside quotes "" is
+// one quote, and a backslash anywhere takes the next character as it is. present tells an empty
+// item (an unbounded side, a NULL field) from an empty text ("").
+bool quotedItemAt(std::string_view text, size_t &at, std::string_view stops, std::string &item, bool &present)
+{
+    present = false;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (stops.find(c) != std::string_view::npos)
+            return true;
+        present = true;
+        ++at;
+        if (c == '"') {
+            for (;;) {
+                if (at >= text.size())
+                    return false;
+                const char q = text[at++];
+                if (q == '"') {
+                    if (at < text.size() && text[at] == '"') {
+                        item += '"';
+                        ++at;
+                        continue;
+                    }
+                    break;
+                }
+                if (q == '\\') {
+                    if (at >= text.size())
+                        return false;
+                    item += text[at++];
+                    continue;
+                }
+                item += q;
+            }
+        } else if (c == '\\') {
+            if (at >= text.size())
+                return false;
+            item += text[at++];
+        } else {
+            item += c;
+        }
+    }
+    return false;
+}
+
 // range_out's text: "empty", "[1,10)", "(,5)", "["2024-01-01 00:00:00","2024-01-02 00:00:00")".
 // Reads one range from text[at], advancing at past it.
 bool rangeFormAt(quint32 boundType, std::string_view text, size_t &at, QByteArray &out)
@@ -801,42 +849,7 @@ bool rangeFormAt(quint32 boundType, std::string_view text, size_t &at, QByteArra
     for (int i = 0; i < 2; ++i) {
         std::string bound;
         bool present = false;
-        while (at < text.size()) {
-            const char c = text[at];
-            if (c == (i == 0 ? ',' : ']') || (i == 1 && c == ')'))
-                break;
-            present = true;
-            ++at;
-            if (c == '"') {
-                for (;;) {
-                    if (at >= text.size())
-                        return false;
-                    const char q = text[at++];
-                    if (q == '"') {
-                        if (at < text.size() && text[at] == '"') {
-                            bound += '"';
-                            ++at;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (q == '\\') {
-                        if (at >= text.size())
-                            return false;
-                        bound += text[at++];
-                        continue;
-                    }
-                    bound += q;
-                }
-            } else if (c == '\\') {
-                if (at >= text.size())
-                    return false;
-                bound += text[at++];
-            } else {
-                bound += c;
-            }
-        }
-        if (at >= text.size())
+        if (!quotedItemAt(text, at, i == 0 ? std::string_view(",") : std::string_view("])"), bound, present))
             return false;
         if (i == 0)
             ++at; // the comma
@@ -890,6 +903,68 @@ bool multirangeForm(quint32 rangeType, std::string_view text, QByteArray &out)
         return false;
     putInt32(out, count);
     out.append(ranges);
+    return true;
+}
+
+// Composites hold composites only so deep here; a deeper one keeps the server's text.
+constexpr int deepestRecord = 8;
+
+bool appendRecordOfText(PgValueText &out, std::string_view text, const QList<quint32> &fields,
+                        const PostgresDatabaseTypes &types, PgLocalOffsets *offsets, int depth);
+
+// A value of the type, sent as text, in the text its cell shows: the program's own form where it
+// reads the type, else the server's text.
+void appendTextFormValue(PgValueText &out, quint32 type, std::string_view text, const PostgresDatabaseTypes &types,
+                         PgLocalOffsets *offsets, int depth)
+{
+    if (const QList<quint32> *fields = types.compositeFields(type); fields && depth < deepestRecord)
+        if (appendRecordOfText(out, text, *fields, types, offsets, depth + 1))
+            return;
+    QByteArray binary;
+    if (binaryFormOfText(type, text, binary)) {
+        const qsizetype start = out.size();
+        if (postgres::appendValueText(out, type, binary.constData(), int(binary.size()), offsets))
+            return;
+        out.resize(start);
+    }
+    postgres::appendLatin1(out, text);
+}
+
+// record_out's text, "(1,"a b",)", with each field in the text a cell of its type shows, so that
+// a field reads alike in every session (an interval in the default style, whatever the session's
+// IntervalStyle). False, writing nothing, unless the text is one value of the fields.
+bool appendRecordOfText(PgValueText &out, std::string_view text, const QList<quint32> &fields,
+                        const PostgresDatabaseTypes &types, PgLocalOffsets *offsets, int depth)
+{
+    const qsizetype start = out.size();
+    const auto fail = [&] {
+        out.resize(start);
+        return false;
+    };
+    size_t at = 0;
+    if (!consume(text, at, '('))
+        return false;
+    out.append('(');
+    PgValueText field;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i) {
+            if (!consume(text, at, ','))
+                return fail();
+            out.append(',');
+        }
+        std::string item;
+        bool present = false;
+        if (!quotedItemAt(text, at, ",)", item, present))
+            return fail();
+        if (!present)
+            continue; // NULL
+        field.clear();
+        appendTextFormValue(field, fields[i], item, types, offsets, depth);
+        postgres::appendRecordField(out, field);
+    }
+    if (!consume(text, at, ')') || at != text.size())
+        return fail();
+    out.append(')');
     return true;
 }
 
@@ -1009,6 +1084,14 @@ bool decodeTextFormatCell(const PgCell &cell, QueryCellWriter &writer, qint64 ro
     }
     default: break;
     }
+    if (cell.databaseTypes)
+        if (const QList<quint32> *fields = cell.databaseTypes->compositeFields(cell.typeOid)) {
+            PgValueText value;
+            if (appendRecordOfText(value, text, *fields, *cell.databaseTypes, cell.localOffsets, 0)) {
+                writer.writeText(row, column, DatabaseValue::Kind::String, value.constData(), size_t(value.size()), types.value);
+                return true;
+            }
+        }
     // One buffer a thread for the binary forms, which most cells need only briefly.
     thread_local QByteArray binary;
     binary.resize(0);

@@ -651,6 +651,17 @@ bool PgConnection::awaitInput(std::optional<Clock::time_point> deadline)
     return true;
 }
 
+void refuseNulCharacters(const QString &sql, const QList<PgParam> &params)
+{
+    const bool inParameter = std::any_of(params.begin(), params.end(), [](const PgParam &param) {
+        return !param.binary && !param.isNull && param.bytes.contains('\0');
+    });
+    if (inParameter || sql.contains(QChar(0)))
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("The statement holds a NUL character, which PostgreSQL cannot read in a statement nor "
+                                           "hold in text; nothing was sent."));
+}
+
 void PgConnection::sendStatement(const QString &sql, const QList<PgParam> &params, PgResultFormat format)
 {
     const QByteArray text = sql.toUtf8();
@@ -722,6 +733,7 @@ PgResult PgConnection::execute(const QString &sql, const QList<PgParam> &params,
     if (!m_connection)
         throw lostUnder(PostgresWireError(PostgresWireError::Kind::clientClosedConnection, QStringLiteral("no connection to the server")),
                         Outcome::notSent);
+    refuseNulCharacters(sql, params);
     try {
         if (!inOneQuery)
             sendStatement(sql, params, format);

@@ -96,6 +96,11 @@ struct PgParam {
     static PgParam binaryValue(quint32 oid, QByteArray bytes) { return PgParam{oid, std::move(bytes), true, false}; }
 };
 
+// libpq reads a statement's text and a text parameter to their first NUL, and PostgreSQL text holds
+// none: a statement holding one fails here with an operationFailed DatabaseError, before anything
+// of it is sent, where libpq would send a part of it.
+void refuseNulCharacters(const QString &sql, const QList<PgParam> &params);
+
 // A failure of the wire client: its kind and, for server errors, the server's fields.
 class PostgresWireError : public std::exception {
 public:

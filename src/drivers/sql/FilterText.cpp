@@ -1,6 +1,7 @@
 #include "drivers/sql/FilterText.h"
 
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "model/LikePattern.h"
 
 #include <QStringList>
 
@@ -25,6 +26,11 @@ QString conditionText(const FilterCondition &condition, const FilterDialect &dia
     const QString column = dialect.quoteName(condition.field);
     const QString &value = condition.value;
     const auto compared = [&](const char *op) { return column + QLatin1String(op) + dialect.literal(value); };
+    // The typed value of starts-with and ends-with is matched as it reads, never as a pattern.
+    const auto affixed = [&](const QString &pattern) {
+        return column + QLatin1Char(' ') + dialect.affixOperator + QLatin1Char(' ') + dialect.literal(pattern)
+            + like_pattern::escapeClause();
+    };
     switch (condition.filterOperator) {
     case FilterOperator::equals: return compared(" = ");
     case FilterOperator::notEquals: return compared(" != ");
@@ -38,10 +44,8 @@ QString conditionText(const FilterCondition &condition, const FilterDialect &dia
         if (dialect.caseInsensitiveLike == FilterDialect::CaseInsensitiveLike::lowerBothSides)
             return QStringLiteral("LOWER(") + column + QStringLiteral(") LIKE LOWER(") + dialect.likePattern(value) + QLatin1Char(')');
         return column + QStringLiteral(" ILIKE ") + dialect.likePattern(value);
-    case FilterOperator::startsWith:
-        return column + QLatin1Char(' ') + dialect.affixOperator + QLatin1Char(' ') + dialect.likePattern(value + QLatin1Char('%'));
-    case FilterOperator::endsWith:
-        return column + QLatin1Char(' ') + dialect.affixOperator + QLatin1Char(' ') + dialect.likePattern(QLatin1Char('%') + value);
+    case FilterOperator::startsWith: return affixed(like_pattern::literalText(value) + QLatin1Char('%'));
+    case FilterOperator::endsWith: return affixed(QLatin1Char('%') + like_pattern::literalText(value));
     case FilterOperator::isIn: {
         QStringList items;
         for (const QString &piece : value.split(QLatin1Char(','), Qt::SkipEmptyParts))

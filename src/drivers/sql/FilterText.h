@@ -21,9 +21,10 @@ struct FilterDialect {
 
     QString (*quoteName)(const QString &name);
     QString (*literal)(const QString &text);
-    // A LIKE pattern with anything the engine needs after it (an ESCAPE clause).
+    // The user's own LIKE pattern with anything the engine needs after it (an ESCAPE clause).
     QString (*likePattern)(const QString &pattern);
-    // The operator of starts-with and ends-with ("LIKE" or "ILIKE").
+    // The operator of starts-with and ends-with ("LIKE" or "ILIKE"), whose typed text is matched
+    // literally (like_pattern) in a literal of the engine's literal function.
     QString affixOperator;
     CaseInsensitiveLike caseInsensitiveLike;
 };

@@ -214,7 +214,9 @@ DatabaseValueMap removingRawQueryKey(const DatabaseValueMap &filter)
 
 QString pagedFilterStatement(const QString &statement, qint64 skip, qint64 limit)
 {
-    return QStringLiteral("SELECT * FROM (\n%1\n) AS filtered_rows LIMIT %2 OFFSET %3").arg(statement).arg(limit).arg(skip);
+    // One arg call: a "%2" in the statement's own text stays as it is.
+    return QStringLiteral("SELECT * FROM (\n%1\n) AS filtered_rows LIMIT %2 OFFSET %3")
+        .arg(statement, QString::number(limit), QString::number(skip));
 }
 
 QString filterRowCountStatement(const QString &statement)

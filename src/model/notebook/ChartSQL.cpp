@@ -1,5 +1,7 @@
 #include "model/notebook/ChartSQL.h"
 
+#include "model/LikePattern.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -47,21 +49,12 @@ QString quoteLiteral(const QString &text, SQLDialect dialect)
 
 QString containsPattern(const QString &text)
 {
-    QString pattern;
-    pattern.reserve(text.size() + 2);
-    pattern += QLatin1Char('%');
-    for (const QChar c : text) {
-        if (c == likeEscape || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            pattern += likeEscape;
-        pattern += c;
-    }
-    pattern += QLatin1Char('%');
-    return pattern;
+    return QLatin1Char('%') + like_pattern::literalText(text) + QLatin1Char('%');
 }
 
 QString caseInsensitiveLike(const QString &expression, const QString &pattern, SQLDialect dialect)
 {
-    const QString escape = QStringLiteral(" ESCAPE '") + likeEscape + QLatin1Char('\'');
+    const QString escape = like_pattern::escapeClause();
     if (dialect == SQLDialect::postgres)
         return expression + QStringLiteral(" ILIKE ") + quoteLiteral(pattern, dialect) + escape;
     return QStringLiteral("LOWER(") + expression + QStringLiteral(") LIKE LOWER(") + quoteLiteral(pattern, dialect)

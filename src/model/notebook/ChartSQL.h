@@ -20,9 +20,7 @@ QString quoteIdentifier(const QString &name, SQLDialect dialect);
 // string with its backslashes doubled, MySQL text holding a backslash or NUL as a hexadecimal
 // UTF-8 literal, which reads the same in every SQL mode.
 QString quoteLiteral(const QString &text, SQLDialect dialect);
-// The LIKE escape character of the patterns below: not a backslash, which the engines read apart.
-inline constexpr QLatin1Char likeEscape{'!'};
-// A LIKE pattern matching texts that hold the text: its "%", "_" and escape characters escaped.
+// A LIKE pattern matching texts that hold the text literally (like_pattern::literalText).
 QString containsPattern(const QString &text);
 // "expression ILIKE 'pattern' ESCAPE '!'", or the LOWER() form where ILIKE does not exist.
 QString caseInsensitiveLike(const QString &expression, const QString &pattern, SQLDialect dialect);

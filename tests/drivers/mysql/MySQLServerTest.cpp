@@ -434,6 +434,15 @@ TEST_F(MySQLServer, FilterValuesWithBackslashesInBothModes)
         {FilterOperator::notLike, "%\\%", {5, 6, 8}},
         {FilterOperator::startsWith, "O'Brien\\", {2}},
         {FilterOperator::endsWith, "\\", {3, 7}},
+        // Starts-with and ends-with match the typed text itself: a backslash, % or _ is itself.
+        {FilterOperator::startsWith, "\\", {4}},
+        {FilterOperator::startsWith, "!", {7}},
+        {FilterOperator::startsWith, "A!", {6}},
+        {FilterOperator::startsWith, "_", {}},
+        {FilterOperator::startsWith, "1%", {}},
+        {FilterOperator::endsWith, "0%", {8}},
+        {FilterOperator::endsWith, "%", {8}},
+        {FilterOperator::endsWith, "_\\", {}},
         {FilterOperator::isIn, "a\\b, plain, x\\", {1, 3, 5}},
     };
     for (const char *mode : {"default", "NO_BACKSLASH_ESCAPES"}) {

@@ -41,7 +41,7 @@ TEST(MySQLText, FilterQuery)
          "SELECT * FROM `t` WHERE `m` = 'y'"},
         {{condition(C::whereClause, "n", O::startsWith, "ab"), condition(C::and_, "n", O::endsWith, "yz"),
           condition(C::and_, "n", O::like, "a_%"), condition(C::or_, "n", O::notLike, "q")},
-         "t", "SELECT * FROM `t` WHERE `n` LIKE 'ab%' AND `n` LIKE '%yz' AND `n` LIKE 'a_%' OR `n` NOT LIKE 'q'"},
+         "t", "SELECT * FROM `t` WHERE `n` LIKE 'ab%' ESCAPE '!' AND `n` LIKE '%yz' ESCAPE '!' AND `n` LIKE 'a_%' OR `n` NOT LIKE 'q'"},
         {{condition(C::whereClause, "n", O::greaterThanOrEquals, "1"), condition(C::and_, "n", O::lessThan, "9"),
           condition(C::and_, "n", O::lessThanOrEquals, " 8 ")},
          "t", "SELECT * FROM `t` WHERE `n` >= '1' AND `n` < '9' AND `n` <= ' 8 '"},

@@ -19,7 +19,7 @@ TEST(PostgresFilterBackslashes, ValuesFindTheSameRowsUnderEitherStringSetting)
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     const ExtraPostgresDatabase scratch(pg, QStringLiteral("filter_backslashes_"));
     const QString url = TestServers::url(pg, QStringLiteral("postgresql"), TestServers::Password::included, scratch.name());
-    const QStringList bodies = {"a\\b", "naïve 日本 \\ '", "x\\", "plain", "a\\\\b", "O'Brien\\' OR 1=1 -- "};
+    const QStringList bodies = {"a\\b", "naïve 日本 \\ '", "x\\", "plain", "a\\\\b", "O'Brien\\' OR 1=1 -- ", "50%", "a_b", "\\_!"};
     {
         PostgreSQLDriver owner;
         owner.connect(url);
@@ -39,13 +39,25 @@ TEST(PostgresFilterBackslashes, ValuesFindTheSameRowsUnderEitherStringSetting)
         {FilterOperator::equals, "a\\\\b", {5}},
         {FilterOperator::equals, "O'Brien\\' OR 1=1 -- ", {6}},
         {FilterOperator::equals, "\\' OR 1=1 -- ", {}},
-        {FilterOperator::notEquals, "a\\b", {2, 3, 4, 5, 6}},
+        {FilterOperator::notEquals, "a\\b", {2, 3, 4, 5, 6, 7, 8, 9}},
         // LIKE reads a backslash as its escape: "\\" in a pattern matches one backslash.
-        {FilterOperator::like, "%\\\\%", {1, 2, 3, 5, 6}},
+        {FilterOperator::like, "%\\\\%", {1, 2, 3, 5, 6, 9}},
         {FilterOperator::like, "a\\\\\\\\b", {5}},
         {FilterOperator::ilike, "A\\\\B", {1}},
-        {FilterOperator::startsWith, "x\\\\", {3}},
-        {FilterOperator::endsWith, "\\\\", {3}},
+        // Starts-with and ends-with match the typed text itself: a backslash, % or _ is itself.
+        {FilterOperator::startsWith, "x\\", {3}},
+        {FilterOperator::startsWith, "a\\", {1, 5}},
+        {FilterOperator::startsWith, "a\\\\", {5}},
+        {FilterOperator::startsWith, "\\", {9}},
+        {FilterOperator::startsWith, "A_", {8}},
+        {FilterOperator::startsWith, "5%", {}},
+        {FilterOperator::startsWith, "50%", {7}},
+        {FilterOperator::endsWith, "\\", {3}},
+        {FilterOperator::endsWith, "日本 \\ '", {2}},
+        {FilterOperator::endsWith, "%", {7}},
+        {FilterOperator::endsWith, "_B", {8}},
+        {FilterOperator::endsWith, "\\_!", {9}},
+        {FilterOperator::endsWith, "_!", {9}},
         {FilterOperator::isIn, "a\\b, x\\, plain", {1, 3, 4}},
     };
     for (const char *setting : {"off", "on"}) {

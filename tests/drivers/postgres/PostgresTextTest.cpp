@@ -337,12 +337,12 @@ TEST(PostgresFilterQuery, Renders)
          std::nullopt, "SELECT * FROM \"users\" WHERE \"a\" = '1' AND \"deleted_at\" IS NULL"},
         {{make(C::whereClause, "tag", O::isIn, "a, b,,c")}, std::nullopt, "SELECT * FROM \"users\" WHERE \"tag\" IN ('a', 'b', 'c')"},
         {{make(C::whereClause, "tag", O::isIn, " x ,y")}, std::nullopt, "SELECT * FROM \"users\" WHERE \"tag\" IN ('x', 'y')"},
-        {{make(C::whereClause, "name", O::startsWith, "50%")}, std::nullopt, "SELECT * FROM \"users\" WHERE \"name\" ILIKE '50%%'"},
-        {{make(C::whereClause, "name", O::endsWith, "ab")}, std::nullopt, "SELECT * FROM \"users\" WHERE \"name\" ILIKE '%ab'"},
+        {{make(C::whereClause, "name", O::startsWith, "50%")}, std::nullopt, "SELECT * FROM \"users\" WHERE \"name\" ILIKE '50!%%' ESCAPE '!'"},
+        {{make(C::whereClause, "name", O::endsWith, "a_b!")}, std::nullopt, "SELECT * FROM \"users\" WHERE \"name\" ILIKE '%a!_b!!' ESCAPE '!'"},
         {{make(C::whereClause, "v", O::equals, "  x ")}, std::nullopt, "SELECT * FROM \"users\" WHERE \"v\" = '  x '"},
         // A backslash reads alike under either standard_conforming_strings only in an E'' string.
         {{make(C::whereClause, "v", O::equals, "a\\b'"), make(C::and_, "w", O::startsWith, "\\")}, std::nullopt,
-         "SELECT * FROM \"users\" WHERE \"v\" = E'a\\\\b''' AND \"w\" ILIKE E'\\\\%'"},
+         "SELECT * FROM \"users\" WHERE \"v\" = E'a\\\\b''' AND \"w\" ILIKE E'\\\\%' ESCAPE '!'"},
         {{make(C::whereClause, "v", O::notEquals, "1"), make(C::and_, "w", O::notLike, "a%"), make(C::and_, "z", O::isNotNull, "")},
          std::nullopt, "SELECT * FROM \"users\" WHERE \"v\" != '1' AND \"w\" NOT LIKE 'a%' AND \"z\" IS NOT NULL"},
     };

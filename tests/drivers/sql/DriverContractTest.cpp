@@ -2,6 +2,8 @@
 #include "support/Failure.h"
 #include "support/SQLEnginesUnderTest.h"
 
+#include "model/notebook/ChartFilterCondition.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,6 +188,72 @@ TEST_P(DriverContract, FilterTextFindsItsRows)
                   c.ids.size());
     }
     EXPECT_EQ(engine->filterText({make(C::whereClause, "", O::equals, "x")}, "items"), "");
+}
+
+// Starts-with and ends-with, and a chart's "contains", match the typed text itself: a backslash,
+// % or _ stands for itself, with the engine's own case rule.
+TEST_P(DriverContract, FilterMatchesTypedTextLiterally)
+{
+    const QStringList bodies = {"a\\b", "a%b", "a_b", "aXb", "x\\", "%x", "_y", "\\z", "Ab!c", "50%"};
+    run(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, body VARCHAR(20))").arg(engine->qualified("marks")));
+    for (qsizetype i = 0; i < bodies.size(); ++i)
+        engine->driver().insertDocument("marks", engine->schema(), {{"id", DatabaseValue::makeInt(int(i + 1))},
+                                                                     {"body", DatabaseValue::makeString(bodies.at(i))}});
+    using O = FilterOperator;
+    const struct {
+        std::optional<O> filterOperator; // none: a chart's "contains"
+        const char *value;
+        QList<qint64> ids;
+    } cases[] = {
+        {O::startsWith, "a\\", {1}},
+        {O::startsWith, "a%", {2}},
+        {O::startsWith, "a_", {3}},
+        {O::startsWith, "A_", {3}},
+        {O::startsWith, "\\", {8}},
+        {O::startsWith, "%", {6}},
+        {O::startsWith, "_", {7}},
+        {O::startsWith, "ab!", {9}},
+        {O::startsWith, "5%", {}},
+        {O::endsWith, "\\", {5}},
+        {O::endsWith, "%b", {2}},
+        {O::endsWith, "_B", {3}},
+        {O::endsWith, "%", {10}},
+        {O::endsWith, "!C", {9}},
+        {O::endsWith, "_", {}},
+        {O::endsWith, "0%", {10}}, // "%0" and "%1" stay as they are in the paged statement's text
+        {O::like, "%1%", {}},
+        {std::nullopt, "\\", {1, 5, 8}},
+        {std::nullopt, "%", {2, 6, 10}},
+        {std::nullopt, "_", {3, 7}},
+        {std::nullopt, "!", {9}},
+        {std::nullopt, "X", {4, 5, 6}},
+        // The user's own pattern stays a pattern.
+        {O::like, "a_b", {1, 2, 3, 4}},
+        {O::notLike, "%_", {}},
+    };
+    const DatabaseType type = GetParam() == Engine::postgres ? DatabaseType::postgres
+        : GetParam() == Engine::mariadb                      ? DatabaseType::mysql
+                                                             : DatabaseType::sqlite;
+    for (const auto &c : cases) {
+        ChartFilterCondition contains;
+        contains.field = QStringLiteral("body");
+        contains.filterOperator = ChartFilterOperator::like;
+        contains.value = QString::fromUtf8(c.value);
+        const QString text = c.filterOperator
+            ? engine->filterText({FilterCondition::make(FilterConjunction::whereClause, "body", *c.filterOperator, QString::fromUtf8(c.value))},
+                                 "marks")
+            : QStringLiteral("SELECT * FROM %1 WHERE %2").arg(engine->qualified("marks"), contains.sqlClause(type));
+        SCOPED_TRACE(text.toStdString());
+        QList<qint64> found;
+        try {
+            found = sorted(ids(engine->driver().findDocuments("marks", engine->schema(), {{"rawQuery", DatabaseValue::makeString(text)}},
+                                                              0, 100, std::nullopt, true)));
+        } catch (const DatabaseError &error) {
+            ADD_FAILURE() << error.message.toStdString();
+            continue;
+        }
+        EXPECT_EQ(found, c.ids);
+    }
 }
 
 TEST_P(DriverContract, NullIsNotTheTextNull)

@@ -493,7 +493,7 @@ TEST(SQLiteText, Conditions)
                                          FilterCondition::make(FilterConjunction::or_, "a", FilterOperator::startsWith, "it's"),
                                          FilterCondition::make(FilterConjunction::or_, "b", FilterOperator::isIn, " ,x")},
                                         "t"),
-              "SELECT * FROM \"t\" WHERE \"a\" LIKE 'it''s%' OR \"b\" IN ('', 'x')");
+              "SELECT * FROM \"t\" WHERE \"a\" LIKE 'it''s%' ESCAPE '!' OR \"b\" IN ('', 'x')");
     EXPECT_EQ(SQLiteDriver::filterQuery({FilterCondition::make(FilterConjunction::and_, "a", FilterOperator::equals, "  ")}, "t"), "");
     const auto bound = SQLiteDriver::boundValue(DatabaseValue::makeUuid(QUuid("{6f9619ff-8b86-d011-b42d-00cf4fc964ff}")));
     EXPECT_EQ(std::get<QString>(bound), "6F9619FF-8B86-D011-B42D-00CF4FC964FF");
