@@ -246,7 +246,7 @@ public:
     }
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &) override
     {
-        runScript({query}, [&](const QString &statement) { m_links.runStatement(statement == QLatin1String("held")); });
+        runScript({query}, [&](const QString &statement) { m_links.runStatement(statement == QLatin1String("held")); }, [] { return false; });
         return {};
     }
 
