@@ -431,6 +431,10 @@ void MySQLClientConnection::send(const QString &sql)
 {
     startCommand(sql);
     keepCharacterSets(false);
+    // The server does not report a change of the connection's collation, which sets its character
+    // set too: the set is asked for once the command ends.
+    if (sql.contains(QLatin1StringView("collation_connection"), Qt::CaseInsensitive))
+        m_characterSetsUnknown = true;
     transmit(sql);
 }
 
