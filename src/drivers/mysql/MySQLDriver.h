@@ -127,6 +127,9 @@ public:
     static QString columnTypeName(int typeCode);
     static std::optional<QStringList> parseEnumValues(const QString &columnType);
     static bool isIPAddressLiteral(const QString &host);
+    // The statement fetchTableSchema reads a table's columns and foreign keys with: it reads only
+    // the catalog of that table, however many the server holds.
+    static QString tableSchemaStatement(const QString &database, const QString &table);
 
 private:
     MySQLClientConnection &requireConnection();

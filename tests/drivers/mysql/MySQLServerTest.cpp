@@ -877,6 +877,35 @@ TEST_F(MySQLServer, CatalogReads)
         << prompt.toStdString();
 }
 
+// The schema read asks the catalog of its own table only: the server then opens that table alone,
+// however many the server holds, and a foreign key of the same name in another database stays its own.
+TEST_F(MySQLServer, ASchemaReadOpensOnlyItsTablesCatalog)
+{
+    const QString other = database + QStringLiteral("_other");
+    otherDatabases.append(other);
+    run(QStringLiteral("CREATE DATABASE `%1`").arg(other));
+    run(QStringLiteral("CREATE TABLE `%1`.parents (id INT PRIMARY KEY); CREATE TABLE `%1`.kids (id INT PRIMARY KEY, p INT, "
+                       "CONSTRAINT fk_parent FOREIGN KEY (p) REFERENCES `%1`.parents(id) ON DELETE CASCADE)")
+            .arg(other));
+    run("CREATE TABLE parents (id INT PRIMARY KEY); CREATE TABLE kids (id INT PRIMARY KEY, p INT, "
+        "CONSTRAINT fk_parent FOREIGN KEY (p) REFERENCES parents(id) ON DELETE SET NULL)");
+    const QList<QueryResult> plan = run(QStringLiteral("EXPLAIN ") + MySQLDriver::tableSchemaStatement(database, QStringLiteral("kids")));
+    ASSERT_FALSE(plan.isEmpty());
+    ASSERT_GT(plan.first().rowCount(), 0);
+    for (qint64 row = 0; row < plan.first().rowCount(); ++row)
+        EXPECT_FALSE(cellText(plan.first(), row, QStringLiteral("Extra")).contains(QStringLiteral("Scanned all databases")))
+            << cellText(plan.first(), row, QStringLiteral("table")).toStdString() << ": "
+            << cellText(plan.first(), row, QStringLiteral("Extra")).toStdString();
+    const DatabaseSchemaResult schema = driver.fetchTableSchema("kids", std::nullopt);
+    ASSERT_EQ(schema.totalCount, 2);
+    ASSERT_EQ(schema.columns.at(1).constraints.size(), 1);
+    const ConstraintInfo &key = schema.columns.at(1).constraints.front();
+    EXPECT_EQ(key.name, "fk_parent");
+    EXPECT_EQ(key.referencedSchema, database);
+    EXPECT_EQ(key.referencedTable, "parents");
+    EXPECT_EQ(key.onDelete, "set null");
+}
+
 TEST_F(MySQLServer, SchemaChanges)
 {
     run("CREATE TABLE t (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY COMMENT 'row id', "
