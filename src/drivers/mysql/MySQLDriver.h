@@ -79,6 +79,7 @@ public:
                         const DatabaseRecordID &id, const DatabaseValueMap &changes) override;
     void deleteDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseRecordID &id) override;
+    QStringList takeWriteWarnings() override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
     QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
                                      const ReadOnlyQueryLimits &limits = {}) override;
@@ -205,4 +206,6 @@ private:
     std::optional<QString> m_connectionUri;
     // The schemas fetchTableSchema read, by database and table.
     TableSchemaCache m_tableSchemas;
+    // The server's warnings of the last insert or update writeRow ran.
+    QStringList m_writeWarnings;
 };
