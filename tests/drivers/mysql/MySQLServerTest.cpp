@@ -1536,6 +1536,32 @@ TEST_F(MySQLServer, OutsideABlockALateViewsNamedLockGoesWithTheRead)
 // A read that reaches no stored code sends the server its statement alone, views or not, once the
 // session has met what it names: the first read of a name the session has not found looks it up,
 // in one statement.
+// A session reads the views its statements name, never every view of the server: after a connect
+// the first page costs the same however many views other databases hold.
+TEST_F(MySQLServer, AFirstPageReadsOnlyTheViewsItNames)
+{
+    const QString other = database + QStringLiteral("_views");
+    otherDatabases.append(other);
+    run(QStringLiteral("CREATE DATABASE `%1`").arg(other));
+    run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1)");
+    QStringList views;
+    const QString wide = QString(1000, u'x');
+    for (int i = 0; i < 100; ++i)
+        views.append(QStringLiteral("CREATE VIEW `%1`.v%2 AS SELECT '%3' AS c").arg(other).arg(i).arg(wide));
+    run(views.join(u';'));
+    MySQLDriver fresh;
+    fresh.connect(mysqlURL(server, database));
+    const auto sent = [&] {
+        return cellText(fresh.executeRawQuery("SHOW SESSION STATUS LIKE 'Bytes_sent'", std::nullopt).front(), 0, "Value").toLongLong();
+    };
+    // The first statement's count holds what the session read before it, as it first asked.
+    const qint64 before = sent();
+    EXPECT_LT(before, 16000) << "bytes the server sent before the first statement";
+    EXPECT_EQ(fresh.findDocuments("t", std::nullopt, {}, 0, 100, std::nullopt, true).rowCount(), 1);
+    EXPECT_LT(sent() - before, 16000) << "bytes the server sent for the page";
+    fresh.disconnect();
+}
+
 TEST_F(MySQLServer, AReadReachingNoStoredCodeSendsOneStatement)
 {
     run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2)");
