@@ -165,8 +165,13 @@ bool MySQLStoredCodeViews::namedIn(MySQLClientConnection &connection, const QStr
 {
     if (!m_known && !lookUp(connection, {}))
         return true;
-    // Without a view known, only a name qualified with a database may be of one.
-    if (m_known->views.isEmpty() && !statement.contains(u'.'))
+    // Most statements hold no known view's name anywhere, in whatever quotes, and no name qualified
+    // with a database (which may be of a view not known yet): they are not read for names.
+    const QString lowerStatement = statement.toLower();
+    const ViewsByName &views = m_known->views;
+    if (!statement.contains(u'.') && std::none_of(views.keyBegin(), views.keyEnd(), [&](const QString &name) {
+            return lowerStatement.contains(name) || name.contains(u'`') || name.contains(u'"');
+        }))
         return false;
     const QList<sql::StatementName> &names = namesIn(statement);
     // A view of the session's database whose definition was never read, and a name of another
