@@ -215,6 +215,11 @@ void DatabaseDriver::createSchema(const QString &)
     failNotImplemented(createSchemaNotSupported);
 }
 
+QStringList DatabaseDriver::takeWriteWarnings()
+{
+    return {};
+}
+
 qint64 DatabaseDriver::countDocuments(const QString &, const std::optional<QString> &, const DatabaseValueMap &)
 {
     failNotImplemented(countNotSupported);

@@ -159,6 +159,9 @@ public:
                                 const DatabaseRecordID &id, const DatabaseValueMap &changes) = 0;
     virtual void deleteDocument(const QString &table, const std::optional<QString> &schema,
                                 const DatabaseRecordID &id) = 0;
+    // The server's warnings of the last insertDocument or updateDocument, once: a value it stored
+    // cut or converted (MariaDB outside strict mode). Default: none.
+    virtual QStringList takeWriteWarnings();
     // One result per result the statements produce.
     virtual QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) = 0;
     // Runs exactly one statement that may only read (a read-only transaction on the SQL engines); text

@@ -722,7 +722,7 @@ DatabaseService::runRecorded(QueryHistoryRecord record, std::function<RecordedOu
     co_return outcome;
 }
 
-QCoro::Task<void> DatabaseService::insertRecord(QString table, std::optional<QString> schema, RecordValues values)
+QCoro::Task<QStringList> DatabaseService::insertRecord(QString table, std::optional<QString> schema, RecordValues values)
 {
     requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
@@ -737,14 +737,15 @@ QCoro::Task<void> DatabaseService::insertRecord(QString table, std::optional<QSt
                                      driver.insertDocument(table, schema, convertRecordValues(values));
                                      // One row of values was sent; the driver does not count what the
                                      // insert added (updates and deletes are held to exactly one row).
-                                     return RecordedOutcome{.rowsAffected = 1};
+                                     return RecordedOutcome{.rowsAffected = 1, .writeWarnings = driver.takeWriteWarnings()};
                                  });
-    co_await std::move(inserting);
+    const RecordedOutcome outcome = co_await std::move(inserting);
     trackLater(analytics, [type](AnalyticsService &events) { events.trackDocumentCreated(type); });
+    co_return outcome.writeWarnings;
 }
 
-QCoro::Task<void> DatabaseService::updateRecord(QString table, std::optional<QString> schema, DatabaseRecordID id,
-                                                RecordValues changes)
+QCoro::Task<QStringList> DatabaseService::updateRecord(QString table, std::optional<QString> schema, DatabaseRecordID id,
+                                                       RecordValues changes)
 {
     requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
@@ -757,10 +758,11 @@ QCoro::Task<void> DatabaseService::updateRecord(QString table, std::optional<QSt
                                  .tableName = table},
                                 [table, schema, id, changes](DatabaseDriver &driver) {
                                     driver.updateDocument(table, schema, id, convertRecordValues(changes));
-                                    return RecordedOutcome{.rowsAffected = 1};
+                                    return RecordedOutcome{.rowsAffected = 1, .writeWarnings = driver.takeWriteWarnings()};
                                 });
-    co_await std::move(updating);
+    const RecordedOutcome outcome = co_await std::move(updating);
     trackLater(analytics, [type](AnalyticsService &events) { events.trackDocumentUpdated(type); });
+    co_return outcome.writeWarnings;
 }
 
 QCoro::Task<void> DatabaseService::deleteRecord(QString table, std::optional<QString> schema, DatabaseRecordID id)

@@ -142,10 +142,11 @@ public:
     void cancelAllSubscriptions();
     static constexpr qint64 subscriptionRowLimit = 300;
 
-    // Row operations and statements; each is timed and recorded in the history.
-    QCoro::Task<void> insertRecord(QString table, std::optional<QString> schema, RecordValues values);
-    QCoro::Task<void> updateRecord(QString table, std::optional<QString> schema, DatabaseRecordID id,
-                                   RecordValues changes);
+    // Row operations and statements; each is timed and recorded in the history. An insert or update
+    // gives the server's warnings of the row it wrote (a value stored cut or converted), mostly none.
+    QCoro::Task<QStringList> insertRecord(QString table, std::optional<QString> schema, RecordValues values);
+    QCoro::Task<QStringList> updateRecord(QString table, std::optional<QString> schema, DatabaseRecordID id,
+                                          RecordValues changes);
     QCoro::Task<void> deleteRecord(QString table, std::optional<QString> schema, DatabaseRecordID id);
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString statement, std::optional<QString> schema = std::nullopt);
     // One statement that may only read (the driver refuses anything else); not recorded in the history.
@@ -199,6 +200,8 @@ private:
         // The statement the driver ran, recorded in place of the one asked for.
         std::optional<QString> ranStatement = std::nullopt;
         QList<QueryResult> results = {};
+        // The server's warnings of a row written.
+        QStringList writeWarnings = {};
         // How long it ran, as recorded.
         qint64 durationMs = 0;
     };

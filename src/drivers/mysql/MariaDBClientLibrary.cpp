@@ -65,6 +65,7 @@ TAVO_LAZY_FUNCTION(clientLibrary(), int, mariadb_field_attr,
 TAVO_LAZY_FUNCTION(clientLibrary(), MARIADB_CHARSET_INFO *, mariadb_get_charset_by_nr, (unsigned int csnr), (csnr))
 TAVO_LAZY_FUNCTION(clientLibrary(), my_ulonglong, mysql_num_rows, (MYSQL_RES * res), (res))
 TAVO_LAZY_FUNCTION(clientLibrary(), my_ulonglong, mysql_affected_rows, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), unsigned int, mysql_warning_count, (MYSQL * mysql), (mysql))
 TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_session_track_get_first,
                    (MYSQL * mysql, enum enum_session_state_type type, const char **data, size_t *length),
                    (mysql, type, data, length))

@@ -117,37 +117,45 @@ std::optional<QStringList> MySQLDriver::parseEnumValues(const QString &columnTyp
     return members;
 }
 
+QString MySQLDriver::tableSchemaStatement(const QString &database, const QString &table)
+{
+    return QStringLiteral(
+        "SELECT c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, c.COLUMN_KEY, "
+        // MariaDB writes "no default" as the bare word NULL (its literal defaults are quoted); MySQL
+        // gives SQL NULL. Read both as none, or a later change would write DEFAULT NULL back.
+        "IF(c.COLUMN_DEFAULT = 'NULL' AND VERSION() LIKE '%MariaDB%', NULL, c.COLUMN_DEFAULT) AS COLUMN_DEFAULT, "
+        "c.COLUMN_COMMENT, fk.CONSTRAINT_NAME, fk.REFERENCED_TABLE_SCHEMA, fk.REFERENCED_TABLE_NAME, "
+        "fk.REFERENCED_COLUMN_NAME, fk.UPDATE_RULE, fk.DELETE_RULE, "
+        // Not DEFAULT_GENERATED: MySQL's mark of a default given as an expression.
+        "c.EXTRA LIKE '%VIRTUAL GENERATED%' OR c.EXTRA LIKE '%STORED GENERATED%' AS IS_GENERATED "
+        "FROM information_schema.COLUMNS c "
+        "LEFT JOIN (SELECT DISTINCT kcu.CONSTRAINT_NAME, kcu.COLUMN_NAME, kcu.REFERENCED_TABLE_SCHEMA, "
+        "kcu.REFERENCED_TABLE_NAME, kcu.REFERENCED_COLUMN_NAME, rc.UPDATE_RULE, rc.DELETE_RULE "
+        "FROM information_schema.KEY_COLUMN_USAGE kcu "
+        "JOIN information_schema.REFERENTIAL_CONSTRAINTS rc ON kcu.CONSTRAINT_NAME = rc.CONSTRAINT_NAME "
+        "AND kcu.CONSTRAINT_SCHEMA = rc.CONSTRAINT_SCHEMA "
+        "WHERE kcu.TABLE_SCHEMA = ")
+        + unconnectedLiteral(database) + QStringLiteral(" AND kcu.TABLE_NAME = ") + unconnectedLiteral(table)
+        // A foreign key lives in its table's database. The server opens only the tables a catalog
+        // view's own constant conditions name, not those a join gives: without these it reads the
+        // foreign keys of every table it holds.
+        + QStringLiteral(" AND rc.CONSTRAINT_SCHEMA = ") + unconnectedLiteral(database) + QStringLiteral(" AND rc.TABLE_NAME = ")
+        + unconnectedLiteral(table)
+        + QStringLiteral(" AND kcu.REFERENCED_TABLE_NAME IS NOT NULL) fk ON fk.COLUMN_NAME = c.COLUMN_NAME WHERE c.TABLE_SCHEMA = ")
+        + unconnectedLiteral(database) + QStringLiteral(" AND c.TABLE_NAME = ") + unconnectedLiteral(table)
+        + QStringLiteral(" ORDER BY c.ORDINAL_POSITION");
+}
+
 DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const std::optional<QString> &)
 try {
     MySQLClientConnection &connection = requireConnection();
     const QString database = requireCurrentDatabase();
     if (std::optional<DatabaseSchemaResult> cached = m_tableSchemas.get(database, table))
         return std::move(*cached);
-    const QString statement =
-        QStringLiteral(
-            "SELECT c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, c.COLUMN_KEY, "
-            // MariaDB writes "no default" as the bare word NULL (its literal defaults are quoted); MySQL
-            // gives SQL NULL. Read both as none, or a later change would write DEFAULT NULL back.
-            "IF(c.COLUMN_DEFAULT = 'NULL' AND VERSION() LIKE '%MariaDB%', NULL, c.COLUMN_DEFAULT) AS COLUMN_DEFAULT, "
-            "c.COLUMN_COMMENT, fk.CONSTRAINT_NAME, fk.REFERENCED_TABLE_SCHEMA, fk.REFERENCED_TABLE_NAME, "
-            "fk.REFERENCED_COLUMN_NAME, fk.UPDATE_RULE, fk.DELETE_RULE, "
-            // Not DEFAULT_GENERATED: MySQL's mark of a default given as an expression.
-            "c.EXTRA LIKE '%VIRTUAL GENERATED%' OR c.EXTRA LIKE '%STORED GENERATED%' AS IS_GENERATED "
-            "FROM information_schema.COLUMNS c "
-            "LEFT JOIN (SELECT DISTINCT kcu.CONSTRAINT_NAME, kcu.COLUMN_NAME, kcu.REFERENCED_TABLE_SCHEMA, "
-            "kcu.REFERENCED_TABLE_NAME, kcu.REFERENCED_COLUMN_NAME, rc.UPDATE_RULE, rc.DELETE_RULE "
-            "FROM information_schema.KEY_COLUMN_USAGE kcu "
-            "JOIN information_schema.REFERENTIAL_CONSTRAINTS rc ON kcu.CONSTRAINT_NAME = rc.CONSTRAINT_NAME "
-            "AND kcu.CONSTRAINT_SCHEMA = rc.CONSTRAINT_SCHEMA "
-            "WHERE kcu.TABLE_SCHEMA = ")
-        + unconnectedLiteral(database) + QStringLiteral(" AND kcu.TABLE_NAME = ") + unconnectedLiteral(table)
-        + QStringLiteral(" AND kcu.REFERENCED_TABLE_NAME IS NOT NULL) fk ON fk.COLUMN_NAME = c.COLUMN_NAME WHERE c.TABLE_SCHEMA = ")
-        + unconnectedLiteral(database) + QStringLiteral(" AND c.TABLE_NAME = ") + unconnectedLiteral(table)
-        + QStringLiteral(" ORDER BY c.ORDINAL_POSITION");
     DatabaseSchemaResult result;
     result.tableName = table;
     result.schemaName = database;
-    for (MySQLResult &rows : connection.query(statement)) {
+    for (MySQLResult &rows : connection.query(tableSchemaStatement(database, table))) {
         while (rows.next()) {
             auto text = [&](const char *name) { return rows.text(QLatin1String(name)); };
             DatabaseSchemaInfo column;

@@ -431,6 +431,10 @@ void MySQLClientConnection::send(const QString &sql)
 {
     startCommand(sql);
     keepCharacterSets(false);
+    // The server does not report a change of the connection's collation, which sets its character
+    // set too: the set is asked for once the command ends.
+    if (sql.contains(QLatin1StringView("collation_connection"), Qt::CaseInsensitive))
+        m_characterSetsUnknown = true;
     transmit(sql);
 }
 
@@ -603,6 +607,27 @@ qint64 MySQLClientConnection::execute(const QString &sql)
     readRemainingResults(nullptr);
     keepCharacterSets(true);
     return written;
+}
+
+QStringList MySQLClientConnection::warnings()
+{
+    const unsigned int count = m_mysql ? mysql_warning_count(m_mysql) : 0;
+    if (count == 0)
+        return {};
+    QStringList lines;
+    try {
+        std::vector<MySQLResult> sets = query(QStringLiteral("SHOW WARNINGS"));
+        for (MySQLResult &rows : sets) {
+            while (rows.next())
+                lines.append(QStringLiteral("%1 %2: %3").arg(rows.text(0).value_or(QString()), rows.text(1).value_or(QString()),
+                                                              rows.text(2).value_or(QString())));
+        }
+    } catch (const DatabaseError &error) {
+        // The statement itself ran: its outcome stands, and a lost session shows at the next one.
+        qCWarning(lcMySQL).noquote() << "The server's warnings could not be read:" << error.description();
+        return {QStringLiteral("The server gave %1 warning(s), which could not be read").arg(count)};
+    }
+    return lines;
 }
 
 QString MySQLClientConnection::literal(const QString &text)

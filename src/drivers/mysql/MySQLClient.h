@@ -148,6 +148,9 @@ public:
     // Runs one statement and discards what it returns; gives the rows it wrote (found, for an
     // update).
     qint64 execute(const QString &sql);
+    // The server's warnings of the statement run last, as "Warning 1366: Incorrect string value: ...";
+    // asked for (SHOW WARNINGS) only when it counted some. Where they cannot be read, one line says so.
+    QStringList warnings();
     // The text between single quotes, escaped for this session's character set and SQL mode.
     QString literal(const QString &text);
 

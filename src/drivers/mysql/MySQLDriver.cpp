@@ -736,18 +736,23 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
             throw DatabaseError(DatabaseError::Code::operationFailed,
                                 QStringLiteral("Failed to execute statement: ") + error.description());
         }
+        // Outside strict mode a value a column cannot hold is stored cut or converted, which only the
+        // warnings tell; read before the session's own statements clear them.
+        const QStringList warnings = connection.warnings();
         m_sessionState->noteStatementRan(statement);
         if (mysql::mayChangeDatabase(statement))
             learnSessionDatabase(connection);
-        // The server says nothing of an end with no transaction to end.
         if (sets.empty()) {
             results.append(QueryResult{});
+            results.last().notices = warnings;
+            // The server says nothing of an end with no transaction to end.
             if (!inBlock && mysql::endsTransaction(statement))
-                results.last().notices = {noTransactionNotice};
+                results.last().notices.append(noTransactionNotice);
             return;
         }
         for (MySQLResult &set : sets)
             results.append(assembleRows(&set, resultColumns(set)));
+        results.last().notices = warnings;
     }, [&] { return connection.inTransaction(); });
     return results;
 }

@@ -79,6 +79,7 @@ public:
                         const DatabaseRecordID &id, const DatabaseValueMap &changes) override;
     void deleteDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseRecordID &id) override;
+    QStringList takeWriteWarnings() override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
     QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
                                      const ReadOnlyQueryLimits &limits = {}) override;
@@ -127,6 +128,9 @@ public:
     static QString columnTypeName(int typeCode);
     static std::optional<QStringList> parseEnumValues(const QString &columnType);
     static bool isIPAddressLiteral(const QString &host);
+    // The statement fetchTableSchema reads a table's columns and foreign keys with: it reads only
+    // the catalog of that table, however many the server holds.
+    static QString tableSchemaStatement(const QString &database, const QString &table);
 
 private:
     // The session an action runs on, opened anew where it was lost; notes whether the user's
@@ -209,4 +213,6 @@ private:
     bool m_usersBlockAtStart = false;
     // The schemas fetchTableSchema read, by database and table.
     TableSchemaCache m_tableSchemas;
+    // The server's warnings of the last insert or update writeRow ran.
+    QStringList m_writeWarnings;
 };

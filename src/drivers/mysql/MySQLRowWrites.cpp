@@ -12,6 +12,7 @@
 #include "drivers/sql/RowWriteRule.h"
 
 #include <algorithm>
+#include <utility>
 
 using mysql::integerValue;
 
@@ -126,6 +127,7 @@ try {
     MySQLClientConnection &connection = requireConnection();
     const QString qualified = qualifiedTable(table);
     std::optional<RowWrite> write;
+    m_writeWarnings.clear();
     const auto run = [&](const sql::ColumnTypes &types) {
         if (!write->rowCondition) {
             m_sessionState->noteStatement(connection, insertStatement(qualified, write->columns, write->values));
@@ -137,6 +139,9 @@ try {
             if (!guard.isEmpty())
                 values.first() = QStringLiteral("IF(%1 IS NULL, %2, NULL)").arg(guard, values.first());
             connection.execute(insertStatement(qualified, write->columns, values));
+            // Outside strict mode the server stores a value the column cannot hold cut or converted,
+            // and says so only in its warnings.
+            m_writeWarnings = connection.warnings();
             return;
         }
         const QString guard = typeGuard(requireCurrentDatabase(), table, types, columns, heldCondition);
@@ -161,6 +166,8 @@ try {
             sql::requireOneRow(integerValue(count.text(QStringLiteral("matched"))).value_or(0));
             // The session finds rows, not changed ones: the count is exact.
             sql::requireOneRow(connection.execute(write->statement));
+            // Read before the frame's own statements, which clear them.
+            m_writeWarnings = connection.warnings();
         });
     };
     sql::writeByColumnTypes(
@@ -208,6 +215,11 @@ void MySQLDriver::updateDocument(const QString &table, const std::optional<QStri
         qCDebug(lcMySQL).noquote() << "Updating in" << table << "the row of" << id.columnName;
         return write;
     });
+}
+
+QStringList MySQLDriver::takeWriteWarnings()
+{
+    return std::exchange(m_writeWarnings, {});
 }
 
 void MySQLDriver::deleteDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id)

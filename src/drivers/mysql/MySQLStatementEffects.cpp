@@ -336,20 +336,28 @@ std::optional<QString> plainText(const CodeToken &token)
     return std::nullopt;
 }
 
-// Whether the value, one token, names utf8mb4, or for a collation one of utf8mb4's.
-bool namesUtf8mb4(const QList<CodeToken> &value, bool collation = false)
+// Whether the value, one token, names utf8mb4, or for a collation one of utf8mb4's. withSubset: utf8
+// (utf8mb3) counts too, whose every character utf8mb4 reads and writes alike: a SET of it runs and
+// the session is set back to utf8mb4 as the statement ends, before any text goes either way.
+bool namesUtf8mb4(const QList<CodeToken> &value, bool withSubset, bool collation = false)
 {
     const std::optional<QString> text = value.size() == 1 ? plainText(value.first()) : std::nullopt;
     if (!text)
         return false;
     const QString name = text->toLower();
-    return collation ? name.startsWith(QLatin1String("utf8mb4_")) : name == QLatin1String("utf8mb4");
+    const QStringList names = withSubset ? QStringList{QStringLiteral("utf8mb4"), QStringLiteral("utf8mb3"), QStringLiteral("utf8")}
+                                         : QStringList{QStringLiteral("utf8mb4")};
+    return std::any_of(names.cbegin(), names.cend(), [&](const QString &set) {
+        return collation ? name.startsWith(set + QLatin1Char('_')) : name == set;
+    });
 }
 
 // Whether one assignment of a SET gives the session's client, connection or results another
 // character set than utf8mb4. sessionScope: whether the assignments without a scope of their own
 // set the session's value, as the last scope word before them says; one here changes it.
-bool assignsOtherCharacterSet(const QList<CodeToken> &assignment, bool &sessionScope)
+// forAStatement: the assignment holds while a statement runs (SET STATEMENT ... FOR), whose text
+// and rows would go in the set named.
+bool assignsOtherCharacterSet(const QList<CodeToken> &assignment, bool &sessionScope, bool forAStatement)
 {
     const qsizetype size = assignment.size();
     const auto wordAt = [&](qsizetype at, const char *word) { return at < size && assignment.at(at).isWord(QLatin1StringView(word)); };
@@ -375,9 +383,9 @@ bool assignsOtherCharacterSet(const QList<CodeToken> &assignment, bool &sessionS
     if (!session)
         return false;
     if (wordAt(at, "NAMES") || wordAt(at, "CHARSET"))
-        return !namesUtf8mb4(assignment.mid(at + 1, 1));
+        return !namesUtf8mb4(assignment.mid(at + 1, 1), !forAStatement);
     if (wordAt(at, "CHARACTER") && wordAt(at + 1, "SET"))
-        return !namesUtf8mb4(assignment.mid(at + 2, 1));
+        return !namesUtf8mb4(assignment.mid(at + 2, 1), !forAStatement);
     static const QSet<QString> characterSets = {QStringLiteral("character_set_client"), QStringLiteral("character_set_connection"),
                                                 QStringLiteral("character_set_results")};
     const QString name = at < size ? plainText(assignment.at(at)).value_or(QString()).toLower() : QString();
@@ -394,7 +402,7 @@ bool assignsOtherCharacterSet(const QList<CodeToken> &assignment, bool &sessionS
     const QList<CodeToken> value = assignment.mid(at + 1);
     if (value.size() == 2 && value.at(0).isSymbol(u'@') && plainText(value.at(1)) && value.at(1).adjoinsPrevious)
         return false;
-    return !namesUtf8mb4(value, collation);
+    return !namesUtf8mb4(value, !forAStatement, collation);
 }
 
 // The tokens without the marks of an executable comment around a statement: its version
@@ -433,7 +441,7 @@ bool setsOtherCharacterSet(const QList<CodeToken> &statement)
             depth += tokens.at(i).isSymbol(u'(') ? 1 : tokens.at(i).isSymbol(u')') ? -1 : 0;
             continue;
         }
-        if (assignsOtherCharacterSet(tokens.mid(start, i - start), sessionScope))
+        if (assignsOtherCharacterSet(tokens.mid(start, i - start), sessionScope, forAStatement))
             return true;
         if (last)
             return i < tokens.size() && setsOtherCharacterSet(tokens.mid(i + 1));

@@ -70,6 +70,8 @@ bool endsTransaction(const QString &statement);
 // session's character_set_client, character_set_connection, character_set_results or
 // collation_connection in a SET (under SESSION, LOCAL or none) or a SET STATEMENT ... FOR. The
 // server would read the program's UTF-8 text as other characters and send its own in other bytes.
+// utf8 (utf8mb3) in a SET of its own is not another: utf8mb4 holds each of its characters in the
+// same bytes, and the session is set back to utf8mb4 as such a statement ends.
 bool setsCharacterSet(const QString &statement);
 
 } // namespace mysql

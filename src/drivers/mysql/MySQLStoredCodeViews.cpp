@@ -6,41 +6,25 @@
 
 #include <algorithm>
 
-void MySQLStoredCodeViews::learn(MySQLClientConnection &connection)
-{
-    Known known;
-    std::vector<MySQLResult> sets =
-        connection.query(QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS"));
-    if (!sets.empty()) {
-        MySQLResult &rows = sets.front();
-        while (rows.next())
-            keep(known, View{rows.text(0).value_or(QString()).toLower(), rows.text(1).value_or(QString()),
-                             rows.text(2).value_or(QString()), std::nullopt});
-    }
-    m_known = std::move(known);
-}
-
 void MySQLStoredCodeViews::keep(Known &known, View view)
 {
-    const QString name = view.name.toLower();
-    known.aNameHoldsAQuote = known.aNameHoldsAQuote || name.contains(u'`') || name.contains(u'"');
-    QList<View> &views = known.views[name];
+    QList<View> &views = known.views[view.name.toLower()];
     const auto same = std::find_if(views.begin(), views.end(), [&](const View &known) {
         return known.database == view.database && known.name == view.name;
     });
     if (same == views.end())
         views.append(std::move(view));
-    else
+    else if (view.definition || !same->definition)
         *same = std::move(view);
 }
 
 namespace {
 
 // The query of one look-up: the session's database, the tables and views of the names (a qualified
-// name in its own database, one written alone in every database), and the views of those names, or
-// every view of the server when the session knows none yet. The server lists a view in both; a
-// definition it does not show reads as empty.
-QString lookUpQuery(MySQLClientConnection &connection, const QList<sql::StatementName> &names, bool everyView)
+// name in its own database, one written alone in every database), and the views of those names with
+// their definitions; when the session knows none yet, the names alone of its database's views too.
+// The server lists a view in both; a definition it does not show reads as empty.
+QString lookUpQuery(MySQLClientConnection &connection, const QList<sql::StatementName> &names, bool learning)
 {
     QStringList alone;
     QStringList conditions;
@@ -55,14 +39,16 @@ QString lookUpQuery(MySQLClientConnection &connection, const QList<sql::Statemen
         conditions.prepend(QStringLiteral("TABLE_NAME IN (%1)").arg(alone.join(QStringLiteral(", "))));
     const QString where = conditions.join(QStringLiteral(" OR "));
     QString query = QStringLiteral("SELECT 'database', DATABASE(), NULL, NULL");
+    if (learning)
+        query += QStringLiteral(" UNION ALL SELECT 'view name', TABLE_SCHEMA, TABLE_NAME, NULL FROM information_schema.VIEWS "
+                                "WHERE TABLE_SCHEMA = DATABASE()");
     if (!where.isEmpty())
         query += QStringLiteral(" UNION ALL SELECT 'found', TABLE_SCHEMA, TABLE_NAME, NULL FROM information_schema.TABLES "
                                 "WHERE ")
+            + where
+            + QStringLiteral(" UNION ALL SELECT 'view', TABLE_SCHEMA, TABLE_NAME, VIEW_DEFINITION FROM "
+                             "information_schema.VIEWS WHERE ")
             + where;
-    if (everyView || !where.isEmpty())
-        query += QStringLiteral(" UNION ALL SELECT 'view', TABLE_SCHEMA, TABLE_NAME, VIEW_DEFINITION FROM "
-                                "information_schema.VIEWS")
-            + (everyView ? QString() : QStringLiteral(" WHERE ") + where);
     return query;
 }
 
@@ -125,15 +111,17 @@ bool MySQLStoredCodeViews::lookUp(MySQLClientConnection &connection, const QList
                     found.insert({database.toLower(), name.toLower()});
                     continue;
                 }
-                View view{database.toLower(), name, rows.text(3).value_or(QString()), std::nullopt};
-                views.insert({view.database, view.name}, std::move(view));
+                const QPair<QString, QString> key{database.toLower(), name};
+                if (kind == u"view")
+                    views.insert(key, View{key.first, name, rows.text(3).value_or(QString()), std::nullopt});
+                else if (!views.contains(key))
+                    views.insert(key, View{key.first, name, std::nullopt, std::nullopt});
             }
         }
         foundNames.unite(found);
         for (View &view : views) {
-            // Learning, every view comes: only those of the names asked for are read further.
-            if (!learning || found.contains({view.database, view.name.toLower()}))
-                ask(mysql::tablesNamedIn(view.definition));
+            if (view.definition)
+                ask(mysql::tablesNamedIn(*view.definition));
             keep(*m_known, std::move(view));
             viewsChanged = viewsChanged || !learning;
         }
@@ -153,9 +141,9 @@ bool MySQLStoredCodeViews::reachesStoredCode(View &view)
     if (!view.reachesStoredCode) {
         // No view reads itself, however deep; the mark only keeps a broken catalog from looping.
         view.reachesStoredCode = false;
-        // The server shows an account without SHOW VIEW an empty definition.
-        view.reachesStoredCode = view.definition.isEmpty() || mysql::readMayChangeSession(view.definition)
-            || namesViewReachingStoredCode(mysql::tablesNamedIn(view.definition));
+        // The server shows an account without SHOW VIEW an empty definition; one never read is not known.
+        view.reachesStoredCode = !view.definition || view.definition->isEmpty() || mysql::readMayChangeSession(*view.definition)
+            || namesViewReachingStoredCode(mysql::tablesNamedIn(*view.definition));
     }
     return *view.reachesStoredCode;
 }
@@ -175,27 +163,47 @@ bool MySQLStoredCodeViews::namesViewReachingStoredCode(const QList<sql::Statemen
 
 bool MySQLStoredCodeViews::namedIn(MySQLClientConnection &connection, const QString &statement)
 {
-    if (!m_known)
-        learn(connection);
-    const ViewsByName &views = m_known->views;
-    if (views.isEmpty())
-        return false;
-    // Most reads hold no view's name anywhere, in whatever quotes: they are not read for names.
+    if (!m_known && !lookUp(connection, {}))
+        return true;
+    // Most statements hold no known view's name anywhere, in whatever quotes, and no name qualified
+    // with a database (which may be of a view not known yet): they are not read for names.
     const QString lowerStatement = statement.toLower();
-    if (!m_known->aNameHoldsAQuote
-        && std::none_of(views.keyBegin(), views.keyEnd(), [&](const QString &name) { return lowerStatement.contains(name); }))
+    const ViewsByName &views = m_known->views;
+    if (!statement.contains(u'.') && std::none_of(views.keyBegin(), views.keyEnd(), [&](const QString &name) {
+            return lowerStatement.contains(name) || name.contains(u'`') || name.contains(u'"');
+        }))
         return false;
-    return namesViewReachingStoredCode(mysql::tablesNamedIn(statement));
+    const QList<sql::StatementName> &names = namesIn(statement);
+    // A view of the session's database whose definition was never read, and a name of another
+    // database not found before, are looked up.
+    QList<sql::StatementName> unknown;
+    for (const sql::StatementName &name : names) {
+        const bool elsewhere = name.schema && name.schema->toLower() != m_database.value_or(QString()).toLower();
+        const auto found = m_known->views.constFind(name.name.toLower());
+        const bool undefinedView = found != m_known->views.constEnd() && std::any_of(found->cbegin(), found->cend(), [&](const View &view) {
+            return !view.definition && (!name.schema || view.database == name.schema->toLower());
+        });
+        if (undefinedView || (elsewhere && !isFound(name, m_known->foundNames)))
+            unknown.append(name);
+    }
+    if (!unknown.isEmpty() && !lookUp(connection, unknown))
+        return true;
+    return namesViewReachingStoredCode(names);
 }
 
-std::optional<bool> MySQLStoredCodeViews::namedInAfterLookingUp(MySQLClientConnection &connection, const QString &statement)
+const QList<sql::StatementName> &MySQLStoredCodeViews::namesIn(const QString &statement)
 {
     // A page's reads, its count's and their repeats ask about the same statement again.
     if (statement != m_lastStatement) {
         m_lastStatementNames = mysql::tablesNamedIn(statement);
         m_lastStatement = statement;
     }
-    const QList<sql::StatementName> names = m_lastStatementNames;
+    return m_lastStatementNames;
+}
+
+std::optional<bool> MySQLStoredCodeViews::namedInAfterLookingUp(MySQLClientConnection &connection, const QString &statement)
+{
+    const QList<sql::StatementName> names = namesIn(statement);
     if (!lookUp(connection, names))
         return std::nullopt;
     return namesViewReachingStoredCode(names);
@@ -205,6 +213,9 @@ void MySQLStoredCodeViews::noteStatement(const QString &statement)
 {
     if (m_known && mysql::mayChangeViews(statement))
         m_known.reset();
-    if (m_database && mysql::mayChangeDatabase(statement))
+    // The names of views known are of the session's database.
+    if (mysql::mayChangeDatabase(statement)) {
+        m_known.reset();
         m_database.reset();
+    }
 }

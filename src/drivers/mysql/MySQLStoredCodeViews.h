@@ -16,17 +16,20 @@ class MySQLClientConnection;
 // way mysql::readMayChangeSession tells of a statement (a stored function, LAST_INSERT_ID given a
 // value, a named lock), whose definition the account may not see, or that reads such a view. A read
 // naming one may change the session as much as a read calling the function.
-// One per session: the views and their definitions are learnt in one query at the first read that
-// asks, and kept until a statement of the session's own may change views; a view is judged when a
-// read first names it. A read that looks names up learns of a table or view another session made
-// meanwhile under a name it has not found in that database since it learnt its views; a view another
-// session changes is seen after the next such statement, on a new connection, or when such a read
-// first names it.
+// One per session: the names of its database's views are learnt at the first statement that asks
+// (however many views the server holds), and a view's definition when a statement first names it;
+// all is kept until a statement of the session's own may change views or its database. A view is
+// judged when a statement first names it. A read that looks names up learns of a table or view
+// another session made meanwhile under a name it has not found in that database since; a view
+// another session changes is seen after the next such statement, on a new connection, or when such
+// a read first names it.
 class MySQLStoredCodeViews {
 public:
     // Whether the statement names a view that reaches stored code: a name written alone matches
-    // such a view of that name in any database, a qualified one only in its database. A name the
-    // session does not know as a view names none.
+    // such a view of that name in any database, a qualified one only in its database. A view whose
+    // definition was never read and a name of another database not found before are looked up
+    // first; a name the session does not know as a view then names none, and where the server
+    // could not tell, the statement counts as naming one.
     bool namedIn(MySQLClientConnection &connection, const QString &statement);
     // The same, once every name the statement reaches (through the views it names, too) that the
     // session has not found as a table or view in its database is looked up, in as few queries as
@@ -41,7 +44,8 @@ private:
     struct View {
         QString database; // lower case
         QString name;     // as the server writes it
-        QString definition;
+        // None until a statement names the view.
+        std::optional<QString> definition;
         // Judged when a read first names the view.
         std::optional<bool> reachesStoredCode;
     };
@@ -50,22 +54,23 @@ private:
     // A table or view by its lower-case database and name.
     using FoundName = QPair<QString, QString>;
     struct Known {
+        // The session's database's views, and those look-ups found.
         ViewsByName views;
-        // One of the names holds a quote, which a statement writes doubled.
-        bool aNameHoldsAQuote = false;
         // The tables and views look-ups found: every one of them was known then.
         QSet<FoundName> foundNames;
     };
 
-    void learn(MySQLClientConnection &connection);
-    // Adds the view, or puts it in place of the one known by its database and name.
+    // Adds the view, or puts it in place of the one known by its database and name (a view
+    // without its definition never in place of one with it).
     static void keep(Known &known, View view);
+    // The names the statement reaches, kept for the statement asked about last.
+    const QList<sql::StatementName> &namesIn(const QString &statement);
     // Whether the name is of a table or view among found: a qualified name in its database, one
     // written alone in the session's database.
     bool isFound(const sql::StatementName &name, const QSet<FoundName> &found) const;
-    // Looks up the names not found before (learning the views in the same query when the session
-    // knows none yet), and then those the definitions of the views found name. False when the server
-    // could not tell.
+    // Looks up the names not found before (learning the names of the session's database's views in
+    // the same query when the session knows none yet), and then those the definitions of the views
+    // found name. False when the server could not tell.
     bool lookUp(MySQLClientConnection &connection, const QList<sql::StatementName> &names);
     // Whether one of the names is a view, of those it names, that reaches stored code.
     bool namesViewReachingStoredCode(const QList<sql::StatementName> &names);

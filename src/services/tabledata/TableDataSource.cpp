@@ -16,7 +16,18 @@ void TableDataSource::setProcessingSchemaUpdates(bool value)
 
 void TableDataSource::presentError(const QString &description)
 {
+    present(description, false);
+}
+
+void TableDataSource::presentWarnings(const QString &description)
+{
+    present(description, true);
+}
+
+void TableDataSource::present(const QString &description, bool onlyWarns)
+{
     m_currentError = description;
+    m_currentErrorOnlyWarns = onlyWarns;
     m_showingErrorAlert = true;
     emit errorsChanged();
 }

@@ -108,10 +108,14 @@ public:
 
     // Failures to show: an operation error and a view-state error.
     std::optional<QString> currentError() const { return m_currentError; }
+    // The operation error tells only of warnings: the operation did all it was asked.
+    bool currentErrorOnlyWarns() const { return m_currentErrorOnlyWarns; }
     bool showingErrorAlert() const { return m_showingErrorAlert; }
     bool showingViewStateError() const { return m_showingViewStateError; }
     QString viewStateErrorMessage() const { return m_viewStateErrorMessage; }
     void presentError(const QString &description);
+    // Shown where an error is, for an operation that did all it was asked with the server's warnings.
+    void presentWarnings(const QString &description);
     void setShowingErrorAlert(bool value);
     void setShowingViewStateError(bool value);
     // When the view state is an error, raises the view-state error with its message.
@@ -127,9 +131,12 @@ signals:
     void sortChanged();
 
 private:
+    void present(const QString &description, bool onlyWarns);
+
     bool m_isProcessingUpdates = false;
     bool m_isProcessingSchemaUpdates = false;
     std::optional<QString> m_currentError;
+    bool m_currentErrorOnlyWarns = false;
     bool m_showingErrorAlert = false;
     bool m_showingViewStateError = false;
     QString m_viewStateErrorMessage;

@@ -50,9 +50,13 @@ QCoro::Task<> TableSave::saveRows()
     // Stops at the first failing write; what was written leaves the tracker either way, so a
     // later save does not write it again.
     QList<RowModification> written;
+    // What the server warned of the rows it wrote, and how many rows it warned of.
+    QStringList warnings;
+    int warnedRows = 0;
     int unidentified = 0;
     std::optional<QString> failure;
     for (const RowModification &row : pending) {
+        QStringList rowWarnings;
         try {
             if (!service)
                 throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
@@ -63,7 +67,7 @@ QCoro::Task<> TableSave::saveRows()
                     for (const CellModification &cell : row.cellModifications)
                         values.insert(cell.columnName, recordValue(cell.newValue));
                     auto awaited = service->insertRecord(table, schema, values);
-                    co_await std::move(awaited);
+                    rowWarnings = co_await std::move(awaited);
                 }
             } else if (!row.recordID) {
                 ++unidentified;
@@ -77,9 +81,13 @@ QCoro::Task<> TableSave::saveRows()
                     if (cell.isChanged())
                         changes.insert(cell.columnName, recordValue(cell.newValue));
                 auto awaited = service->updateRecord(table, schema, *row.recordID, changes);
-                co_await std::move(awaited);
+                rowWarnings = co_await std::move(awaited);
             }
             written.append(row);
+            if (!rowWarnings.isEmpty()) {
+                ++warnedRows;
+                warnings.append(rowWarnings);
+            }
         } catch (...) {
             failure = describeException(std::current_exception());
             break;
@@ -108,7 +116,15 @@ QCoro::Task<> TableSave::saveRows()
     if (unidentified > 0)
         report.append(TableDataController::tr(
             "%n change(s) were not saved: no column identifies their rows uniquely.", "", unidentified));
-    if (!report.isEmpty())
+    const bool onlyWarnings = report.isEmpty();
+    if (warnedRows > 0)
+        report.append(TableDataController::tr("%n row(s) were written with the server's warnings:", "", warnedRows)
+                      + QLatin1Char('\n') + warnings.join(QLatin1Char('\n')));
+    if (report.isEmpty())
+        co_return;
+    if (onlyWarnings)
+        m_data.presentWarnings(report.join(QStringLiteral("\n\n")));
+    else
         m_data.presentError(report.join(QStringLiteral("\n\n")));
 }
 

@@ -499,8 +499,9 @@ QCoro::Task<void> RowDetailSidebarViewController::runSave(QPointer<RowDetailSide
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
         values.insert(it.key(), QVariant::fromValue(it.value()));
     std::exception_ptr failure;
+    QStringList warnings;
     try {
-        co_await self->m_instance->databaseService()->updateRecord(table, tab->databaseSchema(), identity, values);
+        warnings = co_await self->m_instance->databaseService()->updateRecord(table, tab->databaseSchema(), identity, values);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -515,6 +516,9 @@ QCoro::Task<void> RowDetailSidebarViewController::runSave(QPointer<RowDetailSide
     }
     self->m_isEditing = false;
     self->m_editedValues.clear();
+    // Written, but not as typed: the server stored a value cut or converted.
+    if (!warnings.isEmpty())
+        self->m_saveError = tr("The row was written with the server's warnings:") + QLatin1Char('\n') + warnings.join(QLatin1Char('\n'));
     self->reloadIfVisible(true);
     self->postTableRefresh(table);
     emit self->writeFinished(QString());

@@ -586,7 +586,8 @@ void TableContentViewController::showErrors()
     if (!m_dataController)
         return;
     if (m_dataController->showingErrorAlert() && m_dataController->currentError()) {
-        if (presentAlert(tr("Operation Failed"), *m_dataController->currentError()))
+        const QString title = m_dataController->currentErrorOnlyWarns() ? tr("Saved with Warnings") : tr("Operation Failed");
+        if (presentAlert(title, *m_dataController->currentError()))
             m_dataController->setShowingErrorAlert(false);
     }
     if (m_dataController->showingViewStateError()) {

@@ -4,6 +4,8 @@
 #include "support/QStringPrinting.h"
 #include "support/TestServers.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -107,7 +109,6 @@ TEST_F(MySQLCharacterSet, TheEditorNeverChangesTheProgramsCharacterSet)
         const char *failure; // of the last run, a part of its message; none for a run without one
     } cases[] = {
         {{"SET NAMES latin1"}, refused},
-        {{"SET NAMES 'utf8' COLLATE 'utf8_general_ci'"}, refused},
         {{"SET CHARACTER SET latin1"}, refused},
         {{"SET CHARSET 'sjis'"}, refused},
         {{"SET character_set_client = latin1"}, refused},
@@ -122,9 +123,18 @@ TEST_F(MySQLCharacterSet, TheEditorNeverChangesTheProgramsCharacterSet)
         {{"SET NAMES utf8mb4"}, nullptr},
         {{"SET NAMES 'utf8mb4' COLLATE 'utf8mb4_bin'"}, nullptr},
         {{"SET @character_set_client = 'latin1'"}, nullptr},
+        // utf8 (utf8mb3), as an older dump sets it, runs; the session goes back to utf8mb4 at once.
+        {{"/*!40101 SET NAMES utf8 */"}, nullptr},
+        {{"SET NAMES utf8mb3"}, nullptr},
+        {{"SET NAMES 'utf8' COLLATE 'utf8_general_ci'"}, nullptr},
+        {{"SET character_set_client = utf8"}, nullptr},
+        {{"SET character_set_results = utf8mb3, collation_connection = utf8mb3_bin"}, nullptr},
+        {{"SET STATEMENT character_set_client = utf8 FOR SELECT 'naïve 日本' AS v"}, refused},
         // A dump's put-back of what it saved runs; another set than utf8mb4 goes back at once.
         {{"SET @saved_cs_client = @@character_set_client", "SET character_set_client = @saved_cs_client"}, nullptr},
         {{"SET @saved = 'latin1'", "SET SESSION character_set_results = @saved"}, nullptr},
+        // The server does not report the connection's collation: its set is asked for.
+        {{"SET @saved_col = 'latin1_swedish_ci'", "SET collation_connection = @saved_col"}, nullptr},
         // In a latin1 database the connection takes latin1, which goes back at once.
         {{"SET CHARACTER SET utf8mb4"}, nullptr},
         {{"CALL latin1_names()"}, nullptr},
@@ -163,6 +173,84 @@ TEST_F(MySQLCharacterSet, AProceduresChangeGoesBackBeforeTheNextStatement)
     run(QStringLiteral("INSERT INTO t VALUES (1, 'naïve 日本')"));
     run(QStringLiteral("CALL mixed()"));
     EXPECT_EQ(cellText(driver.findDocuments(QStringLiteral("t"), std::nullopt, {}, 0, 10, std::nullopt, true), 0, QStringLiteral("s")), typed);
+}
+
+// A dump of MySQL 5.7 or an older MariaDB, written in utf8 (utf8mb3), restores through the editor
+// as the mariadb client restores it: the same bytes in a utf8 and a latin1 column, and in a view.
+TEST_F(MySQLCharacterSet, AnOlderUtf8DumpRestoresAsTheClientRestoresIt)
+{
+    const QString dump = QStringLiteral(R"(-- MySQL dump 10.13  Distrib 5.7.44, for Linux (x86_64)
+/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;
+/*!40101 SET @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS */;
+/*!40101 SET @OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION */;
+/*!40101 SET NAMES utf8 */;
+/*!40103 SET @OLD_TIME_ZONE=@@TIME_ZONE */;
+/*!40103 SET TIME_ZONE='+00:00' */;
+/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;
+DROP TABLE IF EXISTS `city`;
+/*!40101 SET @saved_cs_client     = @@character_set_client */;
+/*!40101 SET character_set_client = utf8 */;
+CREATE TABLE `city` (
+  `id` int(11) NOT NULL,
+  `name` varchar(50) NOT NULL COMMENT 'ville, 都市',
+  `latin` varchar(50) CHARACTER SET latin1 NOT NULL,
+  PRIMARY KEY (`id`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+/*!40101 SET character_set_client = @saved_cs_client */;
+LOCK TABLES `city` WRITE;
+/*!40000 ALTER TABLE `city` DISABLE KEYS */;
+INSERT INTO `city` VALUES (1,'naïve 日本','Zürich'),(2,'Ελληνικά — “€”','façade ½');
+/*!40000 ALTER TABLE `city` ENABLE KEYS */;
+UNLOCK TABLES;
+/*!50001 SET @saved_cs_client          = @@character_set_client */;
+/*!50001 SET @saved_cs_results         = @@character_set_results */;
+/*!50001 SET @saved_col_connection     = @@collation_connection */;
+/*!50001 SET character_set_client      = utf8 */;
+/*!50001 SET character_set_results     = utf8 */;
+/*!50001 SET collation_connection      = utf8_general_ci */;
+/*!50001 CREATE ALGORITHM=UNDEFINED */
+/*!50001 VIEW `city_label` AS select `city`.`id` AS `id`,concat(`city`.`name`,' → ',`city`.`latin`) AS `label` from `city` */;
+/*!50001 SET character_set_client      = @saved_cs_client */;
+/*!50001 SET character_set_results     = @saved_cs_results */;
+/*!50001 SET collation_connection      = @saved_col_connection */;
+/*!40103 SET TIME_ZONE=@OLD_TIME_ZONE */;
+/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;
+/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;
+/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;
+/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;
+)");
+    const QString byClient = database + QStringLiteral("_client");
+    owner.executeRawQuery(QStringLiteral("CREATE DATABASE `%1`").arg(byClient), std::nullopt);
+    QProcess client;
+    client.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--host=") + server.host,
+                                              QStringLiteral("--port=%1").arg(server.port), QStringLiteral("--user=") + server.user,
+                                              QStringLiteral("--password=") + server.password, byClient});
+    ASSERT_TRUE(client.waitForStarted(10000)) << client.errorString().toStdString();
+    client.write(dump.toUtf8());
+    client.closeWriteChannel();
+    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+
+    EXPECT_EQ(failureOf([&] { run(dump); }), QString()) << "the editor's restore";
+    expectEditorReadsKept();
+
+    const auto stored = [&](const QString &in) {
+        return owner
+            .executeRawQuery(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', c.id, HEX(c.name), HEX(c.latin), HEX(v.label)) ORDER BY c.id) AS v, "
+                                            "(SELECT HEX(COLUMN_COMMENT) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '%1' "
+                                            "AND TABLE_NAME = 'city' AND COLUMN_NAME = 'name') AS comment "
+                                            "FROM `%1`.city c JOIN `%1`.city_label v ON v.id = c.id")
+                                 .arg(in),
+                             std::nullopt)
+            .first();
+    };
+    const QueryResult restored = stored(database);
+    const QueryResult clients = stored(byClient);
+    owner.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(byClient), std::nullopt);
+    EXPECT_TRUE(cellText(restored, 0, QStringLiteral("v")).startsWith(QStringLiteral("1:") + typedHex + QLatin1Char(':')))
+        << cellText(restored, 0, QStringLiteral("v")).toStdString();
+    EXPECT_EQ(cellText(restored, 0, QStringLiteral("v")), cellText(clients, 0, QStringLiteral("v")));
+    EXPECT_EQ(cellText(restored, 0, QStringLiteral("comment")), cellText(clients, 0, QStringLiteral("comment")));
 }
 
 } // namespace

@@ -886,6 +886,35 @@ TEST_F(MySQLServer, CatalogReads)
         << prompt.toStdString();
 }
 
+// The schema read asks the catalog of its own table only: the server then opens that table alone,
+// however many the server holds, and a foreign key of the same name in another database stays its own.
+TEST_F(MySQLServer, ASchemaReadOpensOnlyItsTablesCatalog)
+{
+    const QString other = database + QStringLiteral("_other");
+    otherDatabases.append(other);
+    run(QStringLiteral("CREATE DATABASE `%1`").arg(other));
+    run(QStringLiteral("CREATE TABLE `%1`.parents (id INT PRIMARY KEY); CREATE TABLE `%1`.kids (id INT PRIMARY KEY, p INT, "
+                       "CONSTRAINT fk_parent FOREIGN KEY (p) REFERENCES `%1`.parents(id) ON DELETE CASCADE)")
+            .arg(other));
+    run("CREATE TABLE parents (id INT PRIMARY KEY); CREATE TABLE kids (id INT PRIMARY KEY, p INT, "
+        "CONSTRAINT fk_parent FOREIGN KEY (p) REFERENCES parents(id) ON DELETE SET NULL)");
+    const QList<QueryResult> plan = run(QStringLiteral("EXPLAIN ") + MySQLDriver::tableSchemaStatement(database, QStringLiteral("kids")));
+    ASSERT_FALSE(plan.isEmpty());
+    ASSERT_GT(plan.first().rowCount(), 0);
+    for (qint64 row = 0; row < plan.first().rowCount(); ++row)
+        EXPECT_FALSE(cellText(plan.first(), row, QStringLiteral("Extra")).contains(QStringLiteral("Scanned all databases")))
+            << cellText(plan.first(), row, QStringLiteral("table")).toStdString() << ": "
+            << cellText(plan.first(), row, QStringLiteral("Extra")).toStdString();
+    const DatabaseSchemaResult schema = driver.fetchTableSchema("kids", std::nullopt);
+    ASSERT_EQ(schema.totalCount, 2);
+    ASSERT_EQ(schema.columns.at(1).constraints.size(), 1);
+    const ConstraintInfo &key = schema.columns.at(1).constraints.front();
+    EXPECT_EQ(key.name, "fk_parent");
+    EXPECT_EQ(key.referencedSchema, database);
+    EXPECT_EQ(key.referencedTable, "parents");
+    EXPECT_EQ(key.onDelete, "set null");
+}
+
 TEST_F(MySQLServer, SchemaChanges)
 {
     run("CREATE TABLE t (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY COMMENT 'row id', "
@@ -1516,6 +1545,32 @@ TEST_F(MySQLServer, OutsideABlockALateViewsNamedLockGoesWithTheRead)
 // A read that reaches no stored code sends the server its statement alone, views or not, once the
 // session has met what it names: the first read of a name the session has not found looks it up,
 // in one statement.
+// A session reads the views its statements name, never every view of the server: after a connect
+// the first page costs the same however many views other databases hold.
+TEST_F(MySQLServer, AFirstPageReadsOnlyTheViewsItNames)
+{
+    const QString other = database + QStringLiteral("_views");
+    otherDatabases.append(other);
+    run(QStringLiteral("CREATE DATABASE `%1`").arg(other));
+    run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1)");
+    QStringList views;
+    const QString wide = QString(1000, u'x');
+    for (int i = 0; i < 100; ++i)
+        views.append(QStringLiteral("CREATE VIEW `%1`.v%2 AS SELECT '%3' AS c").arg(other).arg(i).arg(wide));
+    run(views.join(u';'));
+    MySQLDriver fresh;
+    fresh.connect(mysqlURL(server, database));
+    const auto sent = [&] {
+        return cellText(fresh.executeRawQuery("SHOW SESSION STATUS LIKE 'Bytes_sent'", std::nullopt).front(), 0, "Value").toLongLong();
+    };
+    // The first statement's count holds what the session read before it, as it first asked.
+    const qint64 before = sent();
+    EXPECT_LT(before, 16000) << "bytes the server sent before the first statement";
+    EXPECT_EQ(fresh.findDocuments("t", std::nullopt, {}, 0, 100, std::nullopt, true).rowCount(), 1);
+    EXPECT_LT(sent() - before, 16000) << "bytes the server sent for the page";
+    fresh.disconnect();
+}
+
 TEST_F(MySQLServer, AReadReachingNoStoredCodeSendsOneStatement)
 {
     run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2)");

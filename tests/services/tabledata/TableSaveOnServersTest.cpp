@@ -1,5 +1,6 @@
 #include "support/QStringPrinting.h"
 #include "support/CellText.h"
+#include "support/Failure.h"
 #include "support/ServerInstance.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
@@ -187,6 +188,68 @@ TEST_P(TableSaveOnServers, RemovingAMiddleNewRowKeepsTheOthersAndTheirEdits)
     EXPECT_EQ(values(table, "name"), (QStringList{"1=a", "10=ten", "12=twelve!"}));
     EXPECT_TRUE(tracker->newRows().isEmpty());
 }
+
+// MariaDB outside strict mode stores text a latin1 column cannot hold with a '?' for each character
+// it lacks, and says so only in its warnings: the save and the insert tell them, the rows leave the
+// pending edits, and the editor shows them under its UPDATE. In strict mode the write is refused.
+class MariaDBSaveWarnings : public TableSaveOnServers {};
+
+TEST_P(MariaDBSaveWarnings, TextAColumnCannotHoldIsToldWithTheSave)
+{
+    const QString typed = QStringLiteral("naïve 日本");
+    const QString stored = QStringLiteral("naïve ??");
+    for (const char *mode : {"", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        const QString name = table + QStringLiteral("_%1").arg(QString::fromLatin1(mode).toLower());
+        auto controller = open(name, "id INT PRIMARY KEY, name VARCHAR(40) CHARACTER SET latin1", "(1, 'a')", QString("id"));
+        run(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QString::fromLatin1(mode)));
+        TableModificationTracker *tracker = controller->modificationTracker();
+        tracker->trackCellModification(0, "name", typed, QString("a"), "varchar");
+        controller->insertRows(QStringLiteral("2\t") + typed + QLatin1Char('\n'));
+        save(*controller);
+        ASSERT_TRUE(controller->showingErrorAlert());
+        const QString told = controller->currentError().value_or(QString());
+        EXPECT_TRUE(controller->currentErrorOnlyWarns()) << told.toStdString();
+        EXPECT_TRUE(told.contains("2 row(s) were written with the server's warnings")) << told.toStdString();
+        EXPECT_EQ(told.count("Warning 1366: Incorrect string value"), 2) << told.toStdString();
+        EXPECT_EQ(controller->pendingChangeCount(), 0);
+        EXPECT_TRUE(tracker->newRows().isEmpty());
+        EXPECT_EQ(values(name, "name"), (QStringList{"1=" + stored, "2=" + stored}));
+
+        run(QStringLiteral("UPDATE %1 SET name = 'a' WHERE id = 1").arg(qualified(name)));
+        const QList<QueryResult> update = awaitTask(
+            database()->executeRawQuery(QStringLiteral("UPDATE %1 SET name = '%2' WHERE id = 1").arg(qualified(name), typed)));
+        ASSERT_EQ(update.size(), 1);
+        ASSERT_EQ(update.first().notices.size(), 1);
+        EXPECT_TRUE(update.first().notices.first().startsWith("Warning 1366: Incorrect string value")) << update.first().notices.first().toStdString();
+        EXPECT_EQ(values(name, "name"), (QStringList{"1=" + stored, "2=" + stored}));
+    }
+
+    // Strict mode refuses the value: the edit stays pending and nothing is written.
+    run(QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES'"));
+    const QString strict = table + QStringLiteral("_strict");
+    auto controller = open(strict, "id INT PRIMARY KEY, name VARCHAR(40) CHARACTER SET latin1", "(1, 'a')", QString("id"));
+    controller->modificationTracker()->trackCellModification(0, "name", typed, QString("a"), "varchar");
+    save(*controller);
+    ASSERT_TRUE(controller->showingErrorAlert());
+    EXPECT_FALSE(controller->currentErrorOnlyWarns());
+    EXPECT_TRUE(controller->currentError().value_or(QString()).contains("Incorrect string value"))
+        << controller->currentError().value_or(QString()).toStdString();
+    EXPECT_EQ(controller->pendingChangeCount(), 1);
+    controller->discardChanges();
+    controller->insertRows(QStringLiteral("2\t") + typed + QLatin1Char('\n'));
+    save(*controller);
+    EXPECT_FALSE(controller->currentErrorOnlyWarns());
+    EXPECT_TRUE(controller->currentError().value_or(QString()).contains("Incorrect string value"))
+        << controller->currentError().value_or(QString()).toStdString();
+    EXPECT_EQ(controller->modificationTracker()->newRows().size(), 1);
+    EXPECT_EQ(values(strict, "name"), QStringList{"1=a"});
+    EXPECT_NE(failureOf([&] { run(QStringLiteral("UPDATE %1 SET name = '%2' WHERE id = 1").arg(qualified(strict), typed)); }),
+              QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(MariaDB, MariaDBSaveWarnings, ::testing::Values(Server::mariadb),
+                         [](const ::testing::TestParamInfo<Server> &) { return std::string("MariaDB"); });
 
 INSTANTIATE_TEST_SUITE_P(Servers, TableSaveOnServers, ::testing::Values(Server::postgres, Server::mariadb),
                          [](const ::testing::TestParamInfo<Server> &info) {

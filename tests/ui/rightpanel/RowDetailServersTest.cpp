@@ -276,6 +276,32 @@ TEST_P(RowDetailOnServers, TextThatDoesNotReadAsItsKindWritesNothing)
     EXPECT_EQ(cellText(rows("id"), 0, "qty"), "10");
 }
 
+// MariaDB outside strict mode stores text a latin1 column cannot hold with a '?' for each character
+// it lacks: the save is done, and says what the server warned. The other engines store the text.
+TEST_P(RowDetailOnServers, ARowWrittenWithTheServersWarningsSaysSo)
+{
+    const bool mariadb = GetParam() == Engine::mariadb;
+    openTab(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, note %2)")
+                .arg(quoted(), typed("varchar(40)", "varchar(40) CHARACTER SET latin1", "TEXT")));
+    sql(QStringLiteral("INSERT INTO %1 VALUES (1, 'n')").arg(quoted()));
+    if (mariadb)
+        ASSERT_EQ(failureOf(instance()->databaseService()->executeRawQuery(QStringLiteral("SET SESSION sql_mode = ''"))), QString());
+    select(rows("id"), 0);
+    panel->beginEditing();
+    type("note", QStringLiteral("naïve 日本"));
+    EXPECT_EQ(finish(&RowDetailSidebarViewController::saveChanges), std::nullopt) << "the row was written";
+    EXPECT_FALSE(panel->isEditing());
+    if (!mariadb) {
+        EXPECT_FALSE(panel->saveError());
+        EXPECT_EQ(cellText(rows("id"), 0, "note"), "naïve 日本");
+        return;
+    }
+    ASSERT_TRUE(panel->saveError());
+    EXPECT_TRUE(panel->saveError()->contains("The row was written with the server's warnings:\nWarning 1366: Incorrect string value"))
+        << panel->saveError()->toStdString();
+    EXPECT_EQ(cellText(rows("id"), 0, "note"), "naïve ??");
+}
+
 TEST_P(RowDetailOnServers, AKeylessTableWhoseFirstColumnRepeatsRefusesSaveAndDelete)
 {
     openTab(QStringLiteral("CREATE TABLE %1 (label %2, qty INTEGER)").arg(quoted(), typed("text", "varchar(40)", "TEXT")));
