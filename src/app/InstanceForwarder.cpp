@@ -1,6 +1,9 @@
 #include "app/InstanceForwarder.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,10 +36,16 @@ InstanceForwarder::~InstanceForwarder()
 
 QString InstanceForwarder::defaultSocketPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
+    // Qt falls back to a folder of its own in the temporary one; neither may be shared.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!PrivateFiles::isPrivateFolder(folder))
+        return {};
     return folder + QStringLiteral("/tavo.sock");
+}
+
+bool InstanceForwarder::inPrivateFolder() const
+{
+    return !m_socketPath.isEmpty() && PrivateFiles::isPrivateFolder(QFileInfo(m_socketPath).absolutePath());
 }
 
 QByteArray InstanceForwarder::encode(const QStringList &arguments)
@@ -61,15 +70,32 @@ std::optional<QStringList> InstanceForwarder::decode(const QByteArray &message)
 
 namespace {
 const QByteArray takenReply = QByteArrayLiteral("ok\n");
+
+// The process at the other end of a local socket runs as this user: for a connected socket, the
+// one that listens; for an accepted one, the one that connected.
+bool peerIsThisUser(qintptr descriptor)
+{
+    struct ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    return getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
+           && credentials.uid == geteuid();
 }
+} // namespace
 
 InstanceForwarder::Delivery InstanceForwarder::deliver(const std::function<QStringList()> &arguments,
                                                       QDeadlineTimer deadline) const
 {
+    if (!inPrivateFolder())
+        return Delivery::refused;
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(int(qMin<qint64>(deadline.remainingTime(), 1000))))
         return Delivery::nobodyListens;
+    // The arguments may hold a sign-in's code: they go to no other account.
+    if (!peerIsThisUser(socket.socketDescriptor())) {
+        socket.abort();
+        return Delivery::refused;
+    }
     socket.write(encode(arguments()));
     QByteArray reply;
     while (!reply.contains('\n')) {
@@ -98,10 +124,17 @@ InstanceForwarder::Start InstanceForwarder::startAskingForArguments(const std::f
                                                                     int patienceMs)
 {
     const QDeadlineTimer deadline(patienceMs);
+    if (!inPrivateFolder()) {
+        qCWarning(lcInstance) << "No folder of this user's own for the forwarding socket; starting without it";
+        return Start::alone;
+    }
     for (;;) {
         switch (deliver(arguments, deadline)) {
         case Delivery::taken:
             return Start::forwarded;
+        case Delivery::refused:
+            qCWarning(lcInstance) << "The forwarding socket is another user's; starting without it";
+            return Start::alone;
         case Delivery::unanswered:
             // Sent but never confirmed: sending again could open the files twice.
             if (listen())
@@ -154,7 +187,7 @@ bool InstanceForwarder::listen()
 {
     if (m_server)
         return true;
-    if (!takeLock())
+    if (!inPrivateFolder() || !takeLock())
         return false;
     // Holding the lock, any socket file left is a dead copy's: nobody answers it.
     QLocalServer::removeServer(m_socketPath);
@@ -186,10 +219,7 @@ void InstanceForwarder::acceptConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         // Only our own user may hand us arguments.
-        struct ucred credentials {};
-        socklen_t length = sizeof(credentials);
-        if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
-            || credentials.uid != getuid()) {
+        if (!peerIsThisUser(socket->socketDescriptor())) {
             qCWarning(lcInstance) << "Refused a forwarding peer of another user";
             socket->abort();
             socket->deleteLater();

@@ -20,13 +20,16 @@ public:
     enum class Start {
         forwarded, // a running copy took the arguments
         listening, // this copy now takes the starts of others
-        alone,     // another copy holds the socket but never answered; this one runs without it
+        alone,     // no private socket, or its holder never answered or is another user's: this one runs without it
     };
 
-    // Default: "<XDG runtime>/tavo.sock".
+    // Default: "<XDG runtime>/tavo.sock". The socket is only made, or written to, in a folder of
+    // this user's own (PrivateFiles::isPrivateFolder), and only a listener of this user is handed
+    // arguments; otherwise the start runs alone.
     explicit InstanceForwarder(QString socketPath = {}, QObject *parent = nullptr);
     ~InstanceForwarder() override;
 
+    // Empty when the runtime folder is missing or not private.
     static QString defaultSocketPath();
     QString socketPath() const { return m_socketPath; }
     // "<socket>.lock", held by the listening copy for as long as it listens.
@@ -54,8 +57,10 @@ signals:
     void argumentsReceived(const QStringList &arguments);
 
 private:
-    enum class Delivery { taken, nobodyListens, unanswered };
+    // refused: the folder is not private or another user listens; nothing was written.
+    enum class Delivery { taken, nobodyListens, unanswered, refused };
     Delivery deliver(const std::function<QStringList()> &arguments, QDeadlineTimer deadline) const;
+    bool inPrivateFolder() const;
     bool takeLock();
     void releaseLock();
     void acceptConnection();

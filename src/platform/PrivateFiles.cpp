@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -31,6 +34,15 @@ bool PrivateFiles::restrict(const QFileInfo &info)
                      [&](QFileDevice::Permission flag) { return info.permission(flag); }))
         return true;
     return QFile::setPermissions(info.filePath(), info.isDir() ? folderMode : fileMode);
+}
+
+bool PrivateFiles::isPrivateFolder(const QString &path)
+{
+    struct stat status {};
+    // Cleaned: a trailing "/" would have the status read follow a link.
+    if (path.isEmpty() || ::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &status) != 0)
+        return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 07777) == 0700;
 }
 
 bool PrivateFiles::makeFolder(const QString &path)

@@ -22,5 +22,8 @@ bool makeFile(const QString &path);
 bool restrict(const QString &path);
 // The same for a path whose status the caller has already read.
 bool restrict(const QFileInfo &info);
+// Whether the path is a folder, not a link to one, that this user owns and only this user may
+// enter (0700): what another account cannot put a file into nor read one from.
+bool isPrivateFolder(const QString &path);
 
 } // namespace PrivateFiles

@@ -165,7 +165,12 @@ DatabaseError postgres::mapPostgresError(const PostgresWireError &error, const s
     case Kind::missingPassword: return DatabaseError(Code::authenticationFailed, QStringLiteral("Password required for authentication"));
     case Kind::unsupportedAuthentication: return DatabaseError(Code::authenticationFailed, QStringLiteral("Unsupported authentication mechanism"));
     case Kind::saslFailed: return DatabaseError(Code::authenticationFailed, QStringLiteral("SASL authentication failed"));
-    case Kind::connectionError: return DatabaseError(Code::connectionFailed, QStringLiteral("Cannot connect to PostgreSQL server"));
+    case Kind::connectionError: {
+        // libpq's reason on one line: a certificate refused tells itself apart from a server that is down.
+        const QString reason = error.clientMessage.simplified();
+        return DatabaseError(Code::connectionFailed, QStringLiteral("Cannot connect to PostgreSQL server")
+                                                         + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    }
     case Kind::serverClosedConnection: return DatabaseError(Code::connectionFailed, QStringLiteral("Server closed the connection"));
     case Kind::clientClosedConnection: return DatabaseError(Code::connectionFailed, QStringLiteral("Client connection was closed"));
     case Kind::protocolError: return DatabaseError(Code::operationFailed, QStringLiteral("PostgreSQL error: ") + error.kindName());

@@ -125,7 +125,7 @@ public:
     PostgresWireError(Kind kind, QString clientMessage, std::optional<ServerFields> fields = std::nullopt);
 
     Kind kind;
-    QString clientMessage; // libpq's own text, for the debug log only
+    QString clientMessage; // libpq's own text: the debug log's, and a failed connect's reason
     std::optional<ServerFields> fields;
     // For a connection lost under a statement: whether the statement had left for the server.
     std::optional<ConnectionLostError::Outcome> lostOutcome;

@@ -10,11 +10,21 @@ struct Rule {
     const char *replacement; // \1 and \2 stand for the capture groups
 };
 
-// Applied in order, each to the output of the ones before.
+// Applied in order, each to the output of the ones before. "{literal}" stands for one quoted
+// string in any of the engines' forms.
 const Rule rules[] = {
     {R"((://[^:]+:)[^@]+(@))", R"(\1[REDACTED]\2)"},
-    {R"((password\s*[=:]\s*)['"]?[^'";\s]+['"]?)", R"(\1[REDACTED])"},
-    {R"((pwd\s*[=:]\s*)['"]?[^'";\s]+['"]?)", R"(\1[REDACTED])"},
+    // The engines' own password clauses: PASSWORD 'x' (roles, user mappings, servers),
+    // PASSWORD('x') and OLD_PASSWORD('x'), IDENTIFIED [WITH|VIA plugin] BY|USING|AS 'x' with
+    // MariaDB's OR plugin USING 'x', MySQL's REPLACE 'old', and SET PASSWORD [FOR user] = 'x'.
+    {R"((\b(?:OLD_)?PASSWORD\s*(?:\(\s*)?){literal})", R"(\1[REDACTED])"},
+    {R"((\b(?:IDENTIFIED(?:\s+(?:WITH|VIA)\s+\S+)?\s+(?:BY|USING|AS)|OR\s+\S+\s+USING)\s+){literal})",
+     R"(\1[REDACTED])"},
+    {R"((\bIDENTIFIED\b[^;]*?\bREPLACE\s+){literal})", R"(\1[REDACTED])"},
+    {R"((\bSET\s+PASSWORD\b(?:\s+FOR\s+[^=;]*?)?\s*=\s*){literal})", R"(\1[REDACTED])"},
+    // A value already hidden above, as PASSWORD('x') after "=", is left as it is.
+    {R"((password\s*[=:]\s*)(?!(?:OLD_)?PASSWORD\s*\()(?:{literal}|[^'";\s]+))", R"(\1[REDACTED])"},
+    {R"((pwd\s*[=:]\s*)(?:{literal}|[^'";\s]+))", R"(\1[REDACTED])"},
     {R"((api[_-]?key\s*[=:]\s*)['"]?[a-zA-Z0-9_\-]{16,}['"]?)", R"(\1[REDACTED])"},
     {R"((token\s*[=:]\s*)['"]?[a-zA-Z0-9_\-\.]{16,}['"]?)", R"(\1[REDACTED])"},
     {R"((secret\s*[=:]\s*)['"]?[a-zA-Z0-9_\-]{8,}['"]?)", R"(\1[REDACTED])"},
@@ -33,6 +43,15 @@ const Rule rules[] = {
      R"(\1'[REDACTED]')"},
 };
 
+// A quoted string: '' or \' inside single quotes (E'', N'', X'', U&'' and MySQL's _charset''
+// too), the same inside double quotes, or PostgreSQL's $tag$...$tag$. A backslash escapes the
+// quote where the engine reads it so; the reading that escapes is tried first, as it ends no
+// sooner, and the plain one where it finds no end. Possessive, so a long run of backslashes costs
+// no backtracking.
+const char *const literalPattern = R"((?:(?:[ENXB]|U&|_\w+)?(?:'(?:[^'\\]|''|\\.)*+'|'(?:[^']|'')*+')|)"
+                                   R"("(?:[^"\\]|""|\\.)*+"|"(?:[^"]|"")*+"|)"
+                                   R"(\$(?<tag>(?:[A-Za-z_]\w*)?)\$[\s\S]*?\$\k<tag>\$))";
+
 struct CompiledRule {
     QRegularExpression expression;
     QString replacement;
@@ -44,7 +63,9 @@ const QList<CompiledRule> &compiledRules()
     static const QList<CompiledRule> compiled = [] {
         QList<CompiledRule> list;
         for (const Rule &rule : rules) {
-            QRegularExpression expression(QString::fromUtf8(rule.pattern), QRegularExpression::CaseInsensitiveOption);
+            const QString pattern =
+                QString::fromUtf8(rule.pattern).replace(QLatin1String("{literal}"), QLatin1String(literalPattern));
+            QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
             if (expression.isValid())
                 list.append({std::move(expression), QString::fromUtf8(rule.replacement)});
         }

@@ -688,10 +688,7 @@ bool CodeView::event(QEvent *event)
             return true;
         }
     } else if (event->type() == QEvent::ShortcutOverride) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->text().isEmpty() || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
-            || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)
-            || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::SelectAll)) {
+        if (CodeViewEditing::claimsKey(static_cast<QKeyEvent *>(event))) {
             event->accept();
             return true;
         }

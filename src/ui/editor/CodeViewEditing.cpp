@@ -16,6 +16,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 Qt::KeyboardModifiers editingModifiers(const QKeyEvent *event)
@@ -23,7 +26,50 @@ Qt::KeyboardModifiers editingModifiers(const QKeyEvent *event)
     return event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 }
 
+// The platform's standard keys the editor runs itself, checked before its other keys.
+struct StandardCommand {
+    QKeySequence::StandardKey key;
+    void (*run)(CodeViewEditing &, CodeView &);
+};
+constexpr StandardCommand standardCommands[] = {
+    {QKeySequence::Undo, [](CodeViewEditing &editing, CodeView &) { editing.undo(); }},
+    {QKeySequence::Redo, [](CodeViewEditing &editing, CodeView &) { editing.redo(); }},
+    {QKeySequence::Cut, [](CodeViewEditing &editing, CodeView &) { editing.cut(); }},
+    {QKeySequence::Copy, [](CodeViewEditing &editing, CodeView &) { editing.copy(); }},
+    {QKeySequence::Paste, [](CodeViewEditing &editing, CodeView &) { editing.paste(); }},
+    {QKeySequence::SelectAll, [](CodeViewEditing &editing, CodeView &) { editing.selectAll(); }},
+    {QKeySequence::Find, [](CodeViewEditing &, CodeView &view) { view.showFindBar(); }},
+    {QKeySequence::DeleteStartOfWord, [](CodeViewEditing &editing, CodeView &) { editing.deleteWordBackward(); }},
+    {QKeySequence::DeleteEndOfWord, [](CodeViewEditing &editing, CodeView &) { editing.deleteWordForward(); }},
+};
+
+const StandardCommand *standardCommandFor(const QKeyEvent *event)
+{
+    for (const StandardCommand &command : standardCommands)
+        if (event->matches(command.key))
+            return &command;
+    return nullptr;
+}
+
 } // namespace
+
+bool CodeViewEditing::claimsKey(const QKeyEvent *event)
+{
+    if (standardCommandFor(event))
+        return true;
+    const Qt::KeyboardModifiers modifiers = editingModifiers(event);
+    // The caret moves by character, word, line and page with Shift, Ctrl or both.
+    constexpr int caretKeys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down,
+                                 Qt::Key_Home, Qt::Key_End,   Qt::Key_PageUp, Qt::Key_PageDown};
+    if (std::find(std::begin(caretKeys), std::end(caretKeys), event->key()) != std::end(caretKeys))
+        return !(modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier));
+    // With Ctrl or Meta a character key types nothing here (its text is a control character): it
+    // is left to the window's shortcuts. The other keys with text, as Backspace and Return, stay
+    // the editor's.
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier) && event->key() < Qt::Key_Escape)
+        return false;
+    return !event->text().isEmpty();
+}
 
 CodeViewEditing::CodeViewEditing(CodeView &view, EditingHost &host)
     : m_view(view), m_host(host), m_storage(*view.codeStorage()), m_delegate(*view.codeStorageDelegate())
@@ -391,15 +437,8 @@ void CodeViewEditing::keyPress(QKeyEvent *event)
     if (deletion && (modifiers & Qt::AltModifier) && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
         return backward ? deleteWordBackward() : deleteWordForward();
     const bool shift = modifiers & Qt::ShiftModifier;
-    if (event->matches(QKeySequence::Undo)) return undo();
-    if (event->matches(QKeySequence::Redo)) return redo();
-    if (event->matches(QKeySequence::Cut)) return cut();
-    if (event->matches(QKeySequence::Copy)) return copy();
-    if (event->matches(QKeySequence::Paste)) return paste();
-    if (event->matches(QKeySequence::SelectAll)) return selectAll();
-    if (event->matches(QKeySequence::Find)) return m_view.showFindBar();
-    if (event->matches(QKeySequence::DeleteStartOfWord)) return deleteWordBackward();
-    if (event->matches(QKeySequence::DeleteEndOfWord)) return deleteWordForward();
+    if (const StandardCommand *command = standardCommandFor(event))
+        return command->run(*this, m_view);
     switch (key) {
     case Qt::Key_Backspace: return deleteBackward();
     case Qt::Key_Delete: return deleteForward();

@@ -81,6 +81,9 @@ public:
 
     // The view's key and mouse events (presses of the left button).
     void keyPress(QKeyEvent *event);
+    // Whether the editor takes the key before the window's shortcuts: the keys it types or edits
+    // with, not a character key with Ctrl or Meta that it has no command for.
+    static bool claimsKey(const QKeyEvent *event);
     void mousePress(QMouseEvent *event);
     void mouseMove(QMouseEvent *event);
     void mouseRelease();

@@ -36,9 +36,12 @@
 #include "ui/sqleditor/SQLResultViews.h"
 #include "ui/sqleditor/SplitView.h"
 #include "ui/sqleditor/completion/SQLAutocompleteLanguageService.h"
+#include "ui/tableactions/CommandPalette.h"
+#include "ui/tableactions/CommandPaletteCollectionsList.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -280,6 +283,7 @@ void SQLEditorView::buildInterface()
     m_formatShortcut = shortcut(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { formatQuery(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), [this] { postSwitchDatabaseShortcut(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { openAICommandPrompt(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { openFindTables(); });
 }
 
 QWidget *SQLEditorView::buildToolbar()
@@ -476,12 +480,21 @@ void SQLEditorView::placeOverlays()
         m_prompt->move(38, 8 + 16 * m_prompt->cursorLineNumber());
         m_prompt->raise();
     }
+    const QRect column = m_split->layout(SplitView::Settings{}, m_split->size(), m_splitRatio).first.toRect();
     if (!m_popup->isHidden()) {
         m_popup->adjustSize();
-        const QRect column = m_split->layout(SplitView::Settings{}, m_split->size(), m_splitRatio).first.toRect();
         m_popup->move(std::max(0, (column.width() - m_popup->width()) / 2),
                       std::max(0, column.bottom() - m_popup->height() - 10 - 46));
         m_popup->raise();
+    }
+    if (m_findTables) {
+        // Over the foot of the editor as the floating bar's palette sits over the grid's, as wide as
+        // the column allows.
+        m_findTables->setFixedWidth(std::max(std::min(520, width() - 20), 0));
+        m_findTables->adjustSize();
+        m_findTables->move(std::max(0, (width() - m_findTables->width()) / 2),
+                           std::max(0, column.bottom() - m_findTables->height() - 10 - 46));
+        m_findTables->raise();
     }
 }
 
@@ -493,20 +506,59 @@ void SQLEditorView::resizeEvent(QResizeEvent *event)
 
 bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
 {
-    // The tab's keys win over the code editor's own bindings.
+    // The tab's keys win over the code editor's own bindings: a key one of its shortcuts takes while
+    // enabled (Ctrl+Return runs; Escape answers the suggestion only while it is offered).
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        const bool control = modifiers == Qt::ControlModifier;
-        const int k = key->key();
-        const bool ours = control && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_I ||
-                                      k == Qt::Key_K || k == Qt::Key_L);
-        const bool escapeForPopup = k == Qt::Key_Escape && modifiers == Qt::NoModifier &&
-                                    m_popup->content() == AIErrorSuggestionPopup::Content::offering && !m_popup->isHidden();
-        if (ours || escapeForPopup)
-            return true; // left unaccepted: the shortcut map takes it
+        const int k = key->key() == Qt::Key_Enter ? int(Qt::Key_Return) : key->key();
+        const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(k)));
+        for (const QShortcut *own : findChildren<QShortcut *>(Qt::FindDirectChildrenOnly))
+            if (own->isEnabled() && own->key() == pressed)
+                return true; // left unaccepted: the shortcut map takes it
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SQLEditorView::openFindTables()
+{
+    DatabaseTab *tab = m_instance ? m_instance->selectedTab() : nullptr;
+    if (!tab)
+        return;
+    if (m_findTables) {
+        m_findTables->findChild<CommandPalette *>()->setFocus();
+        return;
+    }
+    // The palette of a table tab's floating bar: its search row under the list of the connection's
+    // tables, views, collections and routines.
+    m_findTables = new QFrame(this);
+    m_findTables->setObjectName(QStringLiteral("SQLEditorFindTables"));
+    m_findTables->setStyleSheet(QStringLiteral("#SQLEditorFindTables { background: %1; border-radius: 14px; border: 1px solid %2; }")
+                                    .arg(SystemColors::current(SystemColor::controlBackground, this).name(QColor::HexArgb),
+                                         SystemColors::current(SystemColor::separator, this).name(QColor::HexArgb)));
+    auto *layout = new QVBoxLayout(m_findTables);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto *list = new CommandPaletteCollectionsList(m_instance, tab->id(), m_findTables);
+    auto *palette = new CommandPalette(true, m_findTables);
+    layout->addWidget(list);
+    layout->addWidget(palette);
+    list->onBack = [this] { closeFindTables(); };
+    palette->onBack = [this] { closeFindTables(); };
+    palette->onSearchTextChanged = [list](const QString &text) { list->setSearchText(text); };
+    list->setSearchText(QString());
+    m_findTables->show();
+    placeOverlays();
+}
+
+void SQLEditorView::closeFindTables()
+{
+    if (!m_findTables)
+        return;
+    const bool hadFocus = m_findTables->isAncestorOf(QApplication::focusWidget());
+    m_findTables->hide();
+    m_findTables->deleteLater();
+    m_findTables = nullptr;
+    if (hadFocus)
+        m_editor->viewController()->codeView()->setFocus(Qt::OtherFocusReason);
 }
 
 void SQLEditorView::showEvent(QShowEvent *event)

@@ -28,6 +28,7 @@ class IconButton;
 class ConnectionInstance;
 class DatabaseService;
 class ElidedLabel;
+class QFrame;
 class QLabel;
 class QueryFormatters;
 class QShortcut;
@@ -93,6 +94,10 @@ public:
     void formatQuery();
     void openAICommandPrompt();
     void postSwitchDatabaseShortcut();
+    // Ctrl+P: the command palette over the editor, as a table tab opens it over its grid; Escape
+    // or an opened entry closes it.
+    void openFindTables();
+    void closeFindTables();
     void acceptAndRunSuggestion();
     void acceptSuggestion();
     void rejectSuggestion();
@@ -181,6 +186,7 @@ private:
     QWidget *m_resultContent = nullptr;
     AIErrorSuggestionPopup *m_popup = nullptr;
     QPointer<AICommandPrompt> m_prompt;
+    QPointer<QFrame> m_findTables;
     QShortcut *m_runShortcut = nullptr;
     QShortcut *m_formatShortcut = nullptr;
 };

@@ -905,7 +905,10 @@ TEST_F(PostgresServer, MapsServerErrors)
         other.connect(QStringLiteral("postgres://%1@%2:%3/postgres").arg(m_address->user, m_address->host).arg(m_address->port));
     });
     EXPECT_EQ(noPassword.message, "Password required for authentication");
-    EXPECT_EQ(databaseErrorOf([&] { other.ping(QStringLiteral("postgres://u:p@127.0.0.1:1/db")); }).message, "Cannot connect to PostgreSQL server");
+    // The program's words, then libpq's reason.
+    const QString refused = databaseErrorOf([&] { other.ping(QStringLiteral("postgres://u:p@127.0.0.1:1/db")); }).message;
+    EXPECT_TRUE(refused.startsWith("Cannot connect to PostgreSQL server: ")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("Connection refused")) << refused.toStdString();
     EXPECT_EQ(databaseErrorOf([&] { other.testConnection(); }).message, "No active connection");
     other.ping(url());
     other.disconnect();

@@ -132,24 +132,40 @@ TEST_F(PostgresTLS, OutcomesAgainstARealServer)
     QFile caFile(ca());
     ASSERT_TRUE(caFile.open(QIODevice::ReadOnly));
     const QString inlineCA = QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(caFile.readAll())));
-    const QString refused = "error: Cannot connect to PostgreSQL server";
+    // A refusal keeps the program's words and adds libpq's reason, which names the certificate.
+    const QString refused = "error: Cannot connect to PostgreSQL server: ";
+    const QString unverified = "certificate verify failed";
+    const QString otherName = "does not match host name \"wrong.test\"";
     const struct {
         QString connection;
-        QString expected;
+        QString expected; // the whole outcome, or for a refusal the reason it holds
+        bool refusal = false;
     } cases[] = {
         {url(""), "true"}, // no TLS parameter, not a loopback name: TLS first
         {url("?sslmode=disable"), "false"},
         {url("?sslmode=require"), "true"},
         {url("?sslmode=verify-full&sslrootcert=" + ca()), "true"},
         {url("?sslmode=verify-ca&sslrootcert=" + inlineCA), "true"},
-        {url("?sslmode=verify-full"), refused}, // the system's roots do not know the test CA
-        {url("?sslmode=verify-full&sslrootcert=" + folder->path() + "/other.crt"), refused},
-        {url("?sslmode=verify-full&no-verify=1&sslrootcert=" + folder->path() + "/other.crt"), refused},
+        {url("?sslmode=verify-full"), unverified, true}, // the system's roots do not know the test CA
+        {url("?sslmode=verify-ca"), unverified, true},
+        {url("?sslmode=verify-full&sslrootcert=" + folder->path() + "/other.crt"), unverified, true},
+        {url("?sslmode=verify-full&no-verify=1&sslrootcert=" + folder->path() + "/other.crt"), unverified, true},
         // Behind a tunnel the handshake names the remote server.
         {url("?sslmode=verify-full&tavo-ssh-tunnel=1&tavo-tls-server-name=tavo-db.test&sslrootcert=" + ca()), "true"},
-        {url("?sslmode=verify-full&tavo-ssh-tunnel=1&tavo-tls-server-name=wrong.test&sslrootcert=" + ca()), refused},
+        {url("?sslmode=verify-full&tavo-ssh-tunnel=1&tavo-tls-server-name=wrong.test&sslrootcert=" + ca()), otherName, true},
+        // The CA verifies the chain only: another name passes.
+        {url("?sslmode=verify-ca&tavo-ssh-tunnel=1&tavo-tls-server-name=wrong.test&sslrootcert=" + ca()), "true"},
         {url("?tavo-ssh-tunnel=1&tavo-tls-server-name=tavo-db.test"), "true"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(sessionTLS(c.connection), c.expected) << c.connection.toStdString();
+    for (const auto &c : cases) {
+        const QString outcome = sessionTLS(c.connection);
+        if (!c.refusal) {
+            EXPECT_EQ(outcome, c.expected) << c.connection.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(outcome.startsWith(refused)) << outcome.toStdString() << "\n" << c.connection.toStdString();
+        EXPECT_TRUE(outcome.contains(c.expected)) << outcome.toStdString() << "\n" << c.connection.toStdString();
+        EXPECT_FALSE(outcome.contains("tls-test-password")) << outcome.toStdString();
+        EXPECT_FALSE(outcome.contains('\n')) << outcome.toStdString();
+    }
 }

@@ -9,7 +9,9 @@ and the COMMIT after it shows the server's warning that no transaction was in pr
 query history names both runs by their statements, the failed one said to have failed; Ctrl+L opens
 the AI command prompt on a named field; while a long query runs the window keeps answering; in the
 smallest window with the right panel open, the toolbar's status and picker read whole or tell their
-whole text in a tooltip."""
+whole text in a tooltip; from the editor, Ctrl+[ and Ctrl+] show and hide the panels, Ctrl+P finds a
+table over it, Ctrl+Shift+] and Ctrl+Shift+[ go to the next tab and back and Ctrl+W closes the tab,
+while Ctrl+Left and Backspace stay the editor's."""
 
 import re
 import time
@@ -303,3 +305,53 @@ def run(j):
         for role, name in TOOLBAR_CONTROLS[1:]:
             node = p.find(role, name)
             assert node.extents()[2] == whole[name], f"{name} is {node.extents()[2]} pixels wide, not {whole[name]}"
+
+    # At the smallest window the editor is narrow: a keyboard user makes room and finds tables
+    # with the window's keys without leaving it.
+    with p.step("Ctrl+[ from the editor shows the sidebar again"):
+        p.focus(editor)
+        hidden_at = status.extents()[0]
+        p.key("ctrl+bracketleft")
+        p.wait_until("the editor beside the sidebar again", lambda: status.extents()[0] > hidden_at, timeout=10)
+        wait_settled(p, status)
+        assert editor.focused, "the editor lost the keyboard"
+    with p.step("Ctrl+] from the editor hides the right panel, and again shows it"):
+        p.key("ctrl+bracketright")
+        p.absent("push button", "New Chat", timeout=10)
+        assert editor.focused, "the editor lost the keyboard"
+        p.key("ctrl+bracketright")
+        p.find("push button", "New Chat", timeout=10)
+    with p.step("Ctrl+P from the editor opens Find Tables over it, which finds the table"):
+        p.focus(editor)
+        p.key("ctrl+p")
+        field = p.find("text", predicate=lambda node: node.focused and node != editor, timeout=10)
+        p.type("fruit")
+        p.wait_until("the search reads 'fruit'", lambda: field.text == "fruit", timeout=5)
+        p.find(contains="journey_fruit", predicate=lambda node: node.parent().role != "tree" and node.role != "text",
+               timeout=10)
+    with p.step("Escape clears the search, then closes it and gives the editor the keyboard back"):
+        p.key("Escape")
+        p.wait_until("the search emptied", lambda: field.text == "", timeout=5)
+        p.key("Escape")
+        p.wait_until("the editor has the keyboard", lambda: editor.focused, timeout=5)
+        assert not field.showing, "the search still shows"
+    with p.step("Ctrl+Left and Backspace stay the editor's"):
+        p.key("End")
+        end = editor.caret()
+        p.key("ctrl+Left")
+        p.wait_until("Ctrl+Left moves the caret back a word", lambda: editor.caret() < end, timeout=5)
+        before = editor.text
+        p.key("BackSpace")
+        p.wait_until("Backspace deletes one character", lambda: len(editor.text) == len(before) - 1, timeout=5)
+    with p.step("Ctrl+Shift+] from the editor shows the next tab, Ctrl+Shift+[ this one again"):
+        p.key("ctrl+shift+bracketright")
+        p.wait_until("the next tab shown", lambda: not editor.showing, timeout=10)
+        p.key("ctrl+shift+bracketleft")
+        p.wait_until("this tab shown again", lambda: editor.showing, timeout=10)
+    with p.step("Ctrl+W from the editor closes its tab"):
+        p.focus(editor)
+        tabs = len(p.find_all(name="Query Editor", predicate=lambda node: node.role != "text"))
+        p.key("ctrl+w")
+        p.wait_until("one tab fewer", lambda: len(p.find_all(name="Query Editor",
+                                                             predicate=lambda node: node.role != "text")) < tabs,
+                     timeout=10)

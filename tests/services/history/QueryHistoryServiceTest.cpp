@@ -265,6 +265,58 @@ TEST(QueryRedactionRules, SecretsAreReplaced)
     }
 }
 
+// The engines' password clauses: the secret goes, the statement around it stays as typed.
+TEST(QueryRedactionRules, PasswordClausesAreHidden)
+{
+    struct Case {
+        const char *statement;
+        const char *expected;
+    } cases[] = {
+        // PostgreSQL roles
+        {"CREATE ROLE app LOGIN PASSWORD 'hunter2' VALID UNTIL 'infinity'",
+         "CREATE ROLE app LOGIN PASSWORD [REDACTED] VALID UNTIL 'infinity'"},
+        {"ALTER ROLE app WITH PASSWORD 'it''s secret'", "ALTER ROLE app WITH PASSWORD [REDACTED]"},
+        {"CREATE USER app WITH ENCRYPTED PASSWORD 'hunter2' CREATEDB", "CREATE USER app WITH ENCRYPTED PASSWORD [REDACTED] CREATEDB"},
+        {"alter user app password E'a\\'b c'", "alter user app password [REDACTED]"},
+        {"ALTER ROLE app PASSWORD $$two words$$ LOGIN", "ALTER ROLE app PASSWORD [REDACTED] LOGIN"},
+        {"ALTER ROLE app PASSWORD $pw$a $$ b$pw$ LOGIN", "ALTER ROLE app PASSWORD [REDACTED] LOGIN"},
+        {"ALTER ROLE app PASSWORD 'ends in \\'", "ALTER ROLE app PASSWORD [REDACTED]"},
+        {"ALTER ROLE app PASSWORD NULL", "ALTER ROLE app PASSWORD NULL"},
+        {"CREATE USER MAPPING FOR app SERVER s OPTIONS (user 'u', password 'hunter2')",
+         "CREATE USER MAPPING FOR app SERVER s OPTIONS (user 'u', password [REDACTED])"},
+        // MariaDB and MySQL accounts
+        {"CREATE USER 'app'@'%' IDENTIFIED BY 'hunter2'", "CREATE USER 'app'@'%' IDENTIFIED BY [REDACTED]"},
+        {"ALTER USER 'app'@'%' IDENTIFIED BY \"it\\\"s\" PASSWORD EXPIRE",
+         "ALTER USER 'app'@'%' IDENTIFIED BY [REDACTED] PASSWORD EXPIRE"},
+        {"GRANT ALL ON db.* TO app IDENTIFIED BY PASSWORD '*94BDCEBE19083CE2A1F959FD02F964C7AF4CFC29'",
+         "GRANT ALL ON db.* TO app IDENTIFIED BY PASSWORD [REDACTED]"},
+        {"CREATE USER app IDENTIFIED VIA ed25519 USING PASSWORD('hunter2') OR unix_socket",
+         "CREATE USER app IDENTIFIED VIA ed25519 USING PASSWORD([REDACTED]) OR unix_socket"},
+        {"CREATE USER app IDENTIFIED VIA mysql_native_password USING '*94BD' OR ed25519 USING 'abcd'",
+         "CREATE USER app IDENTIFIED VIA mysql_native_password USING [REDACTED] OR ed25519 USING [REDACTED]"},
+        {"CREATE USER app IDENTIFIED WITH caching_sha2_password BY 'hunter2'",
+         "CREATE USER app IDENTIFIED WITH caching_sha2_password BY [REDACTED]"},
+        {"CREATE USER app IDENTIFIED WITH 'mysql_native_password' AS '*94BD'",
+         "CREATE USER app IDENTIFIED WITH 'mysql_native_password' AS [REDACTED]"},
+        {"ALTER USER app IDENTIFIED BY 'new' REPLACE 'old'", "ALTER USER app IDENTIFIED BY [REDACTED] REPLACE [REDACTED]"},
+        {"SET PASSWORD FOR 'app'@'localhost' = PASSWORD('hunter2')", "SET PASSWORD FOR 'app'@'localhost' = PASSWORD([REDACTED])"},
+        {"SET PASSWORD = PASSWORD('two words')", "SET PASSWORD = PASSWORD([REDACTED])"},
+        {"set password = 'hunter2'", "set password = [REDACTED]"},
+        {"SET PASSWORD FOR app = _utf8mb4'hunter2'", "SET PASSWORD FOR app = [REDACTED]"},
+        {"SET PASSWORD FOR app = OLD_PASSWORD('hunter2')", "SET PASSWORD FOR app = OLD_PASSWORD([REDACTED])"},
+        // The general rule now takes a whole quoted value too.
+        {"UPDATE accounts SET password = 'two words' WHERE id = 1", "UPDATE accounts SET password = [REDACTED] WHERE id = 1"},
+        // Statements that only name a password keep it all.
+        {"SELECT password FROM accounts WHERE name = 'x'", "SELECT password FROM accounts WHERE name = 'x'"},
+        {"ALTER USER app PASSWORD EXPIRE", "ALTER USER app PASSWORD EXPIRE"},
+    };
+    for (const Case &c : cases) {
+        const RedactedStatement redacted = redactStatement(QString::fromUtf8(c.statement));
+        EXPECT_EQ(redacted.text, QString::fromUtf8(c.expected)) << c.statement;
+        EXPECT_EQ(redacted.wasSanitized, std::strcmp(c.statement, c.expected) != 0) << c.statement;
+    }
+}
+
 TEST(QueryRedactionRules, TableNames)
 {
     EXPECT_EQ(tableNameInStatement("select * from \"orders\" o join items i on true"), "orders");

@@ -26,8 +26,12 @@
 #include "ui/sqleditor/SQLEditorView.h"
 #include "ui/sqleditor/SQLResultGrid.h"
 #include "ui/sqleditor/SQLResultViews.h"
+#include "ui/settings/KeymapShortcuts.h"
+#include "ui/tableactions/CommandPalette.h"
+#include "support/SyntheticInput.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -122,6 +126,122 @@ protected:
 };
 
 } // namespace
+
+namespace {
+
+// The keys the keymap lists in one of its sections, each alternative of an entry on its own; the
+// ones written as a range ("1-9") are left out.
+QList<QKeySequence> keymapKeys(const QString &section)
+{
+    QList<QKeySequence> keys;
+    for (const KeymapShortcutSection &listed : keymapShortcutSections()) {
+        if (listed.title != section)
+            continue;
+        for (const KeymapShortcutItem &item : listed.items)
+            for (QString written : item.shortcut.split(QStringLiteral(" or "))) {
+                written.replace(QChar(0x2190), QStringLiteral("Left")).replace(QChar(0x2192), QStringLiteral("Right"));
+                const QKeySequence key = QKeySequence::fromString(written, QKeySequence::PortableText);
+                if (key.count() == 1 && key[0].key() != Qt::Key_unknown && !written.contains(QLatin1Char('-')))
+                    keys.append(key);
+            }
+    }
+    return keys;
+}
+
+// The text the window system gives a key: Ctrl with a character of the ASCII range @ to _ makes a
+// control character; the other keys here carry none.
+QString controlText(QKeyCombination key)
+{
+    const int code = key.key();
+    if (key.keyboardModifiers() & Qt::ControlModifier && code >= 0x40 && code <= 0x5f)
+        return QString(QChar(code & 0x1f));
+    if (code == Qt::Key_Backspace)
+        return QStringLiteral("\b");
+    return {};
+}
+
+} // namespace
+
+// The window's View and Navigation keys, as the keymap lists them, reach the window's actions
+// from the editor as from the grid; the tab's own (Ctrl+K, Ctrl+P) reach the tab; the keys the
+// editor edits and moves with stay the editor's.
+TEST_F(EditorPage, TheWindowsViewAndNavigationKeysWorkFromTheEditor)
+{
+    open(DatabaseType::postgres, [this] { instance->openQueryEditorTab(std::nullopt, false); });
+    QWidget *window = view.get();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    CodeView *code = codeView();
+    code->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return code->hasFocus(); }));
+
+    QList<QShortcut *> tabKeys = view->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly);
+    const auto tabShortcut = [&](const QKeySequence &key) -> QShortcut * {
+        for (QShortcut *shortcut : tabKeys)
+            if (shortcut->key() == key && shortcut->isEnabled())
+                return shortcut;
+        return nullptr;
+    };
+    // Ctrl+Left and Ctrl+Right page the grid, and move the editor's caret by words.
+    const QList<QKeySequence> editorKeeps = {QKeySequence(Qt::CTRL | Qt::Key_Left), QKeySequence(Qt::CTRL | Qt::Key_Right)};
+    QList<QKeySequence> windowKeys = keymapKeys(QStringLiteral("View")) + keymapKeys(QStringLiteral("Navigation"));
+    ASSERT_GE(windowKeys.size(), 12);
+    // The grid's own keys the editor keeps: Delete Row and Copy.
+    const QList<QKeySequence> gridKeys = {QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::CTRL | Qt::Key_C)};
+    QList<QKeySequence> triggered;
+    for (const QKeySequence &key : windowKeys + gridKeys) {
+        if (tabShortcut(key))
+            continue;
+        auto *action = new QAction(window);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(action);
+        QObject::connect(action, &QAction::triggered, [&triggered, key] { triggered.append(key); });
+    }
+    for (const QKeySequence &key : windowKeys + gridKeys) {
+        SCOPED_TRACE(key.toString().toStdString());
+        triggered.clear();
+        const bool kept = editorKeeps.contains(key) || gridKeys.contains(key);
+        QShortcut *own = tabShortcut(key);
+        int ownActivations = 0;
+        QMetaObject::Connection counting;
+        if (own)
+            counting = QObject::connect(own, &QShortcut::activated, [&] { ++ownActivations; });
+        const bool taken = qt_sendShortcutOverrideEvent(code, 0, key[0].key(), key[0].keyboardModifiers(), controlText(key[0]));
+        QObject::disconnect(counting);
+        EXPECT_EQ(taken, !kept);
+        if (own)
+            EXPECT_EQ(ownActivations, 1) << "the tab's own shortcut";
+        else
+            EXPECT_EQ(triggered, kept ? QList<QKeySequence>{} : QList<QKeySequence>{key});
+        view->closeFindTables();
+        code->setFocus();
+    }
+}
+
+// Ctrl+P opens over the editor the palette a table tab opens over its grid; Escape closes it and the
+// editor has the keys again.
+TEST_F(EditorPage, CtrlPFindsTablesFromTheEditor)
+{
+    open(DatabaseType::postgres, [this] { instance->openQueryEditorTab(std::nullopt, false); });
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(waitUntil([&] { return view->isActiveWindow(); }));
+    codeView()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return codeView()->hasFocus(); }));
+    ASSERT_TRUE(qt_sendShortcutOverrideEvent(codeView(), 0, Qt::Key_P, Qt::ControlModifier, QString(QChar(0x10))));
+    auto *panel = view->findChild<QWidget *>(QStringLiteral("SQLEditorFindTables"));
+    ASSERT_NE(panel, nullptr);
+    CommandPalette *palette = panel->findChild<CommandPalette *>();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return palette->searchField()->hasFocus(); }));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(view->rect().contains(panel->geometry())) << "the palette lies inside the tab";
+    SyntheticInput::keyClick(palette->searchField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !view->findChild<QWidget *>(QStringLiteral("SQLEditorFindTables")); }));
+    EXPECT_TRUE(codeView()->hasFocus());
+}
 
 TEST_F(EditorPage, RunsTheSelectionAndShowsAResultPerStatement)
 {
