@@ -57,6 +57,13 @@ void CuttingProxy::cutAt(int flight, Cut cut)
     m_cutFlight = flight;
 }
 
+void CuttingProxy::cutAnswerShort(int flight, int bytesShort)
+{
+    m_bytesShort = bytesShort;
+    m_answerBytes = 0;
+    cutAt(flight, Cut::shortOfTheAnswersEnd);
+}
+
 void CuttingProxy::freezeOpenConnections()
 {
     const int asked = ++m_freezesAsked;
@@ -129,6 +136,20 @@ void CuttingProxy::serve()
                     if (::poll(&answer, 1, 10000) > 0)
                         (void)!::recv(relay.server, buffer, sizeof buffer, 0);
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                } else if (m_cut == Cut::shortOfTheAnswersEnd) {
+                    sendAll(relay.server, buffer, n);
+                    std::vector<char> answer;
+                    pollfd more{relay.server, POLLIN, 0};
+                    // The answer's first bytes may take the server a while; the rest follows at once.
+                    for (int wait = 10000; ::poll(&more, 1, wait) > 0; wait = 30) {
+                        const ssize_t got = ::recv(relay.server, buffer, sizeof buffer, 0);
+                        if (got <= 0)
+                            break;
+                        answer.insert(answer.end(), buffer, buffer + got);
+                    }
+                    m_answerBytes = int(answer.size());
+                    if (const ssize_t kept = ssize_t(answer.size()) - m_bytesShort; kept > 0)
+                        sendAll(relay.client, answer.data(), kept);
                 }
                 cutNow = true;
                 continue;

@@ -154,6 +154,8 @@ public:
 private:
     [[noreturn]] void fail();
     [[noreturn]] void failWith(unsigned int errorNumber, const QString &message);
+    // Where the connector gave no result of the answer: fails unless the answer had none to give.
+    void requireNoResult();
     // Notes the command a lost connection names.
     void startCommand(const QString &sql);
     // Sends one statement as the caller's command; its answer is read next.
