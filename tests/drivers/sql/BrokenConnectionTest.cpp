@@ -254,6 +254,15 @@ TEST_P(BrokenConnection, EveryAnswerCutShortOfItsEndIsALostConnection)
              return QStringLiteral("missing");
          },
          QStringLiteral("listed"), {}},
+        {"the list of databases",
+         [&](DatabaseDriver &driver) {
+             for (const DatabaseWrapper &database : driver.listDatabases()) {
+                 if (database.name == m_server.database)
+                     return QStringLiteral("listed");
+             }
+             return QStringLiteral("missing");
+         },
+         QStringLiteral("listed"), {}},
         {"the table's indexes", [&](DatabaseDriver &driver) { return QString::number(driver.listIndexes(m_table, schema()).size()); },
          QStringLiteral("1"), {}},
         {"a row's Commit",
