@@ -218,6 +218,13 @@ bool MySQLResult::next()
     return true;
 }
 
+MySQLResult &mysql::firstRow(std::vector<MySQLResult> &results)
+{
+    if (results.empty() || !results.front().next())
+        throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("The server answered the statement without a row"));
+    return results.front();
+}
+
 void MySQLResult::rewind()
 {
     mysql_data_seek(m_result, 0);

@@ -88,6 +88,14 @@ private:
     unsigned long *m_lengths = nullptr;
 };
 
+namespace mysql {
+
+// The first result of a statement that answers with a row (a count), standing on that row; a
+// statement that gave none fails.
+MySQLResult &firstRow(std::vector<MySQLResult> &results);
+
+} // namespace mysql
+
 struct MySQLConnectOptions {
     QString host;
     int port = 3306;

@@ -154,9 +154,7 @@ void MySQLDriver::writeRow(const QString &table, const QStringList &columns,
                 QStringLiteral("SELECT COUNT(*) AS matched")
                 + (guard.isEmpty() ? QString() : QStringLiteral(", ") + guard + QStringLiteral(" AS kept")) + QStringLiteral(" FROM ")
                 + qualified + QStringLiteral(" WHERE ") + *write->rowCondition + QStringLiteral(" FOR UPDATE"));
-            if (sets.empty() || !sets.front().next())
-                throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("The server did not count the row"));
-            MySQLResult &count = sets.front();
+            const MySQLResult &count = mysql::firstRow(sets);
             if (!guard.isEmpty() && integerValue(count.text(QStringLiteral("kept"))) != 1)
                 throw sql::ColumnTypesChanged();
             sql::requireOneRow(integerValue(count.text(QStringLiteral("matched"))).value_or(0));
