@@ -25,6 +25,22 @@ void sendAll(int fd, const char *bytes, ssize_t size)
     }
 }
 
+// What the server sends until it falls quiet: its first bytes may take it a while, the rest
+// follows at once.
+std::vector<char> wholeAnswer(int server)
+{
+    std::vector<char> answer;
+    char buffer[65536];
+    pollfd more{server, POLLIN, 0};
+    for (int wait = 10000; ::poll(&more, 1, wait) > 0; wait = 30) {
+        const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        answer.insert(answer.end(), buffer, buffer + got);
+    }
+    return answer;
+}
+
 struct Relay {
     int client = -1;
     int server = -1;
@@ -51,9 +67,28 @@ CuttingProxy::~CuttingProxy()
 
 void CuttingProxy::cutAt(int flight, Cut cut)
 {
+    m_cutFlight = 0;
+    m_whileHeld = {};
     m_cut = cut;
     m_cutDone = false;
     m_flights = 0;
+    m_cutFlight = flight;
+}
+
+void CuttingProxy::cutAnswerShort(int flight, int bytesShort)
+{
+    m_bytesShort = bytesShort;
+    m_answerBytes = 0;
+    cutAt(flight, Cut::shortOfTheAnswersEnd);
+}
+
+void CuttingProxy::holdFlight(int flight, Cut where, std::function<void()> whileHeld)
+{
+    m_cutFlight = 0;
+    m_cut = where;
+    m_cutDone = false;
+    m_flights = 0;
+    m_whileHeld = std::move(whileHeld);
     m_cutFlight = flight;
 }
 
@@ -122,6 +157,22 @@ void CuttingProxy::serve()
             }
             const bool flight = std::exchange(relay.serverSpoke, false);
             if (flight && m_cutFlight > 0 && ++m_flights == m_cutFlight) {
+                if (m_whileHeld) {
+                    m_cutFlight = 0;
+                    const std::function<void()> whileHeld = std::exchange(m_whileHeld, {});
+                    if (m_cut == Cut::beforeForwarding) {
+                        whileHeld();
+                        sendAll(relay.server, buffer, n);
+                    } else {
+                        sendAll(relay.server, buffer, n);
+                        const std::vector<char> answer = wholeAnswer(relay.server);
+                        whileHeld();
+                        sendAll(relay.client, answer.data(), ssize_t(answer.size()));
+                        relay.serverSpoke = true;
+                    }
+                    m_cutDone = true;
+                    continue;
+                }
                 if (m_cut == Cut::afterTheServerAnswered) {
                     sendAll(relay.server, buffer, n);
                     // The answer is read and dropped: the server ran the flight, the client never hears.
@@ -129,6 +180,12 @@ void CuttingProxy::serve()
                     if (::poll(&answer, 1, 10000) > 0)
                         (void)!::recv(relay.server, buffer, sizeof buffer, 0);
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                } else if (m_cut == Cut::shortOfTheAnswersEnd) {
+                    sendAll(relay.server, buffer, n);
+                    const std::vector<char> answer = wholeAnswer(relay.server);
+                    m_answerBytes = int(answer.size());
+                    if (const ssize_t kept = ssize_t(answer.size()) - m_bytesShort; kept > 0)
+                        sendAll(relay.client, answer.data(), kept);
                 }
                 cutNow = true;
                 continue;

@@ -56,9 +56,18 @@ DatabaseError::Code codeFor(const bson_error_t &error)
     }
 }
 
+DatabaseError clientError(const bson_error_t &error)
+{
+    return DatabaseError(codeFor(error), QString::fromUtf8(error.message));
+}
+
+// The failure of an operation on the open connection. A socket that failed under it took the
+// operation's answer (its retry's, for a read) with it: the server may have run it.
 [[noreturn]] void throwClientError(const bson_error_t &error)
 {
-    throw DatabaseError(codeFor(error), QString::fromUtf8(error.message));
+    if (error.domain == MONGOC_ERROR_STREAM && error.code == MONGOC_ERROR_STREAM_SOCKET)
+        throw ConnectionLostError(ConnectionLostError::Outcome::mayHaveRun);
+    throw clientError(error);
 }
 
 struct OpenedClient {
@@ -99,7 +108,7 @@ OpenedClient openClient(const QString &connectionString)
     const bool ok = mongoc_client_command_simple(client.get(), "admin", ping.get(), nullptr, &reply, &error);
     bson_destroy(&reply);
     if (!ok)
-        throwClientError(error);
+        throw clientError(error);
     return OpenedClient{std::move(client), QString::fromUtf8(database)};
 }
 

@@ -218,6 +218,13 @@ bool MySQLResult::next()
     return true;
 }
 
+MySQLResult &mysql::firstRow(std::vector<MySQLResult> &results)
+{
+    if (results.empty() || !results.front().next())
+        throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("The server answered the statement without a row"));
+    return results.front();
+}
+
 void MySQLResult::rewind()
 {
     mysql_data_seek(m_result, 0);
@@ -420,6 +427,14 @@ void MySQLClientConnection::fail()
     failWith(mysql_errno(m_mysql), QString::fromUtf8(mysql_error(m_mysql)));
 }
 
+void MySQLClientConnection::requireNoResult()
+{
+    // A link that broke while the rows came leaves no result and, as the connector forgets the
+    // result's fields with the link, no field count either: only the error tells.
+    if (mysql_errno(m_mysql) != 0 || mysql_field_count(m_mysql) != 0)
+        fail();
+}
+
 void MySQLClientConnection::startCommand(const QString &sql)
 {
     m_command = sql;
@@ -527,8 +542,8 @@ std::vector<MySQLResult> MySQLClientConnection::query(const QString &sql)
     if (MYSQL_RES *res = mysql_store_result(m_mysql)) {
         results.emplace_back(res);
         noteSessionChanges();
-    } else if (mysql_field_count(m_mysql) != 0) {
-        fail();
+    } else {
+        requireNoResult();
     }
     readRemainingResults(&results);
     keepCharacterSets(true);
@@ -587,8 +602,8 @@ void MySQLClientConnection::queryRows(const QString &sql, const std::function<vo
             }
             std::rethrow_exception(failure);
         }
-    } else if (mysql_field_count(m_mysql) != 0) {
-        fail();
+    } else {
+        requireNoResult();
     }
     readRemainingResults(nullptr);
     keepCharacterSets(true);
@@ -601,8 +616,8 @@ qint64 MySQLClientConnection::execute(const QString &sql)
     if (MYSQL_RES *res = mysql_store_result(m_mysql)) {
         mysql_free_result(res);
         noteSessionChanges();
-    } else if (mysql_field_count(m_mysql) != 0) {
-        fail();
+    } else {
+        requireNoResult();
     }
     readRemainingResults(nullptr);
     keepCharacterSets(true);

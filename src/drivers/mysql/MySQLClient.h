@@ -88,6 +88,14 @@ private:
     unsigned long *m_lengths = nullptr;
 };
 
+namespace mysql {
+
+// The first result of a statement that answers with a row (a count), standing on that row; a
+// statement that gave none fails.
+MySQLResult &firstRow(std::vector<MySQLResult> &results);
+
+} // namespace mysql
+
 struct MySQLConnectOptions {
     QString host;
     int port = 3306;
@@ -157,6 +165,8 @@ public:
 private:
     [[noreturn]] void fail();
     [[noreturn]] void failWith(unsigned int errorNumber, const QString &message);
+    // Where the connector gave no result of the answer: fails unless the answer had none to give.
+    void requireNoResult();
     // Notes the command a lost connection names.
     void startCommand(const QString &sql);
     // Sends one statement as the caller's command; its answer is read next.

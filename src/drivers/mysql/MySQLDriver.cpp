@@ -949,9 +949,7 @@ try {
     } else {
         sets = connection.query(QStringLiteral("SELECT COUNT(*) FROM ") + qualifiedTable(table) + whereClause(connection, filter));
     }
-    if (sets.empty() || !sets.front().next())
-        return 0;
-    return sets.front().text(0).value_or(QString()).toLongLong();
+    return mysql::firstRow(sets).text(0).value_or(QString()).toLongLong();
 } catch (const ConnectionLostError &loss) {
     throw lostInAction(loss);
 }

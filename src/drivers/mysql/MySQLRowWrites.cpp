@@ -159,8 +159,7 @@ try {
                 QStringLiteral("SELECT COUNT(*) AS matched")
                 + (guard.isEmpty() ? QString() : QStringLiteral(", ") + guard + QStringLiteral(" AS kept")) + QStringLiteral(" FROM ")
                 + qualified + QStringLiteral(" WHERE ") + *write->rowCondition + QStringLiteral(" FOR UPDATE"));
-            MySQLResult &count = sets.front();
-            count.next();
+            const MySQLResult &count = mysql::firstRow(sets);
             if (!guard.isEmpty() && integerValue(count.text(QStringLiteral("kept"))) != 1)
                 throw sql::ColumnTypesChanged();
             sql::requireOneRow(integerValue(count.text(QStringLiteral("matched"))).value_or(0));

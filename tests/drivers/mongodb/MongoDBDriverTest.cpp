@@ -1,5 +1,8 @@
 #include "support/mongodb/MongoTestSupport.h"
+#include "support/CellText.h"
+#include "support/CuttingProxy.h"
 #include "support/Failure.h"
+#include "support/ThrownLoss.h"
 #include "support/mongodb/MongoWireTestServer.h"
 
 #include "drivers/mongodb/MongoDBDriver.h"
@@ -745,3 +748,128 @@ TEST_F(MongoDBDriverTest, StopEndsTheRunningReadOnTheServer)
     EXPECT_EQ(driver.executeReadOnlyQuery(QStringLiteral(R"({"find": "orders"})"), std::nullopt).rowCount(), 1);
     EXPECT_TRUE(server.commands("killSessions").empty());
 }
+
+// The ids of a page's documents, in order.
+QString mongoCutIds(const QueryResult &page)
+{
+    QStringList ids;
+    for (qint64 row = 0; row < page.rowCount(); ++row)
+        ids.append(cellText(page, row, QStringLiteral("_id")));
+    return ids.join(u',');
+}
+
+// At every flight of a read or a write, the server's answer reaches the driver short of its last
+// byte, of half of it or of all but its first: a read gives every document (the client
+// reads once more on a new connection) or fails, a write told done is held by the server, and a
+// write whose answer was lost is a lost connection after which the server may hold it, never a
+// failure that leaves that unsaid. The next read gives the collection whole.
+TEST_F(MongoDBDriverTest, EveryAnswerCutShortOfItsEndIsALostConnection)
+{
+    CuttingProxy relay(server.port());
+    const QString address = QStringLiteral("mongodb://127.0.0.1:%1/testdb").arg(relay.port());
+    const DatabaseRecordID second{QStringLiteral("_id"), DatabaseValue::makeInt(2)};
+    std::string collection;
+    const auto named = [&] { return QString::fromStdString(collection); };
+    const auto held = [&] { return server.documents("testdb", collection); };
+    const struct {
+        const char *name;
+        // A read gives what it read, which must be whole when it succeeds; a write gives nothing.
+        std::function<QString(DatabaseDriver &)> action;
+        QString whole;
+        // For a write: whether the server holds it.
+        std::function<bool()> written;
+    } cases[] = {
+        {"a page", [&](DatabaseDriver &d) { return mongoCutIds(d.findDocuments(named(), std::nullopt, {}, 0, 0, std::nullopt, true)); },
+         QStringLiteral("1,2,3"), {}},
+        {"the page count", [&](DatabaseDriver &d) { return QString::number(d.countDocuments(named(), std::nullopt, {})); },
+         QStringLiteral("3"), {}},
+        {"a read-only query",
+         [&](DatabaseDriver &d) {
+             return mongoCutIds(d.executeReadOnlyQuery(QStringLiteral(R"({"find": "%1", "filter": {}})").arg(named()), std::nullopt));
+         },
+         QStringLiteral("1,2,3"), {}},
+        {"the list of collections",
+         [&](DatabaseDriver &d) {
+             for (const CollectionWrapper &listed : d.listCollections(std::nullopt)) {
+                 if (listed.name == named())
+                     return QStringLiteral("listed");
+             }
+             return QStringLiteral("missing");
+         },
+         QStringLiteral("listed"), {}},
+        {"a row's insert",
+         [&](DatabaseDriver &d) {
+             d.insertDocument(named(), std::nullopt, {{QStringLiteral("_id"), DatabaseValue::makeInt(4)}});
+             return QString();
+         },
+         QString(), [&] { return held().size() == 4; }},
+        {"a row's Commit",
+         [&](DatabaseDriver &d) {
+             d.updateDocument(named(), std::nullopt, second, {{QStringLiteral("name"), DatabaseValue::makeString(QStringLiteral("z"))}});
+             return QString();
+         },
+         QString(), [&] { return canonical(held().at(1)).find("\"z\"") != std::string::npos; }},
+        {"a row's delete",
+         [&](DatabaseDriver &d) {
+             d.deleteDocument(named(), std::nullopt, second);
+             return QString();
+         },
+         QString(), [&] { return held().size() == 2; }},
+    };
+    int made = 0;
+    for (const auto &c : cases) {
+        bool cutAtLast = false;
+        for (int flight = 1; !cutAtLast && flight <= 8; ++flight) {
+            std::vector<int> bytesShort{1};
+            for (size_t index = 0; !cutAtLast && index < bytesShort.size(); ++index) {
+                SCOPED_TRACE(std::string(c.name) + ", the answer to flight " + std::to_string(flight) + " cut "
+                             + std::to_string(bytesShort[index]) + " bytes short");
+                collection = "cut" + std::to_string(++made);
+                server.createCollection("testdb", collection);
+                for (int id = 1; id <= 3; ++id)
+                    server.insertJSON("testdb", collection, QStringLiteral(R"({"_id": %1, "name": "a"})").arg(id));
+                relay.relayAll();
+                MongoDBDriver cutDriver;
+                cutDriver.connect(address);
+                relay.cutAnswerShort(flight, bytesShort[index]);
+                QString read;
+                const ThrownLoss failure = lossThrownBy([&] { read = c.action(cutDriver); });
+                const bool cut = relay.cut();
+                relay.relayAll();
+                if (index == 0) {
+                    const int answer = relay.answerBytes();
+                    // A reply is read by the length it starts with: one byte short, half of it and its
+                    // first byte alone stand for every cut.
+                    for (const int more : {answer / 2, answer - 1}) {
+                        if (more > bytesShort.back() && more < answer)
+                            bytesShort.push_back(more);
+                    }
+                }
+                const std::string told = failure.message.toStdString();
+                if (failure.message.isEmpty()) {
+                    EXPECT_EQ(read, c.whole);
+                    if (c.written) {
+                        EXPECT_TRUE(c.written()) << "a write told done that the server does not hold";
+                    }
+                } else if (c.written) {
+                    EXPECT_TRUE(failure.lost) << told;
+                    if (c.written()) {
+                        EXPECT_EQ(failure.outcome, ConnectionLostError::Outcome::mayHaveRun) << told;
+                    }
+                } else {
+                    EXPECT_EQ(told, "") << "a read that the client could read once more on a new connection";
+                }
+                if (!cut) {
+                    // The action took fewer flights: it ran whole.
+                    EXPECT_EQ(told, "");
+                    EXPECT_GT(flight, 1) << "the action never went through the relay";
+                    cutAtLast = true;
+                    continue;
+                }
+                EXPECT_EQ(cutDriver.countDocuments(named(), std::nullopt, {}), qint64(held().size()));
+            }
+        }
+        EXPECT_TRUE(cutAtLast) << c.name << ": the action was not cut at its every flight";
+    }
+}
+

@@ -56,15 +56,15 @@ protected:
             m_admin->executeRawQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_table), std::nullopt);
     }
 
-    // A new driver through the relay, connected before any cut.
-    std::unique_ptr<DatabaseDriver> connectedDriver()
+    // A new driver through the relay, connected before any cut; options end its URL.
+    std::unique_ptr<DatabaseDriver> connectedDriver(const QString &options = {})
     {
         m_relay->relayAll();
         TestServers::Address relayed = m_server;
         relayed.host = QStringLiteral("127.0.0.1");
         relayed.port = m_relay->port();
         std::unique_ptr<DatabaseDriver> driver = newCutDriver(GetParam());
-        driver->connect(TestServers::url(relayed, m_scheme, TestServers::Password::included));
+        driver->connect(TestServers::url(relayed, m_scheme, TestServers::Password::included) + options);
         return driver;
     }
 
@@ -175,6 +175,177 @@ TEST_P(BrokenConnection, EveryFlightOfAWriteCutTellsWhetherItMayHaveRun)
             }
             EXPECT_TRUE(cutAtLast) << c.name << ": the action was not cut at its every flight";
         }
+    }
+}
+
+// The ids of a result's rows, in order, as a read gives them.
+QString brokenReadIds(const QueryResult &result)
+{
+    QStringList ids;
+    for (qint64 row = 0; row < result.rowCount(); ++row)
+        ids.append(cellText(result, row, QStringLiteral("id")));
+    return ids.join(u',');
+}
+
+// At every flight of a read or a write, the server's answer reaches the driver short of its last
+// bytes (one to twelve, half of it, all but its first): the action fails with the lost connection,
+// never with fewer rows, a count of 0 or a write told done that the server does not hold, and the
+// next read gives the table whole.
+TEST_P(BrokenConnection, EveryAnswerCutShortOfItsEndIsALostConnection)
+{
+    const QString readAll = QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(m_table);
+    const DatabaseValueMap rawFilter{{QStringLiteral("rawQuery"), DatabaseValue::makeString(readAll)}};
+    const DatabaseRecordID second{QStringLiteral("id"), DatabaseValue::makeInt(2)};
+    const struct {
+        const char *name;
+        // A read gives what it read, which must be whole when it succeeds; a write gives nothing.
+        std::function<QString(DatabaseDriver &)> action;
+        QString whole;
+        // For a write: 1 once the server holds it, else 0.
+        QString writtenQuery;
+    } cases[] = {
+        {"the editor's SELECT", [&](DatabaseDriver &driver) { return brokenReadIds(driver.executeRawQuery(readAll, schema()).value(0)); },
+         QStringLiteral("1,2,3"), {}},
+        {"a script's second SELECT",
+         [&](DatabaseDriver &driver) {
+             return brokenReadIds(driver.executeRawQuery(QStringLiteral("SELECT 1 AS v; ") + readAll, schema()).value(1));
+         },
+         QStringLiteral("1,2,3"), {}},
+        {"a read-only query", [&](DatabaseDriver &driver) { return brokenReadIds(driver.executeReadOnlyQuery(readAll, schema())); },
+         QStringLiteral("1,2,3"), {}},
+        {"the agent's read",
+         [&](DatabaseDriver &driver) {
+             return brokenReadIds(
+                 driver.executeReadOnlyQuery(readAll, schema(), {.maxRows = 50, .author = ReadOnlyQueryAuthor::agent}));
+         },
+         QStringLiteral("1,2,3"), {}},
+        {"a page",
+         [&](DatabaseDriver &driver) {
+             return brokenReadIds(driver.findDocuments(m_table, schema(), {}, 0, 50, QStringLiteral("id"), true));
+         },
+         QStringLiteral("1,2,3"), {}},
+        {"a filter's page",
+         [&](DatabaseDriver &driver) { return brokenReadIds(driver.findDocuments(m_table, schema(), rawFilter, 0, 50, std::nullopt, true)); },
+         QStringLiteral("1,2,3"), {}},
+        {"the page count", [&](DatabaseDriver &driver) { return QString::number(driver.countDocuments(m_table, schema(), {})); },
+         QStringLiteral("3"), {}},
+        {"a filter's count", [&](DatabaseDriver &driver) { return QString::number(driver.countDocuments(m_table, schema(), rawFilter)); },
+         QStringLiteral("3"), {}},
+        {"a column's count",
+         [&](DatabaseDriver &driver) {
+             return QString::number(
+                 driver.countDocuments(m_table, schema(), {{QStringLiteral("name"), DatabaseValue::makeString(QStringLiteral("b"))}}));
+         },
+         QStringLiteral("1"), {}},
+        {"the table's columns",
+         [&](DatabaseDriver &driver) {
+             QStringList names;
+             for (const DatabaseSchemaInfo &column : driver.fetchTableSchema(m_table, schema()).columns)
+                 names.append(column.columnName);
+             return names.join(u',');
+         },
+         QStringLiteral("id,name"), {}},
+        {"the list of tables",
+         [&](DatabaseDriver &driver) {
+             for (const CollectionWrapper &table : driver.listCollections(schema())) {
+                 if (table.name == m_table)
+                     return QStringLiteral("listed");
+             }
+             return QStringLiteral("missing");
+         },
+         QStringLiteral("listed"), {}},
+        {"the list of databases",
+         [&](DatabaseDriver &driver) {
+             for (const DatabaseWrapper &database : driver.listDatabases()) {
+                 if (database.name == m_server.database)
+                     return QStringLiteral("listed");
+             }
+             return QStringLiteral("missing");
+         },
+         QStringLiteral("listed"), {}},
+        {"the table's indexes", [&](DatabaseDriver &driver) { return QString::number(driver.listIndexes(m_table, schema()).size()); },
+         QStringLiteral("1"), {}},
+        {"a row's Commit",
+         [&](DatabaseDriver &driver) {
+             driver.updateDocument(m_table, schema(), second, {{QStringLiteral("name"), DatabaseValue::makeString(QStringLiteral("z"))}});
+             return QString();
+         },
+         QString(), QStringLiteral("SELECT COUNT(*) AS v FROM %1 WHERE name = 'z'").arg(m_table)},
+        {"a row's insert",
+         [&](DatabaseDriver &driver) {
+             driver.insertDocument(m_table, schema(),
+                                   {{QStringLiteral("id"), DatabaseValue::makeInt(4)},
+                                    {QStringLiteral("name"), DatabaseValue::makeString(QStringLiteral("d"))}});
+             return QString();
+         },
+         QString(), QStringLiteral("SELECT COUNT(*) AS v FROM %1 WHERE id = 4").arg(m_table)},
+        {"a row's delete",
+         [&](DatabaseDriver &driver) {
+             driver.deleteDocument(m_table, schema(), second);
+             return QString();
+         },
+         QString(), QStringLiteral("SELECT 3 - COUNT(*) AS v FROM %1").arg(m_table)},
+        {"the editor's UPDATE",
+         [&](DatabaseDriver &driver) {
+             driver.executeRawQuery(QStringLiteral("UPDATE %1 SET name = 'z' WHERE id = 2").arg(m_table), schema());
+             return QString();
+         },
+         QString(), QStringLiteral("SELECT COUNT(*) AS v FROM %1 WHERE name = 'z'").arg(m_table)},
+    };
+    const QString fill = QStringLiteral("INSERT INTO %1 VALUES (1, 'a'), (2, 'b'), (3, 'c')").arg(m_table);
+    for (const auto &c : cases) {
+        const bool write = !c.writtenQuery.isEmpty();
+        bool cutAtLast = false;
+        for (int flight = 1; !cutAtLast && flight <= 10; ++flight) {
+            std::vector<int> bytesShort{1};
+            for (size_t index = 0; !cutAtLast && index < bytesShort.size(); ++index) {
+                SCOPED_TRACE(std::string(c.name) + ", the answer to flight " + std::to_string(flight) + " cut "
+                             + std::to_string(bytesShort[index]) + " bytes short");
+                m_admin->executeRawQuery(QStringLiteral("DELETE FROM %1").arg(m_table), std::nullopt);
+                m_admin->executeRawQuery(fill, std::nullopt);
+                // Over TLS a cut record is lost whole: the answer's own bytes are cut on a plain link.
+                std::unique_ptr<DatabaseDriver> driver = connectedDriver(QStringLiteral("?sslmode=disable"));
+                m_relay->cutAnswerShort(flight, bytesShort[index]);
+                QString read;
+                const ThrownLoss failure = lossThrownBy([&] { read = c.action(*driver); });
+                const bool cut = m_relay->cut();
+                m_relay->relayAll();
+                if (index == 0) {
+                    const int answer = m_relay->answerBytes();
+                    for (const int more : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, answer / 2, answer - 1}) {
+                        if (more > bytesShort.back() && more < answer)
+                            bytesShort.push_back(more);
+                    }
+                }
+                const int written = write ? held(c.writtenQuery).toInt() : 0;
+                const std::string told = failure.message.toStdString();
+                if (failure.message.isEmpty()) {
+                    // Whole, or at least told whole: a read's rows and a write the server holds.
+                    EXPECT_EQ(read, c.whole);
+                    if (write) {
+                        EXPECT_EQ(written, 1) << "a write told done that the server does not hold";
+                    }
+                } else {
+                    EXPECT_TRUE(failure.lost) << told;
+                    if (failure.outcome == ConnectionLostError::Outcome::notSent) {
+                        EXPECT_EQ(written, 0) << told;
+                    }
+                    if (written == 1) {
+                        EXPECT_EQ(failure.outcome, ConnectionLostError::Outcome::mayHaveRun) << told;
+                    }
+                }
+                if (!cut) {
+                    // The action took fewer flights: it ran whole.
+                    EXPECT_EQ(told, "");
+                    EXPECT_GT(flight, 1) << "the action never went through the relay";
+                    cutAtLast = true;
+                    continue;
+                }
+                // The next read works on a connection of its own and sees what the server holds.
+                EXPECT_EQ(driver->countDocuments(m_table, schema(), {}), rowsHeld());
+            }
+        }
+        EXPECT_TRUE(cutAtLast) << c.name << ": the action was not cut at its every flight";
     }
 }
 
