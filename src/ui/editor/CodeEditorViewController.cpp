@@ -1,5 +1,7 @@
 #include "ui/editor/CodeEditorViewController.h"
 
+#include <QApplication>
+
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
@@ -8,6 +10,7 @@
 
 #include "platform/OwnedSleep.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -204,8 +207,12 @@ void CodeEditorViewController::hideEvent(QHideEvent *event)
 
 QCoro::Task<void> CodeEditorViewController::autoFocus(QPointer<CodeEditorViewController> controller, quint64 attempt)
 {
+    const QPointer<QWidget> focusAtStart = QApplication::focusWidget();
     for (int i = 0; i < 30; ++i) {
         if (!controller || controller->m_autoFocusAttempt != attempt)
+            co_return;
+        // A widget that took the focus meanwhile (a palette opened over the editor, a click) keeps it.
+        if (QWidget *now = QApplication::focusWidget(); now && now != focusAtStart)
             co_return;
         if (controller->window() && controller->window()->isVisible()) {
             controller->m_codeView->setFocus(Qt::OtherFocusReason);

@@ -517,6 +517,26 @@ TEST(CodeEditorViewController, PushesAreNotEchoed)
     EXPECT_TRUE(controller.codeView()->messages().views().isEmpty());
 }
 
+// An editor that takes the focus as it appears retries while its window comes up; a widget that
+// takes the focus meanwhile (a palette opened over it) keeps it.
+TEST(CodeEditorViewController, AutoFocusLeavesTheFocusAWidgetTookMeanwhile)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *controller = new CodeEditorViewController(EditorLanguage::sqlite(), Theme::standardLight(), {}, {}, nullptr);
+    controller->autoFocusOnAppear = true;
+    auto *field = new QLineEdit(&window);
+    layout->addWidget(controller);
+    layout->addWidget(field);
+    window.resize(400, 300);
+    // Shown before the window is active, the editor keeps trying to take the focus.
+    window.show();
+    field->setFocus(Qt::OtherFocusReason);
+    showActive(&window);
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    EXPECT_FALSE(waitUntil([&] { return !field->hasFocus(); }, 700)) << "the editor took the focus back";
+}
+
 TEST(CodeViewRendering, LightAndDark)
 {
     initEditorResources();
