@@ -565,7 +565,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
                                             const std::optional<QString> &sortBy, bool ascending)
 {
     const QString qualified = quoteIdentifier(table, schema);
-    try {
+    return translated(QStringLiteral("Failed to find documents: "), [&]() -> QueryResult {
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // A filter statement only reads, one page at a time, whoever wrote it.
             const QString statement = singleReadOnlyStatement(splitStatements(*raw), sql::LexicalDialect::postgres);
@@ -640,11 +640,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
             }
             invalidateSchemaCacheIn(table, schemaName);
         }
-    } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error);
-    } catch (const std::exception &error) {
-        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to find documents: ") + errorText(error));
-    }
+    });
 }
 
 qint64 PostgreSQLDriver::countDocuments(const QString &table, const std::optional<QString> &schema,
