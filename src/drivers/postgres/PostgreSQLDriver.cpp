@@ -194,6 +194,15 @@ bool tookTheUsersBlock(ConnectionLostError::Outcome outcome, const std::optional
     return outcome == ConnectionLostError::Outcome::notSent || !statement || !postgres::mayCommit(*statement);
 }
 
+// The user's block lost with a session the program closed under a failure of its own (a read the
+// server did not end at its time limit): the block's loss is told, then the failure.
+ConnectionLostError usersBlockClosedUnder(const std::exception &failure)
+{
+    ConnectionLostError loss(ConnectionLostError::Outcome::mayHaveRun, std::nullopt, {.openTransactionLost = true});
+    loss.message += QStringLiteral(". ") + errorText(failure);
+    return loss;
+}
+
 } // namespace
 
 PostgreSQLDriver::PostgreSQLDriver() = default;
@@ -427,6 +436,11 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
         leave();
         if (lossTakesUsersBlock && !loss.circumstances.openTransactionLost && tookTheUsersBlock(loss.outcome, loss.query))
             throw sql::withUsersBlockLost(loss);
+        throw;
+    } catch (const std::exception &failure) {
+        leave();
+        if (lossTakesUsersBlock && !connection->isUsable())
+            throw usersBlockClosedUnder(failure);
         throw;
     } catch (...) {
         leave();

@@ -424,6 +424,55 @@ TEST(PostgresLostTransaction, TheIdleInTransactionTimeoutIsToldWithTheServersRea
               QStringList{QStringLiteral("WARNING: there is no transaction in progress")});
 }
 
+// The network stops carrying the block's session while the agent's read with a time limit runs (its
+// check answered, the read alone in flight): the server's end of the statement never arrives, the
+// program closes the session at its own wait's end, and the read tells the block lost with it, then
+// why.
+TEST(PostgresLostTransaction, AReadTheServerDoesNotEndAtItsLimitTellsTheBlockLost)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    const ExtraPostgresDatabase database(pg, QStringLiteral("unended_read_"));
+    PostgreSQLDriver admin;
+    admin.connect(TestServers::url(pg, QStringLiteral("postgres"), TestServers::Password::included, database.name()));
+    admin.executeRawQuery(QStringLiteral("CREATE TABLE kept (id INT PRIMARY KEY)"), std::nullopt);
+    CuttingProxy relay(pg.port);
+    TestServers::Address relayed = pg;
+    relayed.host = QStringLiteral("127.0.0.1");
+    relayed.port = relay.port();
+    PostgreSQLDriver driver;
+    driver.connect(TestServers::url(relayed, QStringLiteral("postgres"), TestServers::Password::included, database.name()));
+    driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO kept VALUES (1)"), std::nullopt);
+
+    const QString mark = QStringLiteral("unended_") + TestServers::uniqueSuffix();
+    std::optional<ConnectionLostError> loss;
+    std::thread read([&] {
+        loss = lossOf([&] {
+            driver.executeReadOnlyQuery(QStringLiteral("SELECT pg_sleep(3) AS v /* %1 */").arg(mark), std::nullopt,
+                                        {.timeLimit = std::chrono::milliseconds(1000), .author = ReadOnlyQueryAuthor::agent});
+        });
+    });
+    const bool running = waitUntil(
+        [&] {
+            return firstCell(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*)::text AS v FROM pg_stat_activity WHERE query "
+                                                                  "LIKE '%%1%' AND pid <> pg_backend_pid()")
+                                                       .arg(mark),
+                                                   std::nullopt))
+                   != QStringLiteral("0");
+        },
+        20000);
+    // Before the server ends the statement at its limit: its answer then waits in the relay.
+    relay.freezeOpenConnections();
+    read.join();
+    ASSERT_TRUE(running) << "the read never ran";
+    ASSERT_TRUE(loss);
+    EXPECT_TRUE(loss->circumstances.openTransactionLost);
+    EXPECT_EQ(loss->message, blockWentWithTheSession
+                                 + QStringLiteral(". The database server did not end the query at its time limit of 1000 ms"));
+    EXPECT_EQ(firstCell(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*)::text AS v FROM kept"), std::nullopt)), QStringLiteral("0"));
+    EXPECT_EQ(driver.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt).first().notices,
+              QStringList{QStringLiteral("WARNING: there is no transaction in progress")});
+}
+
 // Another session ends the one that runs the editor's script of twenty INSERTs while the eighth
 // waits for a lock: the failure says seven ran and the eighth did not commit, in the server's words,
 // and the server holds seven rows. Inside the user's block, the block's work is told lost with it.
