@@ -278,10 +278,15 @@ void PostgreSQLDriver::disconnect()
 void PostgreSQLDriver::testConnection()
 {
     // A check: the server answers within the driver's limit or is taken as unreachable.
-    withConnection([&](PgStatementRunner &runner) {
-        ++m_statementCount;
-        runner.connection().exec(QStringLiteral("SELECT 1"), {}, m_timeLimit);
-    });
+    try {
+        withConnection([&](PgStatementRunner &runner) {
+            ++m_statementCount;
+            runner.connection().exec(QStringLiteral("SELECT 1"), {}, m_timeLimit);
+        });
+    } catch (const PostgresWireError &error) {
+        // A lost session stays lost, with the user's block where it went with it.
+        throw mapPostgresError(error);
+    }
 }
 
 void PostgreSQLDriver::ping(const QString &connectionString)

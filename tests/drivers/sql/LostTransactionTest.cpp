@@ -213,6 +213,7 @@ protected:
                  driver.invalidateSchemaCache(m_table, schema());
                  driver.findDocuments(m_table, schema(), {}, 0, 50, std::nullopt, true);
              }},
+            {"the connection test", [](DatabaseDriver &driver) { driver.testConnection(); }},
         };
         // MariaDB refuses the agent's read inside the user's block before it sends anything.
         if (postgres())
