@@ -296,17 +296,24 @@ ConnectionLostError MySQLDriver::lostInAction(const ConnectionLostError &loss) c
 
 void MySQLDriver::testConnection()
 {
-    if (m_connection && m_connection->isActive()) {
-        try {
-            m_connection->query(QStringLiteral("SELECT 1"));
-            return;
-        } catch (const DatabaseError &error) {
-            qCInfo(lcMySQL).noquote() << "Connection test failed, reconnecting:" << error.message;
-        }
-        reconnect();
+    if (!m_connection || !m_connection->isActive()) {
+        requireConnection();
         return;
     }
-    requireConnection();
+    MySQLClientConnection &connection = requireConnection();
+    try {
+        connection.query(QStringLiteral("SELECT 1"));
+        return;
+    } catch (const ConnectionLostError &loss) {
+        // A new session would not hold the user's block: its loss is told here, not hidden
+        // behind the new session until a COMMIT runs there.
+        if (m_usersBlockAtStart)
+            throw lostInAction(loss);
+        qCInfo(lcMySQL).noquote() << "Connection test failed, reconnecting:" << loss.message;
+    } catch (const DatabaseError &error) {
+        qCInfo(lcMySQL).noquote() << "Connection test failed, reconnecting:" << error.message;
+    }
+    reconnect();
 }
 
 void MySQLDriver::ping(const QString &connectionString)

@@ -7,6 +7,23 @@
 
 #include <QRegularExpression>
 
+namespace {
+
+// Runs a schema change's statement: a refusal is told after what failed; a lost connection stays
+// one, whose outcome says whether the change may have run.
+void runChange(MySQLClientConnection &connection, const QString &statement, const QString &failed)
+{
+    try {
+        connection.execute(statement);
+    } catch (const ConnectionLostError &) {
+        throw;
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(DatabaseError::Code::operationFailed, failed + error.description(), std::nullopt, std::nullopt,
+                            std::nullopt, statement);
+    }
+}
+
+} // namespace
 
 void MySQLDriver::createDatabase(const QString &name, const DatabaseOptions &options)
 {
@@ -16,13 +33,7 @@ void MySQLDriver::createDatabase(const QString &name, const DatabaseOptions &opt
         sql += QStringLiteral(" CHARACTER SET ") + connection.literal(*options.charset);
     if (options.collation && !options.collation->isEmpty())
         sql += QStringLiteral(" COLLATE ") + connection.literal(*options.collation);
-    try {
-        connection.execute(sql);
-    } catch (const DatabaseError &error) {
-        throw DatabaseError(DatabaseError::Code::operationFailed,
-                            QStringLiteral("Failed to create database: ") + error.description(), std::nullopt,
-                            std::nullopt, std::nullopt, sql);
-    }
+    runChange(connection, sql, QStringLiteral("Failed to create database: "));
 }
 
 void MySQLDriver::createTable(const QString &)
@@ -60,14 +71,7 @@ void MySQLDriver::addColumn(const QString &table, const std::optional<QString> &
         sql += QStringLiteral(" NOT NULL");
     if (sql::hasDefault(column.columnDefault))
         sql += QStringLiteral(" DEFAULT ") + *column.columnDefault;
-    try {
-        connection.execute(sql);
-    } catch (const DatabaseError &error) {
-        throw DatabaseError(DatabaseError::Code::operationFailed,
-                            QStringLiteral("Failed to add column '") + column.columnName + QStringLiteral("': ")
-                                + error.description(),
-                            std::nullopt, std::nullopt, std::nullopt, sql);
-    }
+    runChange(connection, sql, QStringLiteral("Failed to add column '") + column.columnName + QStringLiteral("': "));
     qCInfo(lcMySQL).noquote() << "Added column" << column.columnName << "to table" << table;
 }
 
@@ -100,6 +104,8 @@ void MySQLDriver::modifyColumn(const QString &table, const std::optional<QString
                            "GENERATION_EXPRESSION FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ")
             + unconnectedLiteral(requireCurrentDatabase()) + QStringLiteral(" AND TABLE_NAME = ") + unconnectedLiteral(table)
             + QStringLiteral(" AND COLUMN_NAME = ") + unconnectedLiteral(columnName));
+    } catch (const ConnectionLostError &) {
+        throw;
     } catch (const DatabaseError &error) {
         throw failure(error.description());
     }
@@ -145,6 +151,8 @@ void MySQLDriver::modifyColumn(const QString &table, const std::optional<QString
         sql += QStringLiteral(" COMMENT ") + connection.literal(comment);
     try {
         connection.execute(sql);
+    } catch (const ConnectionLostError &) {
+        throw;
     } catch (const DatabaseError &error) {
         throw failure(error.description());
     }
@@ -159,14 +167,7 @@ void MySQLDriver::dropColumn(const QString &table, const std::optional<QString> 
     forgetTableSchema(table);
     const QString sql = QStringLiteral("ALTER TABLE ") + qualifiedTable(table) + QStringLiteral(" DROP COLUMN ")
         + quoteIdentifier(columnName);
-    try {
-        connection.execute(sql);
-    } catch (const DatabaseError &error) {
-        throw DatabaseError(DatabaseError::Code::operationFailed,
-                            QStringLiteral("Failed to drop column '") + columnName + QStringLiteral("': ")
-                                + error.description(),
-                            std::nullopt, std::nullopt, std::nullopt, sql);
-    }
+    runChange(connection, sql, QStringLiteral("Failed to drop column '") + columnName + QStringLiteral("': "));
     qCInfo(lcMySQL).noquote() << "Dropped column" << columnName << "from table" << table;
 }
 
@@ -188,14 +189,7 @@ void MySQLDriver::createIndex(const QString &table, const std::optional<QString>
         sql = QStringLiteral("CREATE SPATIAL INDEX ") + target;
     else if (index.indexType != IndexType::btree && index.indexType != IndexType::other)
         sql += QStringLiteral(" USING ") + method;
-    try {
-        connection.execute(sql);
-    } catch (const DatabaseError &error) {
-        throw DatabaseError(DatabaseError::Code::operationFailed,
-                            QStringLiteral("Failed to create index '") + index.name + QStringLiteral("': ")
-                                + error.description(),
-                            std::nullopt, std::nullopt, std::nullopt, sql);
-    }
+    runChange(connection, sql, QStringLiteral("Failed to create index '") + index.name + QStringLiteral("': "));
     qCInfo(lcMySQL).noquote() << "Created index" << index.name << "on table" << table;
 }
 
@@ -205,13 +199,6 @@ void MySQLDriver::dropIndex(const QString &indexName, const QString &tableName, 
     forgetTableSchema(tableName);
     const QString sql = QStringLiteral("DROP INDEX ") + quoteIdentifier(indexName) + QStringLiteral(" ON ")
         + qualifiedTable(tableName);
-    try {
-        connection.execute(sql);
-    } catch (const DatabaseError &error) {
-        throw DatabaseError(DatabaseError::Code::operationFailed,
-                            QStringLiteral("Failed to drop index '") + indexName + QStringLiteral("': ")
-                                + error.description(),
-                            std::nullopt, std::nullopt, std::nullopt, sql);
-    }
+    runChange(connection, sql, QStringLiteral("Failed to drop index '") + indexName + QStringLiteral("': "));
     qCInfo(lcMySQL).noquote() << "Dropped index" << indexName << "from table" << tableName;
 }

@@ -298,6 +298,9 @@ PostgreSQLPageReading PostgreSQLDriver::pageReading(const QString &table, const 
         return *cached;
     try {
         fetchTableSchema(table, schema);
+    } catch (const ConnectionLostError &) {
+        // The page would go on on another session, with the user's block gone unsaid.
+        throw;
     } catch (const std::exception &error) {
         qCDebug(lcPostgres) << "page catalog lookup failed:" << error.what();
         return {};

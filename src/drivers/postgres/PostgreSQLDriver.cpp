@@ -198,6 +198,15 @@ bool tookTheUsersBlock(ConnectionLostError::Outcome outcome, const std::optional
     return outcome == ConnectionLostError::Outcome::notSent || !statement || !postgres::mayCommit(*statement);
 }
 
+// The user's block lost with a session the program closed under a failure of its own (a read the
+// server did not end at its time limit): the block's loss is told, then the failure.
+ConnectionLostError usersBlockClosedUnder(const std::exception &failure)
+{
+    ConnectionLostError loss(ConnectionLostError::Outcome::mayHaveRun, std::nullopt, {.openTransactionLost = true});
+    loss.message += QStringLiteral(". ") + errorText(failure);
+    return loss;
+}
+
 } // namespace
 
 PostgreSQLDriver::PostgreSQLDriver() = default;
@@ -273,10 +282,15 @@ void PostgreSQLDriver::disconnect()
 void PostgreSQLDriver::testConnection()
 {
     // A check: the server answers within the driver's limit or is taken as unreachable.
-    withConnection([&](PgStatementRunner &runner) {
-        ++m_statementCount;
-        runner.connection().exec(QStringLiteral("SELECT 1"), {}, m_timeLimit);
-    });
+    try {
+        withConnection([&](PgStatementRunner &runner) {
+            ++m_statementCount;
+            runner.connection().exec(QStringLiteral("SELECT 1"), {}, m_timeLimit);
+        });
+    } catch (const PostgresWireError &error) {
+        // A lost session stays lost, with the user's block where it went with it.
+        throw mapPostgresError(error);
+    }
 }
 
 void PostgreSQLDriver::ping(const QString &connectionString)
@@ -432,6 +446,11 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
         if (lossTakesUsersBlock && !loss.circumstances.openTransactionLost && tookTheUsersBlock(loss.outcome, loss.query))
             throw sql::withUsersBlockLost(loss);
         throw;
+    } catch (const std::exception &failure) {
+        leave();
+        if (lossTakesUsersBlock && !connection->isUsable())
+            throw usersBlockClosedUnder(failure);
+        throw;
     } catch (...) {
         leave();
         throw;
@@ -571,7 +590,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
                                             const std::optional<QString> &sortBy, bool ascending)
 {
     const QString qualified = quoteIdentifier(table, schema);
-    try {
+    return translated(QStringLiteral("Failed to find documents: "), [&]() -> QueryResult {
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // A filter statement only reads, one page at a time, whoever wrote it.
             const QString statement = singleReadOnlyStatement(splitStatements(*raw), sql::LexicalDialect::postgres);
@@ -646,11 +665,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
             }
             invalidateSchemaCacheIn(table, schemaName);
         }
-    } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error);
-    } catch (const std::exception &error) {
-        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to find documents: ") + errorText(error));
-    }
+    });
 }
 
 qint64 PostgreSQLDriver::countDocuments(const QString &table, const std::optional<QString> &schema,

@@ -7,8 +7,6 @@
 #include "drivers/postgres/PostgresWire.h"
 
 using postgres::boolAt;
-using postgres::errorText;
-using postgres::mapPostgresError;
 using postgres::quotedLiteral;
 using postgres::quotedName;
 using postgres::quoteIdentifier;
@@ -37,27 +35,19 @@ void PostgreSQLDriver::createDatabase(const QString &name, const DatabaseOptions
     QString statement = QStringLiteral("CREATE DATABASE ") + quotedName(name);
     if (options.encoding && !options.encoding->isEmpty())
         statement += QStringLiteral(" ENCODING ") + quotedLiteral(*options.encoding);
-    try {
+    translated(QStringLiteral("Failed to create database: "), [&] {
         runQuery(statement);
-    } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error, statement);
-    } catch (const std::exception &error) {
-        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to create database: ") + errorText(error),
-                            std::nullopt, std::nullopt, std::nullopt, statement);
-    }
+        return 0;
+    }, statement);
 }
 
 void PostgreSQLDriver::createSchema(const QString &name)
 {
     const QString statement = QStringLiteral("CREATE SCHEMA ") + quotedName(name);
-    try {
+    translated(QStringLiteral("Failed to create schema: "), [&] {
         runQuery(statement);
-    } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error, statement);
-    } catch (const std::exception &error) {
-        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to create schema: ") + errorText(error),
-                            std::nullopt, std::nullopt, std::nullopt, statement);
-    }
+        return 0;
+    }, statement);
 }
 
 void PostgreSQLDriver::createTable(const QString &)
@@ -96,14 +86,10 @@ void PostgreSQLDriver::addColumn(const QString &table, const std::optional<QStri
         statement += QStringLiteral(" NOT NULL");
     if (hasDefault(column.columnDefault))
         statement += QStringLiteral(" DEFAULT ") + *column.columnDefault;
-    try {
+    translated(QStringLiteral("Failed to add column: "), [&] {
         runQuery(statement);
-    } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error, statement);
-    } catch (const std::exception &error) {
-        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to add column: ") + errorText(error), std::nullopt,
-                            std::nullopt, std::nullopt, statement);
-    }
+        return 0;
+    }, statement);
 }
 
 void PostgreSQLDriver::modifyColumn(const QString &table, const std::optional<QString> &schema, const QString &columnName,
@@ -161,14 +147,10 @@ void PostgreSQLDriver::dropColumn(const QString &table, const std::optional<QStr
 {
     const QString qualified = quoteIdentifier(table, schema.value_or(publicSchema));
     const QString statement = QStringLiteral("ALTER TABLE ") + qualified + QStringLiteral(" DROP COLUMN ") + quotedName(columnName);
-    try {
+    translated(QStringLiteral("Failed to drop column: "), [&] {
         runQuery(statement);
-    } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error, statement);
-    } catch (const std::exception &error) {
-        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to drop column: ") + errorText(error), std::nullopt,
-                            std::nullopt, std::nullopt, statement);
-    }
+        return 0;
+    }, statement);
 }
 
 void PostgreSQLDriver::createIndex(const QString &table, const std::optional<QString> &schema, const DatabaseIndexInfo &index)
@@ -191,26 +173,18 @@ void PostgreSQLDriver::createIndex(const QString &table, const std::optional<QSt
     }
     if (index.condition && !index.condition->isEmpty())
         statement += QStringLiteral(" WHERE ") + *index.condition;
-    try {
+    translated(QStringLiteral("Failed to create index: "), [&] {
         runQuery(statement);
-    } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error, statement);
-    } catch (const std::exception &error) {
-        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to create index: ") + errorText(error), std::nullopt,
-                            std::nullopt, std::nullopt, statement);
-    }
+        return 0;
+    }, statement);
 }
 
 void PostgreSQLDriver::dropIndex(const QString &indexName, const QString &, const std::optional<QString> &schema)
 {
     const QString statement = QStringLiteral("DROP INDEX IF EXISTS ") + quotedName(schema.value_or(publicSchema))
         + QLatin1Char('.') + quotedName(indexName);
-    try {
+    translated(QStringLiteral("Failed to drop index: "), [&] {
         runQuery(statement);
-    } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error, statement);
-    } catch (const std::exception &error) {
-        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to drop index: ") + errorText(error), std::nullopt,
-                            std::nullopt, std::nullopt, statement);
-    }
+        return 0;
+    }, statement);
 }

@@ -146,9 +146,9 @@ protected:
     QString held(const QString &query) { return firstCellText(admin(query), 0, QStringLiteral("v")); }
     std::optional<QString> schema() const { return postgres() ? std::optional(QStringLiteral("public")) : std::nullopt; }
 
-    // A driver through the relay, warmed by a page (the table's description read), with the user's
-    // block open on a second row.
-    std::unique_ptr<DatabaseDriver> driverInsideABlock(const CuttingProxy &relay)
+    // A driver through the relay, warmed by a page (the table's description read), the table
+    // holding one row.
+    std::unique_ptr<DatabaseDriver> driverThrough(const CuttingProxy &relay)
     {
         admin(QStringLiteral("DELETE FROM %1").arg(m_table));
         admin(QStringLiteral("INSERT INTO %1 VALUES (1, 'a')").arg(m_table));
@@ -158,6 +158,13 @@ protected:
         std::unique_ptr<DatabaseDriver> driver = newBlockDriver();
         driver->connect(TestServers::url(relayed, m_scheme, TestServers::Password::included));
         driver->findDocuments(m_table, schema(), {}, 0, 50, std::nullopt, true);
+        return driver;
+    }
+
+    // The same, with the user's block open on a second row.
+    std::unique_ptr<DatabaseDriver> driverInsideABlock(const CuttingProxy &relay)
+    {
+        std::unique_ptr<DatabaseDriver> driver = driverThrough(relay);
         driver->executeRawQuery(postgres() ? QStringLiteral("BEGIN") : QStringLiteral("START TRANSACTION"), std::nullopt);
         driver->executeRawQuery(QStringLiteral("INSERT INTO %1 VALUES (2, 'b')").arg(m_table), std::nullopt);
         return driver;
@@ -195,6 +202,18 @@ protected:
                  driver.executeReadOnlyQuery(QStringLiteral("SELECT name FROM %1").arg(m_table), schema(), {});
              }},
             {"the sidebar's tables", [this](DatabaseDriver &driver) { driver.listCollections(schema()); }},
+            {"a filter page",
+             [this](DatabaseDriver &driver) {
+                 const DatabaseValueMap filter{
+                     {QStringLiteral("rawQuery"), DatabaseValue::makeString(QStringLiteral("SELECT * FROM %1").arg(m_table))}};
+                 driver.findDocuments(m_table, schema(), filter, 0, 50, std::nullopt, true);
+             }},
+            {"a grid page whose table is described anew",
+             [this](DatabaseDriver &driver) {
+                 driver.invalidateSchemaCache(m_table, schema());
+                 driver.findDocuments(m_table, schema(), {}, 0, 50, std::nullopt, true);
+             }},
+            {"the connection test", [](DatabaseDriver &driver) { driver.testConnection(); }},
         };
         // MariaDB refuses the agent's read inside the user's block before it sends anything.
         if (postgres())
@@ -204,6 +223,9 @@ protected:
                                }});
         return actions;
     }
+
+    // The network stops carrying the block's session under the page, which is stopped.
+    void stopPastItsLimit(const BlockAction &page);
 
     TestServers::Address m_server;
     QString m_scheme;
@@ -270,12 +292,85 @@ TEST_P(LostUnderAnAction, ASessionTheServerEndsUnderAReadTellsTheBlockLost)
     expectTheBlockGone(*driver);
 }
 
-// The network stops carrying the block's session under a grid page: the Stop closes the session at
-// its limit, and the page tells the block lost with it.
+// The network stops carrying the block's session under a grid or filter page: the Stop closes the
+// session at its limit, and the page tells the block lost with it.
 TEST_P(LostUnderAnAction, AStopPastItsLimitTellsTheBlockLost)
 {
+    for (const BlockAction &page : blockActions()) {
+        if (page.name != std::string("a grid page") && page.name != std::string("a filter page"))
+            continue;
+        SCOPED_TRACE(page.name);
+        stopPastItsLimit(page);
+    }
+}
+
+// A session the server ended while it stood idle inside the user's block (pg_terminate_backend,
+// KILL CONNECTION): whichever action comes next tells the block lost, as a lost connection.
+TEST_P(LostUnderAnAction, ASessionEndedWhileIdleIsToldByTheNextAction)
+{
+    for (const BlockAction &action : blockActions()) {
+        SCOPED_TRACE(action.name);
+        CuttingProxy relay(m_server.port);
+        std::unique_ptr<DatabaseDriver> driver = driverInsideABlock(relay);
+        const QString session = firstCellText(
+            driver->executeRawQuery(postgres() ? QStringLiteral("SELECT pg_backend_pid() AS v") : QStringLiteral("SELECT CONNECTION_ID() AS v"),
+                                    std::nullopt),
+            0, QStringLiteral("v"));
+        admin((postgres() ? QStringLiteral("SELECT pg_terminate_backend(%1)") : QStringLiteral("KILL CONNECTION %1")).arg(session));
+        const QString remaining = postgres() ? QStringLiteral("SELECT COUNT(*) AS v FROM pg_stat_activity WHERE pid = %1")
+                                             : QStringLiteral("SELECT COUNT(*) AS v FROM information_schema.PROCESSLIST WHERE ID = %1");
+        ASSERT_TRUE(waitUntil([&] { return held(remaining.arg(session)) == QStringLiteral("0"); }, 20000));
+        // The relay passes the server's last words on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::optional<ConnectionLostError> loss = lossOf([&] { action.run(*driver); });
+        ASSERT_TRUE(loss);
+        EXPECT_TRUE(loss->circumstances.openTransactionLost);
+        EXPECT_TRUE(loss->message.startsWith(blockWentWithTheSession)) << loss->message.toStdString();
+        expectTheBlockGone(*driver);
+    }
+}
+
+// A schema change whose connection breaks is told as a lost connection, whose outcome says whether
+// it may have run, not as the change's refusal.
+TEST_P(LostUnderAnAction, ACutUnderASchemaChangeIsToldLost)
+{
+    DatabaseSchemaInfo added;
+    added.columnName = QStringLiteral("added");
+    added.dataType = QStringLiteral("INT");
+    added.formatType = added.dataType;
+    DatabaseSchemaInfo renamed;
+    renamed.columnName = QStringLiteral("label");
+    renamed.dataType = QStringLiteral("VARCHAR(20)");
+    renamed.formatType = renamed.dataType;
+    DatabaseIndexInfo index;
+    index.name = m_table + QStringLiteral("_name");
+    index.columns = {QStringLiteral("name")};
+    const std::vector<BlockAction> changes = {
+        {"a column added", [&](DatabaseDriver &driver) { driver.addColumn(m_table, schema(), added); }},
+        {"a column changed", [&](DatabaseDriver &driver) { driver.modifyColumn(m_table, schema(), QStringLiteral("name"), renamed); }},
+        {"a column dropped", [&](DatabaseDriver &driver) { driver.dropColumn(m_table, schema(), QStringLiteral("name")); }},
+        {"an index created", [&](DatabaseDriver &driver) { driver.createIndex(m_table, schema(), index); }},
+        {"an index dropped", [&](DatabaseDriver &driver) { driver.dropIndex(index.name, m_table, schema()); }},
+    };
+    for (const BlockAction &change : changes) {
+        SCOPED_TRACE(change.name);
+        CuttingProxy relay(m_server.port);
+        std::unique_ptr<DatabaseDriver> driver = driverThrough(relay);
+        relay.cutAt(1, CuttingProxy::Cut::beforeForwarding);
+        const std::optional<ConnectionLostError> loss = lossOf([&] { change.run(*driver); });
+        ASSERT_TRUE(relay.cut());
+        relay.relayAll();
+        ASSERT_TRUE(loss);
+        EXPECT_FALSE(loss->circumstances.openTransactionLost);
+        EXPECT_TRUE(loss->message.startsWith(QStringLiteral("The connection to the server was lost"))) << loss->message.toStdString();
+        // The server never saw it.
+        EXPECT_EQ(held(QStringLiteral("SELECT name AS v FROM %1 WHERE id = 1").arg(m_table)), QStringLiteral("a"));
+    }
+}
+
+void LostUnderAnAction::stopPastItsLimit(const BlockAction &page)
+{
     auto relay = std::make_unique<CuttingProxy>(m_server.port);
-    const BlockAction page = blockActions().front();
     std::unique_ptr<DatabaseDriver> driver = driverInsideABlock(*relay);
     relay->freezeOpenConnections();
     std::atomic<bool> done = false;
@@ -325,6 +420,55 @@ TEST(PostgresLostTransaction, TheIdleInTransactionTimeoutIsToldWithTheServersRea
     ASSERT_TRUE(loss);
     EXPECT_EQ(loss->message, openTransactionLost + QStringLiteral(". The server ended the session: terminating connection due to "
                                                                   "idle-in-transaction timeout"));
+    EXPECT_EQ(firstCell(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*)::text AS v FROM kept"), std::nullopt)), QStringLiteral("0"));
+    EXPECT_EQ(driver.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt).first().notices,
+              QStringList{QStringLiteral("WARNING: there is no transaction in progress")});
+}
+
+// The network stops carrying the block's session while the agent's read with a time limit runs (its
+// check answered, the read alone in flight): the server's end of the statement never arrives, the
+// program closes the session at its own wait's end, and the read tells the block lost with it, then
+// why.
+TEST(PostgresLostTransaction, AReadTheServerDoesNotEndAtItsLimitTellsTheBlockLost)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    const ExtraPostgresDatabase database(pg, QStringLiteral("unended_read_"));
+    PostgreSQLDriver admin;
+    admin.connect(TestServers::url(pg, QStringLiteral("postgres"), TestServers::Password::included, database.name()));
+    admin.executeRawQuery(QStringLiteral("CREATE TABLE kept (id INT PRIMARY KEY)"), std::nullopt);
+    CuttingProxy relay(pg.port);
+    TestServers::Address relayed = pg;
+    relayed.host = QStringLiteral("127.0.0.1");
+    relayed.port = relay.port();
+    PostgreSQLDriver driver;
+    driver.connect(TestServers::url(relayed, QStringLiteral("postgres"), TestServers::Password::included, database.name()));
+    driver.executeRawQuery(QStringLiteral("BEGIN; INSERT INTO kept VALUES (1)"), std::nullopt);
+
+    const QString mark = QStringLiteral("unended_") + TestServers::uniqueSuffix();
+    std::optional<ConnectionLostError> loss;
+    std::thread read([&] {
+        loss = lossOf([&] {
+            driver.executeReadOnlyQuery(QStringLiteral("SELECT pg_sleep(3) AS v /* %1 */").arg(mark), std::nullopt,
+                                        {.timeLimit = std::chrono::milliseconds(1000), .author = ReadOnlyQueryAuthor::agent});
+        });
+    });
+    const bool running = waitUntil(
+        [&] {
+            return firstCell(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*)::text AS v FROM pg_stat_activity WHERE query "
+                                                                  "LIKE '%%1%' AND pid <> pg_backend_pid()")
+                                                       .arg(mark),
+                                                   std::nullopt))
+                   != QStringLiteral("0");
+        },
+        20000);
+    // Before the server ends the statement at its limit: its answer then waits in the relay.
+    relay.freezeOpenConnections();
+    read.join();
+    ASSERT_TRUE(running) << "the read never ran";
+    ASSERT_TRUE(loss);
+    EXPECT_TRUE(loss->circumstances.openTransactionLost);
+    EXPECT_EQ(loss->message, blockWentWithTheSession
+                                 + QStringLiteral(". The database server did not end the query at its time limit of 1000 ms"));
     EXPECT_EQ(firstCell(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*)::text AS v FROM kept"), std::nullopt)), QStringLiteral("0"));
     EXPECT_EQ(driver.executeRawQuery(QStringLiteral("COMMIT"), std::nullopt).first().notices,
               QStringList{QStringLiteral("WARNING: there is no transaction in progress")});
