@@ -1,6 +1,8 @@
 #include "drivers/postgres/PostgreSQLScriptText.h"
 
 #include "drivers/postgres/PostgresWire.h"
+#include "drivers/sql/SQLStatementSplitter.h"
+#include "model/DatabaseError.h"
 
 #include <utility>
 
@@ -12,6 +14,24 @@ std::optional<QuoteReading> sessionQuoteReading(const PgConnection &session)
     if (!reported)
         return std::nullopt;
     return *reported == "off" ? QuoteReading::backslashEscapes : QuoteReading::standard;
+}
+
+QString readOnlyStatementOf(const QString &text, const PgConnection &session)
+{
+    const PostgreSQLScriptText script(text, [&] { return sessionQuoteReading(session); });
+    if (!script.readable())
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("The query reads as other statements with standard_conforming_strings off than with it on, "
+                                           "and the server did not say which the session uses; nothing was run"));
+    QStringList statements;
+    for (const TextStatement &statement : script.readBeforeRunning())
+        statements.append(statement.text);
+    // The read rule reads it as the session will; where the session did not say, every way.
+    const std::optional<QuoteReading> reading = sessionQuoteReading(session);
+    if (!reading)
+        return singleReadOnlyStatement(statements, sql::LexicalDialect::postgres);
+    return singleReadOnlyStatement(
+        statements, {sql::LexicalReading{.dialect = sql::LexicalDialect::postgres, .backslashEscapes = *reading == QuoteReading::backslashEscapes}});
 }
 
 PostgreSQLScriptText::PostgreSQLScriptText(const QString &text, std::function<std::optional<QuoteReading>()> sessionReading)

@@ -14,6 +14,11 @@ namespace postgres {
 // (a pooler passes the report on); none where it did not say.
 std::optional<QuoteReading> sessionQuoteReading(const PgConnection &session);
 
+// The one statement of a read's text as the session reads its quotes; throws DatabaseError
+// (operationFailed) where it holds none or more than one, the read rule refuses it, or the session's
+// setting is not known and the text reads otherwise under the other setting.
+QString readOnlyStatementOf(const QString &text, const PgConnection &session);
+
 // The editor's text, read one statement at a time as the session reads its quotes: where a
 // statement changed standard_conforming_strings, the rest of the text is read again under the new
 // setting, as the server will read it.

@@ -242,13 +242,18 @@ QString shortestDoubleText(double value)
 
 QString singleReadOnlyStatement(const QStringList &statements, sql::LexicalDialect dialect)
 {
+    return singleReadOnlyStatement(statements, sql::readingsOf(dialect));
+}
+
+QString singleReadOnlyStatement(const QStringList &statements, const QList<sql::LexicalReading> &readings)
+{
     if (statements.isEmpty())
         throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("The query holds no statement"));
     if (statements.size() > 1)
         throw DatabaseError(DatabaseError::Code::operationFailed,
                             QStringLiteral("Only one statement can run as a read-only query; the text holds %1")
                                 .arg(statements.size()));
-    if (const std::optional<QString> refusal = sql::readStatementRefusal(statements.first(), dialect))
+    if (const std::optional<QString> refusal = sql::readStatementRefusal(statements.first(), readings))
         throw DatabaseError(DatabaseError::Code::operationFailed, *refusal);
     return statements.first();
 }

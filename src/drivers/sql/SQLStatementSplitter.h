@@ -37,6 +37,8 @@ QString filterRowCountStatement(const QString &statement);
 // The one statement of a read-only query, as the engine's splitter cut it; throws DatabaseError
 // (operationFailed) when the text holds none or more than one, or the read rule refuses it.
 QString singleReadOnlyStatement(const QStringList &statements, sql::LexicalDialect dialect);
+// The same, the read rule reading it only as the session may: in the readings given.
+QString singleReadOnlyStatement(const QStringList &statements, const QList<sql::LexicalReading> &readings);
 // Whether the statement, after leading comments, is a query that yields rows: SELECT, WITH,
 // TABLE or VALUES (not SHOW, DESCRIBE or EXPLAIN).
 bool opensAsQuery(const QString &statement);
