@@ -403,6 +403,22 @@ bool MySQLClientConnection::inAutocommit() const
     return true;
 }
 
+QList<sql::LexicalReading> MySQLClientConnection::quoteReadings() const
+{
+    unsigned int status = 0;
+    if (m_mysql)
+        mariadb_get_info(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    const bool backslashEscapes = !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    const auto reading = [&](bool doubleQuotedStrings) {
+        return sql::LexicalReading{.dialect = sql::LexicalDialect::mysql, .backslashEscapes = backslashEscapes,
+                                   .doubleQuotedStrings = doubleQuotedStrings};
+    };
+    // MySQL's status has no ANSI_QUOTES.
+    if (!isMariaDBServer())
+        return {reading(true), reading(false)};
+    return {reading(!(status & SERVER_STATUS_ANSI_QUOTES))};
+}
+
 void MySQLClientConnection::failWith(unsigned int errorNumber, const QString &message)
 {
     // Past the handshake, a TLS failure is the link's too.

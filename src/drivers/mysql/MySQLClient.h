@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drivers/sql/SQLCodeReading.h"
 #include "model/DatabaseError.h"
 
 #include <QByteArray>
@@ -142,6 +143,10 @@ public:
     bool isMariaDBServer() const;
     // The server's version, as its greeting gave it.
     QString serverVersion() const;
+    // How the session reads quotes now, by its sql_mode as the server's status in every answer
+    // tells it: NO_BACKSLASH_ESCAPES on every server, ANSI_QUOTES on MariaDB's. The readings it may
+    // use: one where both are told, both readings of "..." where ANSI_QUOTES is not.
+    QList<sql::LexicalReading> quoteReadings() const;
 
     // Runs one statement; one result per result set it produced (none for a statement
     // without rows).

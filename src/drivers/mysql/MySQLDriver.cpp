@@ -4,6 +4,7 @@
 #include "drivers/mysql/MySQLClient.h"
 #include "drivers/mysql/MySQLConnectionURL.h"
 #include "drivers/mysql/MySQLGeometryValue.h"
+#include "drivers/mysql/MySQLScriptText.h"
 #include "drivers/mysql/MySQLSessionState.h"
 #include "drivers/mysql/MySQLStatementEffects.h"
 #include "drivers/sql/FilterText.h"
@@ -703,14 +704,21 @@ QList<QueryColumnInfo> resultColumns(const MySQLResult &result)
     return result.rowCount() == 0 ? QList<QueryColumnInfo>() : fieldColumns(result);
 }
 
+const QString unknownQuoteReadingRefusal =
+    QStringLiteral("Failed to execute statement: the text reads as other statements with sql_mode's ANSI_QUOTES than without it, "
+                   "and the server does not say which the session uses; nothing was run");
+
 } // namespace
 
 QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &)
 {
     MySQLClientConnection &connection = requireConnection();
-    const QStringList statements = splitSQLStatements(query, SQLDialect::mysql);
+    // Each statement is read as the session reads its quotes once those before it ran.
+    mysql::MySQLScriptText statements(query, [&] { return connection.quoteReadings(); });
+    if (!statements.readable())
+        throw DatabaseError(DatabaseError::Code::operationFailed, unknownQuoteReadingRefusal);
     QList<QueryResult> results;
-    if (statements.isEmpty()) {
+    if (statements.count() == 0) {
         results.append(QueryResult{});
         return results;
     }
@@ -764,11 +772,11 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
     return results;
 }
 
-QString MySQLDriver::readOnlyStatement(const QString &query)
+QString MySQLDriver::readOnlyStatement(const QString &query, const MySQLClientConnection &connection)
 {
     // DDL commits by itself, so a read-only transaction alone would not hold it back: the read rule
     // lets only reads through.
-    return singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::mysql), sql::LexicalDialect::mysql);
+    return mysql::readOnlyStatementOf(query, connection.quoteReadings());
 }
 
 namespace {
@@ -891,7 +899,7 @@ QueryResult MySQLDriver::executeReadOnlyQuery(const QString &query, const std::o
                                               const ReadOnlyQueryLimits &limits)
 try {
     MySQLClientConnection &connection = requireConnection();
-    std::vector<MySQLResult> sets = queryReadOnly(connection, readOnlyStatement(query), limits);
+    std::vector<MySQLResult> sets = queryReadOnly(connection, readOnlyStatement(query, connection), limits);
     if (sets.empty())
         return QueryResult{};
     // A read without rows still shows what it would have shown.
@@ -910,7 +918,7 @@ try {
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
         // A filter statement only reads, one page at a time, whoever wrote it.
-        const QString read = readOnlyStatement(*raw);
+        const QString read = readOnlyStatement(*raw, connection);
         // The connection reads nothing else while the rows arrive: the columns are asked first.
         const QList<QueryColumnInfo> columns = fetchColumns(table);
         std::optional<QueryResult> out;
@@ -951,7 +959,7 @@ try {
     MySQLClientConnection &connection = requireConnection();
     std::vector<MySQLResult> sets;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        const QString read = filterRowCountStatement(readOnlyStatement(*raw));
+        const QString read = filterRowCountStatement(readOnlyStatement(*raw, connection));
         inCurrentDatabase(connection, [&] { sets = queryReadOnly(connection, read); });
     } else {
         sets = connection.query(QStringLiteral("SELECT COUNT(*) FROM ") + qualifiedTable(table) + whereClause(connection, filter));

@@ -139,8 +139,8 @@ private:
     // The failure of an action other than the user's SQL whose session was lost: where the user's
     // block stood open as it started, the block went with it, which the failure says.
     ConnectionLostError lostInAction(const ConnectionLostError &loss) const;
-    // The query's one statement when it reads; throws otherwise.
-    static QString readOnlyStatement(const QString &query);
+    // The query's one statement when it reads, as the session reads its quotes; throws otherwise.
+    static QString readOnlyStatement(const QString &query, const MySQLClientConnection &connection);
     // Runs a read-only statement: run gets the text to send (the statement with its limits) and
     // sends it read-only, or under a savepoint rolled back after inside a block the read did not
     // open; the session is put back as the read found it.

@@ -33,7 +33,6 @@ using postgres::mapPostgresError;
 using postgres::quoteColumnName;
 using postgres::quotedName;
 using postgres::quoteIdentifier;
-using postgres::splitStatements;
 using postgres::textAt;
 using postgres::translated;
 
@@ -593,9 +592,9 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
     return translated(QStringLiteral("Failed to find documents: "), [&]() -> QueryResult {
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // A filter statement only reads, one page at a time, whoever wrote it.
-            const QString statement = singleReadOnlyStatement(splitStatements(*raw), sql::LexicalDialect::postgres);
             return postgres::streamRows(limit, m_databaseTypes, [&](const PgRowHandler &onRows) {
-                runReadOnly(pagedFilterStatement(statement, skip, limit), {}, onRows);
+                runReadOnly([&](const PgConnection &session) { return pagedFilterStatement(postgres::readOnlyStatementOf(*raw, session), skip, limit); },
+                            {}, onRows);
             });
         }
         QList<PgParam> params;
@@ -677,9 +676,10 @@ qint64 PostgreSQLDriver::countDocuments(const QString &table, const std::optiona
         QList<PgParam> params;
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // Results come in binary form; the count is read as text.
-            const QString read = singleReadOnlyStatement(splitStatements(*raw), sql::LexicalDialect::postgres);
-            const PgResult result =
-                runReadOnly(QStringLiteral("SELECT n::text FROM (") + filterRowCountStatement(read) + QStringLiteral(") AS counted(n)"));
+            const PgResult result = runReadOnly([&](const PgConnection &session) {
+                return QStringLiteral("SELECT n::text FROM (") + filterRowCountStatement(postgres::readOnlyStatementOf(*raw, session))
+                       + QStringLiteral(") AS counted(n)");
+            });
             return result.rowCount() == 0 ? 0 : textAt(result, 0, 0).toLongLong();
         } else {
             statement = QStringLiteral("SELECT COUNT(*)::text FROM ") + qualified + whereConditions(filter, params);

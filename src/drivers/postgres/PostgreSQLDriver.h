@@ -113,9 +113,10 @@ private:
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
     // Runs the statements of a pipeline in one round trip, on one connection.
     PgPipelineAnswers runPipeline(const PgPipeline &pipeline);
-    // One statement, read-only, on one connection, rolled back after; with onRows, the rows go to
-    // it as they arrive; with a schema, unqualified names resolve there first.
-    PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {},
+    // One statement, read-only, on one connection, rolled back after: statementOf makes it for the
+    // session it runs on, whose settings decide how the user's text reads. With onRows, the rows go
+    // to it as they arrive; with a schema, unqualified names resolve there first.
+    PgResult runReadOnly(const std::function<QString(const PgConnection &session)> &statementOf, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {},
                          const std::optional<QString> &schema = std::nullopt);
     // Where a read stands: in a transaction of its own, or under a savepoint of a block it found open.
     enum class ReadFrame { ownTransaction, savepoint };

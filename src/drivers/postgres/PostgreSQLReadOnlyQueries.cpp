@@ -7,7 +7,7 @@
 #include "drivers/postgres/PostgreSQLLogging.h"
 #include "drivers/postgres/PostgreSQLQuoting.h"
 #include "drivers/postgres/PostgreSQLStatementFrame.h"
-#include "drivers/postgres/PostgreSQLStatementSplitter.h"
+#include "drivers/postgres/PostgreSQLScriptText.h"
 #include "drivers/postgres/PostgresPipeline.h"
 #include "drivers/postgres/PostgresResultCells.h"
 #include "drivers/postgres/PostgresResultRows.h"
@@ -15,7 +15,6 @@
 #include "drivers/sql/SQLStatementSplitter.h"
 
 using postgres::mapPostgresError;
-using postgres::splitStatements;
 using postgres::textAt;
 
 namespace {
@@ -70,12 +69,13 @@ void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner, ReadFrame frame, c
         released = textAt(runner.run(releaseNewAdvisoryLocks, {PgParam::text(*locksBefore)}), 0, 0);
 }
 
-PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows,
-                                       const std::optional<QString> &schema)
+PgResult PostgreSQLDriver::runReadOnly(const std::function<QString(const PgConnection &session)> &statementOf,
+                                       const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows, const std::optional<QString> &schema)
 {
     std::optional<PgResult> result;
     withConnection([&](PgStatementRunner &runner) {
         PgConnection &connection = runner.connection();
+        const QString statement = statementOf(connection);
         // A block the read did not open (the user's, or a pinned caller's) is never ended by it: the
         // read runs under a savepoint it rolls back to, so it sees what the block sees. Going
         // read-only there lasts until that rollback.
@@ -184,9 +184,10 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
 QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
                                                    const ReadOnlyQueryLimits &limits)
 {
-    const QString statement = singleReadOnlyStatement(splitStatements(query), sql::LexicalDialect::postgres);
+    std::optional<QString> statement;
+    const auto statementOf = [&](const PgConnection &session) { return *(statement = postgres::readOnlyStatementOf(query, session)); };
     try {
-        QueryResult result = postgres::collectRows(runReadOnly(statement, limits, {}, schema), m_databaseTypes,
+        QueryResult result = postgres::collectRows(runReadOnly(statementOf, limits, {}, schema), m_databaseTypes,
                                                    postgres::EmptyResult::keepColumns);
         cutToRowLimit(result, limits);
         return result;

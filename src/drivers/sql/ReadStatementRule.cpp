@@ -228,7 +228,12 @@ QList<StatementName> statementNames(const QString &statement, LexicalDialect dia
 
 std::optional<QString> readStatementRefusal(const QString &statement, LexicalDialect dialect)
 {
-    for (const LexicalReading &reading : readingsOf(dialect))
+    return readStatementRefusal(statement, readingsOf(dialect));
+}
+
+std::optional<QString> readStatementRefusal(const QString &statement, const QList<LexicalReading> &readings)
+{
+    for (const LexicalReading &reading : readings)
         if (std::optional<QString> refusal = refusalInReading(statement, reading))
             return refusal;
     return std::nullopt;

@@ -21,6 +21,8 @@ namespace sql {
 
 // Why the statement may not run as a read, or nothing when it may.
 std::optional<QString> readStatementRefusal(const QString &statement, LexicalDialect dialect);
+// The same in the readings given alone: those the session may use, where it told them.
+std::optional<QString> readStatementRefusal(const QString &statement, const QList<LexicalReading> &readings);
 
 // Functions whose effects outlive the read's transaction, by lower-case name, each with what it
 // does beyond the read ("reads or writes files on the database server").

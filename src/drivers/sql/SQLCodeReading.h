@@ -24,6 +24,8 @@ struct LexicalReading {
     bool backslashEscapes = false;
     // MySQL: "..." is a string (the default) rather than a quoted name (ANSI_QUOTES).
     bool doubleQuotedStrings = false;
+
+    bool operator==(const LexicalReading &) const = default;
 };
 
 // Every reading of the dialect.

@@ -25,12 +25,19 @@ bool isIdentifierCharacter(QChar c)
 
 class Splitter {
 public:
-    Splitter(const QString &text, SQLDialect dialect) : m_text(text), m_dialect(dialect) { }
+    Splitter(const QString &text, SQLDialect dialect, const sql::LexicalReading &reading, const MySQLTextStatement *after)
+        : m_text(text), m_dialect(dialect), m_reading(reading)
+    {
+        if (after) {
+            m_start = after->end;
+            m_delimiter = after->delimiter;
+        }
+    }
 
-    QStringList run()
+    QList<MySQLTextStatement> run()
     {
         const qsizetype n = m_text.size();
-        qsizetype i = 0;
+        qsizetype i = m_start;
         const bool mysql = m_dialect == SQLDialect::mysql;
         while (i < n) {
             const QChar c = m_text.at(i);
@@ -43,7 +50,7 @@ public:
                     }
                 }
                 if (m_delimiter != u";" && QStringView(m_text).mid(i).startsWith(m_delimiter)) {
-                    finishPiece(i);
+                    finishPiece(i, i + m_delimiter.size());
                     i += m_delimiter.size();
                     m_start = i;
                     continue;
@@ -61,13 +68,21 @@ public:
                     ++i;
                     continue;
                 }
-                finishPiece(i);
+                finishPiece(i, i + 1);
                 ++i;
                 m_start = i;
                 continue;
             }
+            // Under ANSI_QUOTES "..." is a quoted name, whose backslashes are its own.
+            if (c == u'"' && mysql && !m_reading.doubleQuotedStrings) {
+                i = skipQuoted(i, c, false);
+                m_hasContent = true;
+                if (followsBodies)
+                    m_body.quotedName();
+                continue;
+            }
             if (c == u'\'' || c == u'"') {
-                i = skipQuoted(i, c, mysql);
+                i = skipQuoted(i, c, mysql && m_reading.backslashEscapes);
                 m_hasContent = true;
                 if (followsBodies)
                     m_body.literal();
@@ -119,7 +134,7 @@ public:
             }
             ++i;
         }
-        finishPiece(n);
+        finishPiece(n, n);
         return m_statements;
     }
 
@@ -178,22 +193,24 @@ private:
         return n;
     }
 
-    void finishPiece(qsizetype end)
+    // The piece ends at end, what ended it at next.
+    void finishPiece(qsizetype end, qsizetype next)
     {
         if (m_hasContent) {
             const QString piece = m_text.mid(m_start, end - m_start).trimmed();
             if (!piece.isEmpty())
-                m_statements.append(piece);
+                m_statements.append(MySQLTextStatement{piece, next, m_delimiter});
         }
         m_hasContent = false;
     }
 
     const QString &m_text;
     SQLDialect m_dialect;
+    sql::LexicalReading m_reading;
     // MySQL: what ends a statement, and where a semicolon stands inside a compound body.
     QString m_delimiter = QStringLiteral(";");
     MySQLCompoundBody m_body;
-    QStringList m_statements;
+    QList<MySQLTextStatement> m_statements;
     qsizetype m_start = 0;
     bool m_hasContent = false;
 };
@@ -202,7 +219,17 @@ private:
 
 QStringList splitSQLStatements(const QString &text, SQLDialect dialect)
 {
-    return Splitter(text, dialect).run();
+    // The server's default sql_mode: backslash escapes, "..." a string.
+    const sql::LexicalReading reading{.dialect = sql::LexicalDialect::mysql, .backslashEscapes = true, .doubleQuotedStrings = true};
+    QStringList statements;
+    for (const MySQLTextStatement &statement : Splitter(text, dialect, reading, nullptr).run())
+        statements.append(statement.text);
+    return statements;
+}
+
+QList<MySQLTextStatement> mysqlStatementsOf(const QString &text, const sql::LexicalReading &reading, const MySQLTextStatement *after)
+{
+    return Splitter(text, SQLDialect::mysql, reading, after).run();
 }
 
 DatabaseValueMap removingRawQueryKey(const DatabaseValueMap &filter)
@@ -242,13 +269,18 @@ QString shortestDoubleText(double value)
 
 QString singleReadOnlyStatement(const QStringList &statements, sql::LexicalDialect dialect)
 {
+    return singleReadOnlyStatement(statements, sql::readingsOf(dialect));
+}
+
+QString singleReadOnlyStatement(const QStringList &statements, const QList<sql::LexicalReading> &readings)
+{
     if (statements.isEmpty())
         throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("The query holds no statement"));
     if (statements.size() > 1)
         throw DatabaseError(DatabaseError::Code::operationFailed,
                             QStringLiteral("Only one statement can run as a read-only query; the text holds %1")
                                 .arg(statements.size()));
-    if (const std::optional<QString> refusal = sql::readStatementRefusal(statements.first(), dialect))
+    if (const std::optional<QString> refusal = sql::readStatementRefusal(statements.first(), readings))
         throw DatabaseError(DatabaseError::Code::operationFailed, *refusal);
     return statements.first();
 }

@@ -90,6 +90,45 @@ TEST(PostgresEditorStatements, EachStatementRunsAsTheSessionReadsItsQuotesAndSho
     }
 }
 
+// The read-only query (the notebook's and the agent's) and the filter's own query read their quotes
+// as the session does, straight and through a transaction pooler.
+TEST(PostgresEditorStatements, TheReadOnlyQueryAndTheFilterReadTheirQuotesAsTheSession)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    TAVO_REQUIRE_SERVER(bouncer, "TAVO_TEST_PGBOUNCER");
+    for (const char *setting : {"off", "on"}) {
+        const ExtraPostgresDatabase scratch(pg, QStringLiteral("read_strings_"));
+        setStringsOnDatabase(pg, scratch.name(), setting);
+        const bool off = QByteArray(setting) == "off";
+        // Off: one string holding a quote and a semicolon. On: a string that ends in a backslash.
+        const QString read = off ? QStringLiteral("SELECT 'it\\'s; x' AS a") : QStringLiteral("SELECT 'C:\\' AS a");
+        const QString value = off ? QStringLiteral("it's; x") : QStringLiteral("C:\\");
+        // Two statements as the session reads them, one under the other setting.
+        const QString two = off ? QStringLiteral("SELECT 'a\\''; SELECT 2") : QStringLiteral("SELECT 'a\\'; SELECT 2 AS b");
+        for (const TestServers::Address *server : {&pg, &bouncer}) {
+            SCOPED_TRACE(std::string("standard_conforming_strings ") + setting + (server == &bouncer ? ", through pgbouncer" : ""));
+            PostgreSQLDriver driver;
+            driver.connect(editorStatementsUrl(*server, scratch.name()));
+            driver.executeRawQuery(QStringLiteral("DROP TABLE IF EXISTS t; CREATE TABLE t (id int); INSERT INTO t VALUES (1)"), noSchemaPicked);
+            for (const ReadOnlyQueryAuthor author : {ReadOnlyQueryAuthor::person, ReadOnlyQueryAuthor::agent}) {
+                const QueryResult result = driver.executeReadOnlyQuery(read, noSchemaPicked, {.author = author});
+                ASSERT_EQ(result.rowCount(), 1);
+                EXPECT_EQ(cellText(result, 0, "a"), value);
+                EXPECT_TRUE(failureOf([&] { driver.executeReadOnlyQuery(two, noSchemaPicked, {.author = author}); })
+                                .startsWith(QStringLiteral("Only one statement can run as a read-only query; the text holds 2")));
+            }
+            const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(read)}};
+            const QueryResult page = driver.findDocuments(QStringLiteral("t"), publicPicked, filter, 0, 100, std::nullopt, true);
+            ASSERT_EQ(page.rowCount(), 1);
+            EXPECT_EQ(cellText(page, 0, "a"), value);
+            EXPECT_EQ(driver.countDocuments(QStringLiteral("t"), publicPicked, filter), 1);
+            const DatabaseValueMap twoFilter{{"rawQuery", DatabaseValue::makeString(two)}};
+            const QString refusal = failureOf([&] { driver.findDocuments(QStringLiteral("t"), publicPicked, twoFilter, 0, 100, std::nullopt, true); });
+            EXPECT_TRUE(refusal.contains(QStringLiteral("Only one statement can run as a read-only query; the text holds 2"))) << refusal.toStdString();
+        }
+    }
+}
+
 // pg_dump's plain output of a database holding a BEGIN ATOMIC function with a CASE, a procedure and a
 // rule of two actions, with a backslash ending a value.
 QString editorStatementsDump(const TestServers::Address &server, const QString &database, const QStringList &options)

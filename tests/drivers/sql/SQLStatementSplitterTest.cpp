@@ -160,6 +160,64 @@ TEST(SQLStatementSplitter, MySQLDelimiterLines)
               (QStringList{"DELIMITER //\nSELECT 1", "SELECT 2"}));
 }
 
+// MySQL's quotes read by the session's sql_mode: NO_BACKSLASH_ESCAPES makes a backslash an ordinary
+// character of '...' and "...", ANSI_QUOTES makes "..." a quoted name, whose backslashes are its own.
+TEST(SQLStatementSplitter, MySQLQuotesBySqlMode)
+{
+    const auto reading = [](bool backslashEscapes, bool doubleQuotedStrings) {
+        return sql::LexicalReading{.dialect = sql::LexicalDialect::mysql, .backslashEscapes = backslashEscapes,
+                                   .doubleQuotedStrings = doubleQuotedStrings};
+    };
+    const sql::LexicalReading byDefault = reading(true, true), noEscapes = reading(false, true), ansi = reading(true, false),
+                              ansiNoEscapes = reading(false, false);
+    const struct {
+        QString text;
+        QList<sql::LexicalReading> readings;
+        QStringList statements;
+    } cases[] = {
+        {"SELECT 'a\\'; SELECT 2", {byDefault, ansi}, {"SELECT 'a\\'; SELECT 2"}},
+        {"SELECT 'a\\'; SELECT 2", {noEscapes, ansiNoEscapes}, {"SELECT 'a\\'", "SELECT 2"}},
+        // A doubled quote after a backslash: one string without escapes, a string and more text with them.
+        {"SELECT 'a\\''; SELECT 2'", {noEscapes, ansiNoEscapes}, {"SELECT 'a\\''; SELECT 2'"}},
+        {"SELECT 'a\\''; SELECT 2'", {byDefault, ansi}, {"SELECT 'a\\''", "SELECT 2'"}},
+        {"SELECT \"a\\\"; SELECT 2", {byDefault}, {"SELECT \"a\\\"; SELECT 2"}},
+        {"SELECT \"a\\\"; SELECT 2", {noEscapes, ansi, ansiNoEscapes}, {"SELECT \"a\\\"", "SELECT 2"}},
+        // Under ANSI_QUOTES alone '...' still takes escapes.
+        {"SELECT 'x\\'; y' FROM \"t\\\"; SELECT 2", {ansi}, {"SELECT 'x\\'; y' FROM \"t\\\"", "SELECT 2"}},
+        {"SELECT \"a\"\";b\"; SELECT `c\\`; SELECT 3", {byDefault, noEscapes, ansi, ansiNoEscapes},
+         {"SELECT \"a\"\";b\"", "SELECT `c\\`", "SELECT 3"}},
+        // DELIMITER lines and compound bodies read alike.
+        {"DELIMITER //\nCREATE PROCEDURE p() SELECT 'C:\\' AS path//\nDELIMITER ;\nSELECT 2", {noEscapes, ansiNoEscapes},
+         {"CREATE PROCEDURE p() SELECT 'C:\\' AS path", "SELECT 2"}},
+        {"CREATE PROCEDURE p() BEGIN SELECT \"a\\\"; SELECT 'b\\'; END; SELECT 2", {ansiNoEscapes},
+         {"CREATE PROCEDURE p() BEGIN SELECT \"a\\\"; SELECT 'b\\'; END", "SELECT 2"}},
+    };
+    for (const auto &c : cases) {
+        for (const sql::LexicalReading &r : c.readings) {
+            SCOPED_TRACE(c.text.toStdString() + (r.backslashEscapes ? "" : ", NO_BACKSLASH_ESCAPES")
+                         + (r.doubleQuotedStrings ? "" : ", ANSI_QUOTES"));
+            QStringList texts;
+            for (const MySQLTextStatement &statement : mysqlStatementsOf(c.text, r))
+                texts.append(statement.text);
+            EXPECT_EQ(texts, c.statements);
+        }
+    }
+    // Each statement says where its piece ends and what ends a statement there; the text read on from
+    // one reads as the rest of the whole.
+    const QString text = QStringLiteral("SELECT 1;\nDELIMITER //\nSELECT 'a\\'//\nSELECT 3//\nDELIMITER ;\nSELECT 4");
+    const QList<MySQLTextStatement> whole = mysqlStatementsOf(text, noEscapes);
+    ASSERT_EQ(whole.size(), 4);
+    EXPECT_EQ(whole.at(0).end, 9);
+    EXPECT_EQ(whole.at(0).delimiter, ";");
+    EXPECT_EQ(whole.at(1).text, "SELECT 'a\\'");
+    EXPECT_EQ(whole.at(1).delimiter, "//");
+    EXPECT_EQ(text.mid(whole.at(1).end, 1), "\n");
+    for (qsizetype i = 0; i < whole.size(); ++i)
+        EXPECT_EQ(mysqlStatementsOf(text, noEscapes, &whole.at(i)), whole.mid(i + 1));
+    // The editor's default reading is the server's default sql_mode.
+    EXPECT_EQ(splitSQLStatements("SELECT 'a\\'; SELECT 2", SQLDialect::mysql), QStringList{"SELECT 'a\\'; SELECT 2"});
+}
+
 TEST(SQLStatementSplitter, RawQueryKey)
 {
     const DatabaseValueMap filter{{"status", DatabaseValue::makeString("on")},
