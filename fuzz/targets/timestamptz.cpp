@@ -1,6 +1,7 @@
 // The date and time texts the driver judges before the server reads them: a timestamp with time
 // zone or a date is bound as the server's own text or refused with its error, never changed on the
-// way; and the time-of-day text reads back as the same time.
+// way (a text holding a NUL, which no PostgreSQL text holds, is refused first); and the time-of-day
+// text reads back as the same time.
 #include "FuzzSupport.h"
 
 #include "drivers/postgres/PostgresParameterBinding.h"
@@ -12,6 +13,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString text = fuzzText(data, size);
+    if (text.contains(QChar(0))) {
+        for (const quint32 type : {1184u, 1082u}) {
+            try {
+                postgres::bindValueFromText(QVariant(text), QStringLiteral("c"), type);
+                FUZZ_CHECK(false, text);
+            } catch (const DatabaseError &error) {
+                FUZZ_CHECK(error.message == postgres::nulInText(QStringLiteral("c")).message, text + QStringLiteral(": ") + error.message);
+            }
+        }
+        return 0;
+    }
     try {
         const std::optional<PgParam> param = postgres::bindValueFromText(QVariant(text), QStringLiteral("c"), 1184);
         FUZZ_CHECK(param ? param->typeOid == 1184 && !param->binary && param->bytes == text.toUtf8() : text.isEmpty(), text);

@@ -147,7 +147,7 @@ QString foreignFolder(const QString &parent, const QString &kind)
 
 TEST(InstanceForwarder, NoSocketOutsideAFolderOfThisUsersOwn)
 {
-    for (const QString kind : {QStringLiteral("open"), QStringLiteral("link"), QStringLiteral("another's")}) {
+    for (const QString &kind : {QStringLiteral("open"), QStringLiteral("link"), QStringLiteral("another's")}) {
         QTemporaryDir parent;
         const QString folder = foreignFolder(parent.path(), kind);
         if (folder.isEmpty())
@@ -179,7 +179,7 @@ TEST(InstanceForwarder, TheDefaultSocketLivesOnlyInAPrivateRuntimeFolder)
     if (geteuid() == 0)
         ASSERT_EQ(::chown(QFile::encodeName(temporary.filePath(QStringLiteral("runtime-") + user)).constData(), otherAccount,
                           otherAccount), 0);
-    for (const QString kind : {QStringLiteral("open"), QStringLiteral("link"), QStringLiteral("another's")}) {
+    for (const QString &kind : {QStringLiteral("open"), QStringLiteral("link"), QStringLiteral("another's")}) {
         QTemporaryDir parent;
         const QString folder = foreignFolder(parent.path(), kind);
         if (folder.isEmpty())

@@ -144,9 +144,10 @@ void expectDumpsRestoreWhole(const SqlModeServer &server, SqlModeDatabases &data
         sqlModeProgramOutput(QStringLiteral("mariadb"), server.clientOptions() + QStringList{byClient}, dump);
         EXPECT_EQ(sqlModeRestored(databases.admin(), byEditor), ansi ? tableOnly : expected);
         EXPECT_EQ(sqlModeRestored(databases.admin(), byClient), ansi ? tableOnly : expected);
-        if (!ansi)
+        if (!ansi) {
             EXPECT_EQ(firstValue(editor.executeRawQuery(QStringLiteral("CALL p()"), std::nullopt), 0, QStringLiteral("path")).toStdString(),
                       "C:\\");
+        }
     }
 }
 

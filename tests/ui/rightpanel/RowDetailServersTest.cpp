@@ -284,8 +284,9 @@ TEST_P(RowDetailOnServers, ARowWrittenWithTheServersWarningsSaysSo)
     openTab(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, note %2)")
                 .arg(quoted(), typed("varchar(40)", "varchar(40) CHARACTER SET latin1", "TEXT")));
     sql(QStringLiteral("INSERT INTO %1 VALUES (1, 'n')").arg(quoted()));
-    if (mariadb)
+    if (mariadb) {
         ASSERT_EQ(failureOf(instance()->databaseService()->executeRawQuery(QStringLiteral("SET SESSION sql_mode = ''"))), QString());
+    }
     select(rows("id"), 0);
     panel->beginEditing();
     type("note", QStringLiteral("naïve 日本"));
