@@ -27,6 +27,41 @@ namespace {
 
 using Code = DatabaseError::Code;
 
+// Whether the user holds a privilege on relation c: information_schema's rule for showing it.
+const QString userHoldsAPrivilege = QStringLiteral(
+    "(pg_has_role(c.relowner, 'USAGE') "
+    "OR has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+    "OR has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))");
+
+// The base tables of the database that information_schema.tables shows the user, counted on the
+// catalog itself: the view would first compute every column of every relation.
+const QString databaseTableCountQuery =
+    QStringLiteral("SELECT COUNT(*)::int AS table_count FROM pg_catalog.pg_class c "
+                   "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                   "WHERE c.relkind IN ('r', 'p') AND n.nspname NOT IN ('information_schema', 'pg_catalog', 'pg_toast') "
+                   "AND n.oid <> pg_my_temp_schema() AND NOT pg_is_other_temp_schema(n.oid) AND ")
+    + userHoldsAPrivilege;
+
+// The tables, views and materialized views of schema $1, each with whether the user holds a
+// privilege on it. pg_class has no index on the schema: its relations are found through the
+// schema's dependents in pg_depend, so the read costs what the schema holds, not what the database
+// does. pg_catalog, which the server pins, records no dependents and is read whole.
+const QString schemaRelationsQuery = [] {
+    const QString columns = QStringLiteral("SELECT c.oid::bigint AS oid, c.relname::text AS table_name, "
+                                           "CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type, ")
+                            + userHoldsAPrivilege + QStringLiteral(" AS privileged FROM pg_catalog.pg_class c ");
+    return QStringLiteral("SELECT * FROM (") + columns
+           + QStringLiteral("WHERE c.oid IN (SELECT d.objid FROM pg_catalog.pg_depend d "
+                            "WHERE d.refclassid = 'pg_catalog.pg_namespace'::regclass "
+                            "AND d.classid = 'pg_catalog.pg_class'::regclass "
+                            "AND d.refobjid = (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = $1)) "
+                            "AND c.relnamespace = (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = $1) "
+                            "AND c.relkind IN ('r', 'p', 'v', 'm') UNION ALL ")
+           + columns
+           + QStringLiteral("WHERE $1 = 'pg_catalog' AND c.relnamespace = 'pg_catalog'::regnamespace "
+                            "AND c.relkind IN ('r', 'p', 'v', 'm')) listed ORDER BY table_name COLLATE \"C\"");
+}();
+
 // The columns of table $1 of schema $2 in order, each with the type its rows come in (a domain's
 // column in its base type's, as the server describes it) and whether it is the first column of the
 // primary key.
@@ -159,10 +194,7 @@ QList<DatabaseWrapper> PostgreSQLDriver::listDatabasesWithMetadata()
                 continue;
             try {
                 auto connection = PgConnection::open(*row.params, limit);
-                const PgResult result = connection->exec(
-                    QStringLiteral("SELECT COUNT(*)::int as table_count FROM information_schema.tables "
-                                   "WHERE table_schema NOT IN ('information_schema', 'pg_catalog', 'pg_toast') "
-                                   "AND table_type = 'BASE TABLE'"),
+                const PgResult result = connection->exec(databaseTableCountQuery,
                     {}, limit);
                 row.count = result.rowCount() > 0 ? integerAt(result, 0, 0) : 0;
             } catch (const std::exception &error) {
@@ -193,17 +225,9 @@ QList<CollectionWrapper> PostgreSQLDriver::listCollections(const std::optional<Q
         const QList<PgParam> params{PgParam::text(schema)};
         // The schema's tables, views and materialized views, each saying whether the user holds a
         // privilege on it (as information_schema lists them): those only, unless the user holds
-        // none, when all are listed. Read from the catalog bounded to the schema, with the routines
-        // in one round trip.
+        // none, when all are listed. With the routines in one round trip.
         PgPipeline pipeline;
-        const size_t listed = pipeline.add(QStringLiteral(
-            "SELECT c.oid::bigint AS oid, c.relname::text AS table_name, "
-            "CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type, "
-            "(pg_has_role(c.relowner, 'USAGE') "
-            "OR has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
-            "OR has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES')) AS privileged "
-            "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON c.relnamespace = n.oid "
-            "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm') ORDER BY c.relname"), params);
+        const size_t listed = pipeline.add(schemaRelationsQuery, params);
         const size_t listedRoutines = pipeline.add(QStringLiteral(
             "SELECT p.oid::bigint AS oid, "
             "p.proname || '(' || COALESCE(pg_get_function_identity_arguments(p.oid), '') || ')' AS func_name, "
