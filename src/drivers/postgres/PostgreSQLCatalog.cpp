@@ -130,7 +130,8 @@ std::optional<ConstraintInfo> foreignKeyAt(const PgResult &result, int r)
 QList<DatabaseWrapper> PostgreSQLDriver::listDatabases()
 {
     return translated(QStringLiteral("Failed to list databases: "), [&] {
-        const PgResult result = runQuery(QStringLiteral("SELECT datname::text FROM pg_database WHERE datistemplate = false"));
+        const PgResult result = runQuery(QStringLiteral("SELECT datname::text FROM pg_database WHERE datistemplate = false"), {},
+                                         DatabaseTypesRead::leftForLater);
         QList<DatabaseWrapper> databases;
         for (int r = 0; r < result.rowCount(); ++r)
             databases.append(DatabaseWrapper{textAt(result, r, 0), std::nullopt, std::nullopt, {}, {}, {}});
@@ -158,7 +159,8 @@ QList<DatabaseWrapper> PostgreSQLDriver::listDatabasesWithMetadata()
             "SELECT datname::text AS database_name, "
             "CASE WHEN has_database_privilege(oid, 'CONNECT') THEN pg_size_pretty(pg_database_size(oid)) END "
             "AS database_size, datallowconn AS allow_connections, "
-            "has_database_privilege(oid, 'CONNECT') AS may_connect FROM pg_database WHERE datistemplate = false"));
+            "has_database_privilege(oid, 'CONNECT') AS may_connect FROM pg_database WHERE datistemplate = false"),
+            {}, DatabaseTypesRead::leftForLater);
         std::vector<Row> list;
         for (int r = 0; r < result.rowCount(); ++r) {
             std::optional<QString> size;
@@ -234,7 +236,7 @@ QList<CollectionWrapper> PostgreSQLDriver::listCollections(const std::optional<Q
             "CASE p.prokind WHEN 'f' THEN 'function' WHEN 'p' THEN 'procedure' ELSE 'function' END AS type "
             "FROM pg_proc p JOIN pg_namespace n ON p.pronamespace = n.oid "
             "WHERE n.nspname = $1 AND p.prokind IN ('f', 'p') ORDER BY p.proname, func_name"), params);
-        PgPipelineAnswers answers = runPipeline(pipeline);
+        PgPipelineAnswers answers = runPipeline(pipeline, DatabaseTypesRead::leftForLater);
         const PgResult relations = answers.take(listed);
         bool anyPrivileged = false;
         for (int r = 0; r < relations.rowCount() && !anyPrivileged; ++r)
@@ -263,7 +265,8 @@ QList<InformationSchema> PostgreSQLDriver::listSchemas()
             "SELECT schema_name::text FROM information_schema.schemata "
             "WHERE schema_name NOT IN ('information_schema', 'pg_catalog') "
             "AND schema_name NOT LIKE 'pg\\_temp\\_%' AND schema_name NOT LIKE 'pg\\_toast%' "
-            "AND schema_name NOT LIKE 'pg\\_%' ORDER BY schema_name;"));
+            "AND schema_name NOT LIKE 'pg\\_%' ORDER BY schema_name;"),
+            {}, DatabaseTypesRead::leftForLater);
         QList<InformationSchema> schemas;
         for (int r = 0; r < result.rowCount(); ++r)
             schemas.append(InformationSchema{textAt(result, r, 0)});
@@ -279,7 +282,8 @@ QString PostgreSQLDriver::fetchFunctionDefinition(const QString &oid)
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
         if (!digits.match(oid).hasMatch())
             throw DatabaseError(Code::operationFailed, QStringLiteral("Invalid function id '") + oid + QLatin1Char('\''));
-        const PgResult result = runQuery(QStringLiteral("SELECT pg_get_functiondef($1::oid)"), {PgParam::text(oid)});
+        const PgResult result = runQuery(QStringLiteral("SELECT pg_get_functiondef($1::oid)"), {PgParam::text(oid)},
+                                         DatabaseTypesRead::leftForLater);
         if (result.rowCount() == 0 || result.isNull(0, 0))
             throw DatabaseError(Code::operationFailed, QStringLiteral("Function definition not found"));
         return textAt(result, 0, 0);
@@ -394,7 +398,7 @@ ORDER BY a.attnum, fk.constraint_name;)"),
                                               params);
         // The page's reading travels with it, as part of one read; its failure leaves the description.
         const size_t read = pipeline.add(pageReadingQuery, params);
-        PgPipelineAnswers answers = runPipeline(pipeline);
+        PgPipelineAnswers answers = runPipeline(pipeline, DatabaseTypesRead::leftForLater);
         page = pageReadingOf(answers.at(read));
         const PgResult result = answers.take(described);
         // Its columns' types, for the names cells show and what an empty text is for each.
@@ -476,7 +480,7 @@ JOIN pg_namespace n ON t.relnamespace = n.oid
 JOIN pg_am as am ON ix.relam = am.oid
 WHERE t.relname = $1 AND n.nspname = $2
 ORDER BY ix.relname;)"),
-                                         {PgParam::text(table), PgParam::text(schema)});
+                                         {PgParam::text(table), PgParam::text(schema)}, DatabaseTypesRead::leftForLater);
         const auto split = [](const QString &text) {
             QStringList items;
             for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {

@@ -84,6 +84,22 @@ TEST(PostgresTypeNames, TypesTheDatabaseMadeAreNamedAsTheServerNamesThem)
     }
     expectNamed(failingFirst.executeReadOnlyQuery(typedRead(), std::nullopt), "read-only query after a failed one");
 
+    // A table's page read first names its columns' types from the table's schema read, without the
+    // database's types, which catalog reads and described pages leave for later.
+    PostgreSQLDriver pageFirst;
+    pageFirst.connect(url);
+    EXPECT_FALSE(pageFirst.listCollections(QStringLiteral("public")).isEmpty());
+    const QueryResult firstPage = pageFirst.findDocuments(QStringLiteral("kinds"), QStringLiteral("public"), {}, 0, 10, std::nullopt, true);
+    ASSERT_EQ(firstPage.rowCount(), 1);
+    for (const NamedColumn &c : namedColumns) {
+        if (QByteArrayView(c.column) == "i")
+            continue;
+        const std::optional<QueryRowInfo> cell = firstPage.cell(0, QString::fromLatin1(c.column));
+        ASSERT_TRUE(cell) << c.column;
+        EXPECT_EQ(cell->dataType(), QString::fromLatin1(c.name)) << "a first page's " << c.column;
+    }
+    pageFirst.disconnect();
+
     const DatabaseSchemaResult schema = early.fetchTableSchema(QStringLiteral("kinds"), QStringLiteral("public"));
     const DatabaseSchemaInfo *h = DatabaseSchemaInfo::column(QStringLiteral("h"), schema.columns);
     ASSERT_NE(h, nullptr);
