@@ -1,10 +1,10 @@
 // Times every catalog read the program does on a server holding 1,000 and 20,000 tables besides the
 // ones it shows, on the test PostgreSQL and MariaDB servers of scripts/test-servers: what a connect
 // reads until its first list of tables, the databases with their metadata, a schema's tables, a
-// table's schema and indexes, what completion reads, the ERD reader on one schema of 50 tables and
-// the agent's list_tables and get_table_schema. The program's rule is that none of them costs more
-// with the catalog: each read's median at 20,000 is judged against its median at 1,000 (target: at
-// most 1.5 times).
+// table's schema and indexes, what completion reads, the ERD reader on one schema of 50 tables, the
+// agent's list_tables and get_table_schema, and on PostgreSQL a table opened after connect. The
+// program's rule is that none of them costs more with the catalog: each read's median at 20,000 is
+// judged against its median at 1,000 (target: at most 1.5 times).
 // PostgreSQL: two databases each hold a schema "shown" of 50 tables (keys between them, an index
 // each); the small one holds 1,000 more tables in four other schemas, the large one 20,000, and the
 // rounds alternate between them. The databases' listing with metadata reads the whole server: it is
@@ -145,6 +145,12 @@ std::vector<CatalogRead> postgresReads()
              driver.listDatabases();
              driver.listSchemas();
              driver.listCollections(shown);
+         }},
+        {"open a table: connect, its first page",
+         [=](DatabaseDriver &, const QString &url) {
+             PostgreSQLDriver driver;
+             driver.connect(url);
+             driver.findDocuments(shownTable(25), shown, {}, 0, 100, std::nullopt, true);
          }},
         {"a schema's tables", [=](DatabaseDriver &driver, const QString &) { driver.listCollections(shown); }},
         {"a table's schema", [=](DatabaseDriver &driver, const QString &) { uncachedSchema(driver, shownTable(25)); }},
