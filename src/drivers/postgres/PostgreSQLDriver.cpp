@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPostgres, "tavo.postgres", QtInfoMsg)
 
 using postgres::errorText;
@@ -610,9 +612,12 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
             bool leftOut = false;
             std::optional<std::vector<std::pair<QString, quint32>>> shown;
             try {
-                // The described table's columns have their types known already.
-                const DatabaseTypesRead typesRead =
-                    reading.columns.empty() ? DatabaseTypesRead::takenAlong : DatabaseTypesRead::leftForLater;
+                // The described table's columns have their types known already (its schema read
+                // keeps them).
+                const bool typesKnown = !reading.columns.empty()
+                    && std::all_of(reading.columns.begin(), reading.columns.end(),
+                                   [&](const auto &column) { return m_databaseTypes.knows(column.second); });
+                const DatabaseTypesRead typesRead = typesKnown ? DatabaseTypesRead::leftForLater : DatabaseTypesRead::takenAlong;
                 QueryResult page = postgres::streamRows(limit, m_databaseTypes, [&](const PgRowHandler &onRows) {
                     withConnection([&](PgStatementRunner &runner) {
                         if (runner.connection().inTransaction())

@@ -46,6 +46,11 @@ void PostgresDatabaseTypes::remember(quint32 oid, Type type)
         m_types.insert(oid, std::move(type));
 }
 
+bool PostgresDatabaseTypes::knows(quint32 oid) const
+{
+    return oid < firstMadeOid || m_types.contains(oid);
+}
+
 QString PostgresDatabaseTypes::displayName(quint32 oid) const
 {
     if (oid >= firstMadeOid)

@@ -38,6 +38,8 @@ public:
         m_databaseTypesRead = true;
     }
     bool databaseTypesRead() const { return m_databaseTypesRead; }
+    // Whether the type is named without the database's types: a built-in one, or one read already.
+    bool knows(quint32 oid) const;
     void clear()
     {
         m_types.clear();

@@ -86,17 +86,22 @@ TEST(PostgresTypeNames, TypesTheDatabaseMadeAreNamedAsTheServerNamesThem)
 
     // A table's page read first names its columns' types from the table's schema read, without the
     // database's types, which catalog reads and described pages leave for later.
+    // A connect again keeps the tables' cached descriptions but not the types: the page then takes
+    // their read along.
     PostgreSQLDriver pageFirst;
-    pageFirst.connect(url);
-    EXPECT_FALSE(pageFirst.listCollections(QStringLiteral("public")).isEmpty());
-    const QueryResult firstPage = pageFirst.findDocuments(QStringLiteral("kinds"), QStringLiteral("public"), {}, 0, 10, std::nullopt, true);
-    ASSERT_EQ(firstPage.rowCount(), 1);
-    for (const NamedColumn &c : namedColumns) {
-        if (QByteArrayView(c.column) == "i")
-            continue;
-        const std::optional<QueryRowInfo> cell = firstPage.cell(0, QString::fromLatin1(c.column));
-        ASSERT_TRUE(cell) << c.column;
-        EXPECT_EQ(cell->dataType(), QString::fromLatin1(c.name)) << "a first page's " << c.column;
+    for (const char *path : {"first page", "first page after a connect again"}) {
+        pageFirst.connect(url);
+        EXPECT_FALSE(pageFirst.listCollections(QStringLiteral("public")).isEmpty());
+        const QueryResult firstPage =
+            pageFirst.findDocuments(QStringLiteral("kinds"), QStringLiteral("public"), {}, 0, 10, std::nullopt, true);
+        ASSERT_EQ(firstPage.rowCount(), 1);
+        for (const NamedColumn &c : namedColumns) {
+            if (QByteArrayView(c.column) == "i")
+                continue;
+            const std::optional<QueryRowInfo> cell = firstPage.cell(0, QString::fromLatin1(c.column));
+            ASSERT_TRUE(cell) << c.column;
+            EXPECT_EQ(cell->dataType(), QString::fromLatin1(c.name)) << path << ": " << c.column;
+        }
     }
     pageFirst.disconnect();
 
