@@ -196,8 +196,7 @@ QList<DatabaseWrapper> PostgreSQLDriver::listDatabasesWithMetadata()
                 continue;
             try {
                 auto connection = PgConnection::open(*row.params, limit);
-                const PgResult result = connection->exec(databaseTableCountQuery,
-                    {}, limit);
+                const PgResult result = connection->exec(databaseTableCountQuery, {}, limit);
                 row.count = result.rowCount() > 0 ? integerAt(result, 0, 0) : 0;
             } catch (const std::exception &error) {
                 qCDebug(lcPostgres) << "table count failed for a database:" << error.what();
