@@ -124,9 +124,10 @@ MySQLRemoteActionSet::MySQLRemoteActionSet(int relayPort) : m_relayPort(relayPor
             const auto [version, type] = m_session.serverVersion();
             expect(version.contains(QStringLiteral("MariaDB")), QStringLiteral("connect: version ") + version);
             const QList<DatabaseWrapper> databases = m_session.listDatabases();
+            // By name, as the plain client's SHOW DATABASES: the connect's list counts no tables.
             expect(std::any_of(databases.cbegin(), databases.cend(),
-                               [&](const DatabaseWrapper &d) { return d.name == m_database && d.tableCount == 2; }),
-                   QStringLiteral("connect: the database with its two tables is not listed"));
+                               [&](const DatabaseWrapper &d) { return d.name == m_database && !d.tableCount; }),
+                   QStringLiteral("connect: the database is not listed by its name alone"));
             QStringList tables;
             for (const CollectionWrapper &table : m_session.listCollections(std::nullopt))
                 tables.append(table.name);

@@ -35,22 +35,22 @@ std::optional<ConstraintInfo> foreignKeyConstraint(const std::optional<QString> 
     return constraint;
 }
 
-} // namespace
-
-QList<DatabaseWrapper> MySQLDriver::listDatabases()
-try {
-    MySQLClientConnection &connection = requireConnection();
+// The server's databases, with the number of tables of each when asked: counting reads the whole
+// server's catalog, which the connect's list does not show.
+QList<DatabaseWrapper> databasesOn(MySQLClientConnection &connection, bool withTableCounts)
+{
     std::vector<MySQLResult> databases = connection.query(QStringLiteral("SHOW DATABASES"));
     // One count statement for all databases instead of one per database.
     QHash<QString, qint64> countByName;
-    connection.queryRows(QStringLiteral("SELECT table_schema AS table_schema, COUNT(*) AS table_count FROM information_schema.tables "
-                                        "GROUP BY table_schema"),
-                         [&](const MySQLResult &row) {
-                             const std::optional<QString> name = row.text(0);
-                             const std::optional<qint64> count = integerValue(row.text(1));
-                             if (name && count)
-                                 countByName.insert(*name, *count);
-                         });
+    if (withTableCounts)
+        connection.queryRows(QStringLiteral("SELECT table_schema AS table_schema, COUNT(*) AS table_count "
+                                            "FROM information_schema.tables GROUP BY table_schema"),
+                             [&](const MySQLResult &row) {
+                                 const std::optional<QString> name = row.text(0);
+                                 const std::optional<qint64> count = integerValue(row.text(1));
+                                 if (name && count)
+                                     countByName.insert(*name, *count);
+                             });
     QList<DatabaseWrapper> list;
     if (databases.empty())
         return list;
@@ -63,17 +63,27 @@ try {
         DatabaseWrapper wrapper;
         wrapper.name = *name;
         // A database without tables has no row in the grouped count.
-        wrapper.tableCount = countByName.value(*name, 0);
+        if (withTableCounts)
+            wrapper.tableCount = countByName.value(*name, 0);
         list.append(wrapper);
     }
     return list;
+}
+
+} // namespace
+
+QList<DatabaseWrapper> MySQLDriver::listDatabases()
+try {
+    return databasesOn(requireConnection(), false);
 } catch (const ConnectionLostError &loss) {
     throw lostInAction(loss);
 }
 
 QList<DatabaseWrapper> MySQLDriver::listDatabasesWithMetadata()
-{
-    return listDatabases();
+try {
+    return databasesOn(requireConnection(), true);
+} catch (const ConnectionLostError &loss) {
+    throw lostInAction(loss);
 }
 
 QList<CollectionWrapper> MySQLDriver::listCollections(const std::optional<QString> &)

@@ -27,6 +27,41 @@ namespace {
 
 using Code = DatabaseError::Code;
 
+// Whether the user holds a privilege on relation c: information_schema's rule for showing it.
+const QString userHoldsAPrivilege = QStringLiteral(
+    "(pg_has_role(c.relowner, 'USAGE') "
+    "OR has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+    "OR has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))");
+
+// The base tables of the database that information_schema.tables shows the user, counted on the
+// catalog itself: the view would first compute every column of every relation.
+const QString databaseTableCountQuery =
+    QStringLiteral("SELECT COUNT(*)::int AS table_count FROM pg_catalog.pg_class c "
+                   "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                   "WHERE c.relkind IN ('r', 'p') AND n.nspname NOT IN ('information_schema', 'pg_catalog', 'pg_toast') "
+                   "AND n.oid <> pg_my_temp_schema() AND NOT pg_is_other_temp_schema(n.oid) AND ")
+    + userHoldsAPrivilege;
+
+// The tables, views and materialized views of schema $1, each with whether the user holds a
+// privilege on it. pg_class has no index on the schema: its relations are found through the
+// schema's dependents in pg_depend, so the read costs what the schema holds, not what the database
+// does. pg_catalog, which the server pins, records no dependents and is read whole.
+const QString schemaRelationsQuery = [] {
+    const QString columns = QStringLiteral("SELECT c.oid::bigint AS oid, c.relname::text AS table_name, "
+                                           "CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type, ")
+                            + userHoldsAPrivilege + QStringLiteral(" AS privileged FROM pg_catalog.pg_class c ");
+    return QStringLiteral("SELECT * FROM (") + columns
+           + QStringLiteral("WHERE c.oid IN (SELECT d.objid FROM pg_catalog.pg_depend d "
+                            "WHERE d.refclassid = 'pg_catalog.pg_namespace'::regclass "
+                            "AND d.classid = 'pg_catalog.pg_class'::regclass "
+                            "AND d.refobjid = (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = $1)) "
+                            "AND c.relnamespace = (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = $1) "
+                            "AND c.relkind IN ('r', 'p', 'v', 'm') UNION ALL ")
+           + columns
+           + QStringLiteral("WHERE $1 = 'pg_catalog' AND c.relnamespace = 'pg_catalog'::regnamespace "
+                            "AND c.relkind IN ('r', 'p', 'v', 'm')) listed ORDER BY table_name COLLATE \"C\"");
+}();
+
 // The columns of table $1 of schema $2 in order, each with the type its rows come in (a domain's
 // column in its base type's, as the server describes it) and whether it is the first column of the
 // primary key.
@@ -95,7 +130,8 @@ std::optional<ConstraintInfo> foreignKeyAt(const PgResult &result, int r)
 QList<DatabaseWrapper> PostgreSQLDriver::listDatabases()
 {
     return translated(QStringLiteral("Failed to list databases: "), [&] {
-        const PgResult result = runQuery(QStringLiteral("SELECT datname::text FROM pg_database WHERE datistemplate = false"));
+        const PgResult result = runQuery(QStringLiteral("SELECT datname::text FROM pg_database WHERE datistemplate = false"), {},
+                                         DatabaseTypesRead::leftForLater);
         QList<DatabaseWrapper> databases;
         for (int r = 0; r < result.rowCount(); ++r)
             databases.append(DatabaseWrapper{textAt(result, r, 0), std::nullopt, std::nullopt, {}, {}, {}});
@@ -123,7 +159,8 @@ QList<DatabaseWrapper> PostgreSQLDriver::listDatabasesWithMetadata()
             "SELECT datname::text AS database_name, "
             "CASE WHEN has_database_privilege(oid, 'CONNECT') THEN pg_size_pretty(pg_database_size(oid)) END "
             "AS database_size, datallowconn AS allow_connections, "
-            "has_database_privilege(oid, 'CONNECT') AS may_connect FROM pg_database WHERE datistemplate = false"));
+            "has_database_privilege(oid, 'CONNECT') AS may_connect FROM pg_database WHERE datistemplate = false"),
+            {}, DatabaseTypesRead::leftForLater);
         std::vector<Row> list;
         for (int r = 0; r < result.rowCount(); ++r) {
             std::optional<QString> size;
@@ -159,11 +196,7 @@ QList<DatabaseWrapper> PostgreSQLDriver::listDatabasesWithMetadata()
                 continue;
             try {
                 auto connection = PgConnection::open(*row.params, limit);
-                const PgResult result = connection->exec(
-                    QStringLiteral("SELECT COUNT(*)::int as table_count FROM information_schema.tables "
-                                   "WHERE table_schema NOT IN ('information_schema', 'pg_catalog', 'pg_toast') "
-                                   "AND table_type = 'BASE TABLE'"),
-                    {}, limit);
+                const PgResult result = connection->exec(databaseTableCountQuery, {}, limit);
                 row.count = result.rowCount() > 0 ? integerAt(result, 0, 0) : 0;
             } catch (const std::exception &error) {
                 qCDebug(lcPostgres) << "table count failed for a database:" << error.what();
@@ -193,24 +226,16 @@ QList<CollectionWrapper> PostgreSQLDriver::listCollections(const std::optional<Q
         const QList<PgParam> params{PgParam::text(schema)};
         // The schema's tables, views and materialized views, each saying whether the user holds a
         // privilege on it (as information_schema lists them): those only, unless the user holds
-        // none, when all are listed. Read from the catalog bounded to the schema, with the routines
-        // in one round trip.
+        // none, when all are listed. With the routines in one round trip.
         PgPipeline pipeline;
-        const size_t listed = pipeline.add(QStringLiteral(
-            "SELECT c.oid::bigint AS oid, c.relname::text AS table_name, "
-            "CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type, "
-            "(pg_has_role(c.relowner, 'USAGE') "
-            "OR has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
-            "OR has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES')) AS privileged "
-            "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON c.relnamespace = n.oid "
-            "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm') ORDER BY c.relname"), params);
+        const size_t listed = pipeline.add(schemaRelationsQuery, params);
         const size_t listedRoutines = pipeline.add(QStringLiteral(
             "SELECT p.oid::bigint AS oid, "
             "p.proname || '(' || COALESCE(pg_get_function_identity_arguments(p.oid), '') || ')' AS func_name, "
             "CASE p.prokind WHEN 'f' THEN 'function' WHEN 'p' THEN 'procedure' ELSE 'function' END AS type "
             "FROM pg_proc p JOIN pg_namespace n ON p.pronamespace = n.oid "
             "WHERE n.nspname = $1 AND p.prokind IN ('f', 'p') ORDER BY p.proname, func_name"), params);
-        PgPipelineAnswers answers = runPipeline(pipeline);
+        PgPipelineAnswers answers = runPipeline(pipeline, DatabaseTypesRead::leftForLater);
         const PgResult relations = answers.take(listed);
         bool anyPrivileged = false;
         for (int r = 0; r < relations.rowCount() && !anyPrivileged; ++r)
@@ -239,7 +264,8 @@ QList<InformationSchema> PostgreSQLDriver::listSchemas()
             "SELECT schema_name::text FROM information_schema.schemata "
             "WHERE schema_name NOT IN ('information_schema', 'pg_catalog') "
             "AND schema_name NOT LIKE 'pg\\_temp\\_%' AND schema_name NOT LIKE 'pg\\_toast%' "
-            "AND schema_name NOT LIKE 'pg\\_%' ORDER BY schema_name;"));
+            "AND schema_name NOT LIKE 'pg\\_%' ORDER BY schema_name;"),
+            {}, DatabaseTypesRead::leftForLater);
         QList<InformationSchema> schemas;
         for (int r = 0; r < result.rowCount(); ++r)
             schemas.append(InformationSchema{textAt(result, r, 0)});
@@ -255,7 +281,8 @@ QString PostgreSQLDriver::fetchFunctionDefinition(const QString &oid)
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
         if (!digits.match(oid).hasMatch())
             throw DatabaseError(Code::operationFailed, QStringLiteral("Invalid function id '") + oid + QLatin1Char('\''));
-        const PgResult result = runQuery(QStringLiteral("SELECT pg_get_functiondef($1::oid)"), {PgParam::text(oid)});
+        const PgResult result = runQuery(QStringLiteral("SELECT pg_get_functiondef($1::oid)"), {PgParam::text(oid)},
+                                         DatabaseTypesRead::leftForLater);
         if (result.rowCount() == 0 || result.isNull(0, 0))
             throw DatabaseError(Code::operationFailed, QStringLiteral("Function definition not found"));
         return textAt(result, 0, 0);
@@ -374,7 +401,7 @@ ORDER BY a.attnum, fk.constraint_name;)"),
                                               params);
         // The page's reading travels with it, as part of one read; its failure leaves the description.
         const size_t read = pipeline.add(pageReadingQuery, params);
-        PgPipelineAnswers answers = runPipeline(pipeline);
+        PgPipelineAnswers answers = runPipeline(pipeline, DatabaseTypesRead::leftForLater);
         page = pageReadingOf(answers.at(read));
         const PgResult result = answers.take(described);
         // Its columns' types, for the names cells show and what an empty text is for each.
@@ -456,7 +483,7 @@ JOIN pg_namespace n ON t.relnamespace = n.oid
 JOIN pg_am as am ON ix.relam = am.oid
 WHERE t.relname = $1 AND n.nspname = $2
 ORDER BY ix.relname;)"),
-                                         {PgParam::text(table), PgParam::text(schema)});
+                                         {PgParam::text(table), PgParam::text(schema)}, DatabaseTypesRead::leftForLater);
         const auto split = [](const QString &text) {
             QStringList items;
             for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {

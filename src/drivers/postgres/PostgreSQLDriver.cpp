@@ -44,13 +44,13 @@ using Code = DatabaseError::Code;
 // answer until it comes, Stop cancels it or the server's statement_timeout ends it. Each runs in a
 // pipeline (one of its own where it comes alone), but a COPY, which no pipeline carries, and a
 // simple Query message. While the database's types are unread, the first statement of a pipeline
-// takes their read along in front, in the same round trip and, so that the server answers in one
-// write, in the same group, unless the statement must come first in its transaction or stand
-// outside any: then in a group of its own.
+// takes their read along in front, unless the call leaves it for later, in the same round trip
+// and, so that the server answers in one write, in the same group, unless the statement must come
+// first in its transaction or stand outside any: then in a group of its own.
 class LeasedRunner : public PgStatementRunner {
 public:
-    LeasedRunner(PgConnection &connection, qint64 &counter, PostgresDatabaseTypes &types)
-        : m_connection(connection), m_counter(counter), m_types(types)
+    LeasedRunner(PgConnection &connection, qint64 &counter, PostgresDatabaseTypes &types, bool takesTypesAlong)
+        : m_connection(connection), m_counter(counter), m_types(types), m_takesTypesAlong(takesTypesAlong)
     {
     }
     using PgStatementRunner::run;
@@ -72,7 +72,7 @@ public:
         ++m_counter;
         for (const PgPipeline::Statement &statement : given.statements())
             qCDebug(lcPostgres) << "statement:" << statement.sql;
-        if (m_types.databaseTypesRead())
+        if (m_types.databaseTypesRead() || !m_takesTypesAlong)
             return m_connection.runPipeline(given);
         const QString first = given.statements().empty() ? QString() : given.statements().front().sql;
         const Group group = postgres::steersTheSession(first) || postgres::runsOnItsOwn(first) ? Group::ofItsOwn : Group::shared;
@@ -99,7 +99,7 @@ private:
     // In front of a statement that travels alone, in a round trip of their own.
     void readTypesAlone()
     {
-        if (m_types.databaseTypesRead())
+        if (m_types.databaseTypesRead() || !m_takesTypesAlong)
             return;
         PgPipeline types;
         types.add(typesRead(Group::ofItsOwn));
@@ -126,6 +126,7 @@ private:
     PgConnection &m_connection;
     qint64 &m_counter;
     PostgresDatabaseTypes &m_types;
+    bool m_takesTypesAlong;
 };
 
 // Holds the statement that opens a frame (BEGIN, SAVEPOINT) back until the frame's first
@@ -363,21 +364,23 @@ std::optional<QString> PostgreSQLDriver::urlWithDatabase(const QString &name) co
     return url.toString(QUrl::FullyEncoded);
 }
 
-PgResult PostgreSQLDriver::runQuery(const QString &sql, const QList<PgParam> &params)
+PgResult PostgreSQLDriver::runQuery(const QString &sql, const QList<PgParam> &params, DatabaseTypesRead typesRead)
 {
     std::optional<PgResult> result;
-    withConnection([&](PgStatementRunner &runner) { result = runner.run(sql, params); });
+    withConnection([&](PgStatementRunner &runner) { result = runner.run(sql, params); }, LeftOpenBlock::rollBack, typesRead);
     return std::move(*result);
 }
 
-PgPipelineAnswers PostgreSQLDriver::runPipeline(const PgPipeline &pipeline)
+PgPipelineAnswers PostgreSQLDriver::runPipeline(const PgPipeline &pipeline, DatabaseTypesRead typesRead)
 {
     std::optional<PgPipelineAnswers> answers;
-    withConnection([&](PgStatementRunner &runner) { answers.emplace(runner.run(pipeline)); });
+    withConnection([&](PgStatementRunner &runner) { answers.emplace(runner.run(pipeline)); }, LeftOpenBlock::rollBack,
+                   typesRead);
     return std::move(*answers);
 }
 
-void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner &)> &body, LeftOpenBlock leftOpen)
+void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner &)> &body, LeftOpenBlock leftOpen,
+                                      DatabaseTypesRead typesRead)
 {
     if (m_pinnedRunner) {
         body(*m_pinnedRunner);
@@ -432,7 +435,7 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
         }
         settle();
     };
-    LeasedRunner runner(*connection, m_statementCount, m_databaseTypes);
+    LeasedRunner runner(*connection, m_statementCount, m_databaseTypes, typesRead == DatabaseTypesRead::takenAlong);
     try {
         body(runner);
     } catch (PostgresWireError &failure) {
@@ -631,6 +634,12 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
             bool leftOut = false;
             std::optional<std::vector<std::pair<QString, quint32>>> shown;
             try {
+                // The described table's columns have their types known already (its schema read
+                // keeps them).
+                const bool typesKnown = !reading.columns.empty()
+                    && std::all_of(reading.columns.begin(), reading.columns.end(),
+                                   [&](const auto &column) { return m_databaseTypes.knows(column.second); });
+                const DatabaseTypesRead typesRead = typesKnown ? DatabaseTypesRead::leftForLater : DatabaseTypesRead::takenAlong;
                 QueryResult page = postgres::streamRows(limit, m_databaseTypes, [&](const PgRowHandler &onRows) {
                     withConnection([&](PgStatementRunner &runner) {
                         if (runner.connection().inTransaction())
@@ -653,7 +662,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
                         }
                         if (!shown)
                             shown = resultColumns(last);
-                    });
+                    }, LeftOpenBlock::rollBack, typesRead);
                 }, &leftOut);
                 const bool described = !reading.format || shown == reading.columns;
                 if (again || (described && (!leftOut || format != PgResultFormat::binary)))
@@ -684,7 +693,7 @@ qint64 PostgreSQLDriver::countDocuments(const QString &table, const std::optiona
         } else {
             statement = QStringLiteral("SELECT COUNT(*)::text FROM ") + qualified + whereConditions(filter, params);
         }
-        const PgResult result = runQuery(statement, params);
+        const PgResult result = runQuery(statement, params, DatabaseTypesRead::leftForLater);
         return result.rowCount() == 0 ? 0 : textAt(result, 0, 0).toLongLong();
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);

@@ -109,10 +109,16 @@ private:
     void invalidateSchemaCacheIn(const QString &table, const QString &schema);
     std::optional<QString> urlWithDatabase(const QString &name) const;
 
+    // Whether a call's first statement takes the read of the database's types along while they are
+    // unread. The driver's own catalog reads and the pages of a table it described need none of
+    // them (a schema read keeps its columns' types): they leave the read, which costs what the
+    // database holds, to the first statement whose rows the driver does not know beforehand.
+    enum class DatabaseTypesRead { takenAlong, leftForLater };
     // Runs one statement on a connection of the pool (or the direct one).
-    PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
+    PgResult runQuery(const QString &sql, const QList<PgParam> &params = {},
+                      DatabaseTypesRead typesRead = DatabaseTypesRead::takenAlong);
     // Runs the statements of a pipeline in one round trip, on one connection.
-    PgPipelineAnswers runPipeline(const PgPipeline &pipeline);
+    PgPipelineAnswers runPipeline(const PgPipeline &pipeline, DatabaseTypesRead typesRead = DatabaseTypesRead::takenAlong);
     // One statement, read-only, on one connection, rolled back after: statementOf makes it for the
     // session it runs on, whose settings decide how the user's text reads. With onRows, the rows go
     // to it as they arrive; with a schema, unqualified names resolve there first.
@@ -131,7 +137,8 @@ private:
     // Runs body with one connection for several statements: the user's open block when there is
     // one, else a connection of the pool (or the direct one).
     void withConnection(const std::function<void(PgStatementRunner &)> &body,
-                        LeftOpenBlock leftOpen = LeftOpenBlock::rollBack);
+                        LeftOpenBlock leftOpen = LeftOpenBlock::rollBack,
+                        DatabaseTypesRead typesRead = DatabaseTypesRead::takenAlong);
     // Ends the user's open block with its connection, which is closed.
     void endUserBlock();
     // While set, every statement runs on this runner (withPinnedConnection).
@@ -186,7 +193,8 @@ private:
     std::optional<QString> m_connectionUri;
     std::shared_ptr<const PgConnectParams> m_clientConfiguration;
     PostgreSQLSchemaCache m_schemaCache;
-    // The database's types as its catalog names them, read at connect and by each schema read.
+    // The database's types as its catalog names them, read with the first statement that needs them
+    // after connect and by each schema read.
     PostgresDatabaseTypes m_databaseTypes;
     std::chrono::seconds m_timeLimit{15};
     qint64 m_statementCount = 0;

@@ -13,16 +13,18 @@ constexpr quint32 firstMadeOid = 16384;
 const QString &PostgresDatabaseTypes::statement()
 {
     // Leaves out the row types of tables, views and sequences and their arrays: a table's type is
-    // rarely a column's, and a database holds many.
+    // rarely a column's, and a database holds many. They are told by one pass over pg_class (its
+    // reltype), not a look-up for each of the database's types, which costs many times more.
     static const QString text = QStringLiteral(
+        "WITH row_types AS MATERIALIZED (SELECT c.reltype FROM pg_catalog.pg_class c "
+        "WHERE c.relkind <> 'c' AND c.reltype <> 0) "
         "SELECT t.oid::bigint, format_type(t.oid, NULL), t.typcategory::text, t.typlen::int, "
         "(WITH RECURSIVE under(oid, base) AS (SELECT t.oid, t.typbasetype UNION ALL "
         "SELECT b.oid, b.typbasetype FROM under JOIN pg_catalog.pg_type b ON b.oid = under.base) "
         "SELECT oid FROM under WHERE base = 0)::bigint, ")
         + compositeFieldsColumn(QStringLiteral("t")) + QStringLiteral(" "
-        "FROM pg_catalog.pg_type t WHERE t.oid >= %1 AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c "
-        "WHERE c.relkind <> 'c' AND c.oid IN (t.typrelid, "
-        "(SELECT e.typrelid FROM pg_catalog.pg_type e WHERE e.oid = t.typelem)))")
+        "FROM pg_catalog.pg_type t WHERE t.oid >= %1 AND t.oid NOT IN (SELECT reltype FROM row_types) "
+        "AND t.typelem NOT IN (SELECT reltype FROM row_types)")
                                      .arg(firstMadeOid);
     return text;
 }
@@ -68,6 +70,11 @@ void PostgresDatabaseTypes::remember(quint32 oid, Type type)
 {
     if (oid != 0)
         m_types.insert(oid, std::move(type));
+}
+
+bool PostgresDatabaseTypes::knows(quint32 oid) const
+{
+    return oid < firstMadeOid || m_types.contains(oid);
 }
 
 QString PostgresDatabaseTypes::displayName(quint32 oid) const

@@ -11,8 +11,9 @@ class PgResult;
 // What the driver read of the database's types from its catalog, by type OID: the name the server
 // gives a type the database made (an extension's, an enum, a domain, a range, their arrays), and
 // for a column's type what an empty text is for it. The types the database made are read with the
-// first statement after connect; each table's schema read adds its columns' types, so a type made
-// later is known once a table holding it is read. Outside both, a type is known by its OID alone.
+// first statement after connect whose rows the driver does not know beforehand (not its catalog
+// reads); each table's schema read adds its columns' types, so a type made later is known once a
+// table holding it is read. Outside both, a type is known by its OID alone.
 class PostgresDatabaseTypes {
 public:
     struct Type {
@@ -40,6 +41,8 @@ public:
         m_databaseTypesRead = true;
     }
     bool databaseTypesRead() const { return m_databaseTypesRead; }
+    // Whether the type is named without the database's types: a built-in one, or one read already.
+    bool knows(quint32 oid) const;
     void clear()
     {
         m_types.clear();

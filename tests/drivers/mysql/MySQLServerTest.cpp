@@ -114,19 +114,29 @@ TEST_F(MySQLServer, ConnectVersionAndListings)
 
     run("CREATE TABLE orders (id INT PRIMARY KEY); CREATE TABLE users (id INT PRIMARY KEY); "
         "CREATE VIEW v_users AS SELECT id FROM users");
-    const QList<DatabaseWrapper> databases = driver.listDatabases();
-    auto find = [&](const QString &name) -> const DatabaseWrapper * {
-        for (const DatabaseWrapper &d : databases) {
+    // The listing with metadata counts each database's tables; the connect's list, which shows
+    // names alone, does not read the whole server's catalog for them.
+    const QList<DatabaseWrapper> databases = driver.listDatabasesWithMetadata();
+    const QList<DatabaseWrapper> named = driver.listDatabases();
+    auto findIn = [&](const QList<DatabaseWrapper> &list, const QString &name) -> const DatabaseWrapper * {
+        for (const DatabaseWrapper &d : list) {
             if (d.name == name)
                 return &d;
         }
         return nullptr;
     };
+    auto find = [&](const QString &name) { return findIn(databases, name); };
     ASSERT_TRUE(find(database));
     EXPECT_EQ(find(database)->tableCount, 3);
     EXPECT_FALSE(find(database)->size);
     ASSERT_TRUE(find("information_schema"));
     EXPECT_GT(find("mysql")->tableCount.value_or(0), 0);
+    ASSERT_TRUE(findIn(named, database));
+    ASSERT_TRUE(findIn(named, "mysql"));
+    for (const DatabaseWrapper &d : named) {
+        EXPECT_FALSE(d.tableCount) << d.name.toStdString();
+        EXPECT_FALSE(d.size) << d.name.toStdString();
+    }
 
     QStringList names;
     for (const CollectionWrapper &c : driver.listCollections(std::nullopt)) {

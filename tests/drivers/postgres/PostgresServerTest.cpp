@@ -32,6 +32,37 @@ QString uniqueName(const char *prefix)
     return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
+// The relations a listing of the schema shows, read from the whole of pg_class: those the user holds
+// a privilege on (information_schema's rule), or all when there are none; "name:type" in name order.
+QStringList relationsReadWhole(PostgreSQLDriver &driver, const QString &schema)
+{
+    const QList<QueryResult> results = driver.executeRawQuery(
+        QStringLiteral("WITH r AS (SELECT c.relname, CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END AS type, "
+                       "pg_has_role(c.relowner, 'USAGE') "
+                       "OR has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+                       "OR has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES') AS privileged "
+                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = '%1' AND c.relkind IN ('r', 'p', 'v', 'm')) "
+                       "SELECT relname::text || ':' || type AS entry FROM r "
+                       "WHERE privileged OR NOT EXISTS (SELECT FROM r WHERE privileged) ORDER BY relname")
+            .arg(QString(schema).replace(QLatin1Char('\''), QStringLiteral("''"))),
+        std::nullopt);
+    QStringList entries;
+    for (qint64 row = 0; row < results.first().rowCount(); ++row)
+        entries << cellText(results.first(), row, QStringLiteral("entry"));
+    return entries;
+}
+
+// The relations of the driver's listing of the schema, "name:type", without its routines.
+QStringList listedRelations(PostgreSQLDriver &driver, const QString &schema)
+{
+    QStringList entries;
+    for (const CollectionWrapper &entry : driver.listCollections(schema))
+        if (entry.type == u"table" || entry.type == u"view")
+            entries << entry.name + QLatin1Char(':') + entry.type;
+    return entries;
+}
+
 } // namespace
 
 // Each test works in a schema of its own, so the suite can run beside itself.
@@ -955,6 +986,95 @@ TEST_F(PostgresServer, ConnectTimesOutOnAPeerThatNeverAnswers)
     EXPECT_EQ(databaseErrorOf([&] { silent.ping(QStringLiteral("postgres://u:p@127.0.0.1:%1/db").arg(port)); }).message,
               "Ping failed: Unable to reach the database server within 1 seconds");
     ::close(listener);
+}
+
+// The listing reads only the schema's own relations, and shows exactly what a read of all of
+// pg_class shows: tables, partitions, views, materialized views, relations moved in or out, the
+// pinned pg_catalog and information_schema, for the owner and for a role by its privileges.
+TEST_F(PostgresServer, ASchemasListingShowsWhatTheWholeCatalogShows)
+{
+    const QString elsewhere = schema + "_elsewhere";
+    run(QStringLiteral("CREATE SCHEMA \"%1\";"
+                       "CREATE TABLE %2 (id int PRIMARY KEY, note text); CREATE TABLE \"%1\".moved_in (x int);"
+                       "ALTER TABLE \"%1\".moved_in SET SCHEMA \"%3\"; CREATE TABLE %4 (x int);"
+                       "ALTER TABLE %4 SET SCHEMA \"%1\"; CREATE TABLE \"%1\".beside (x int);"
+                       "CREATE TABLE %5 (d date) PARTITION BY RANGE (d);"
+                       "CREATE TABLE %6 PARTITION OF %5 FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');"
+                       "CREATE VIEW %7 AS SELECT id FROM %2; CREATE MATERIALIZED VIEW %8 AS SELECT id FROM %2;"
+                       "CREATE SEQUENCE %9; CREATE TYPE %10 AS (a int); CREATE INDEX ON %2 (note)")
+            .arg(elsewhere, q("accounts"), schema, q("moved_out"), q("events"), q("events_2024"), q("v_accounts"),
+                 q("mv_accounts"), q("counter"))
+            .arg(q("pair")));
+    const QStringList expected{"accounts:table", "events:table", "events_2024:table", "moved_in:table", "mv_accounts:view",
+                               "v_accounts:view"};
+    EXPECT_EQ(relationsReadWhole(driver, schema), expected);
+    EXPECT_EQ(listedRelations(driver, schema), expected);
+    for (const QString &system : {QStringLiteral("pg_catalog"), QStringLiteral("information_schema")}) {
+        const QStringList whole = relationsReadWhole(driver, system);
+        EXPECT_GT(whole.size(), 10) << system.toStdString();
+        EXPECT_EQ(listedRelations(driver, system), whole) << system.toStdString();
+    }
+
+    // A role holding nothing is shown all; then what it holds a privilege on, a column's too.
+    const QString role = uniqueName("r_");
+    createdRoles << role;
+    run(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw-%1'; GRANT USAGE ON SCHEMA \"%2\" TO \"%1\"").arg(role, schema));
+    PostgreSQLDriver limited;
+    limited.connect(url(std::nullopt, role, "pw-" + role));
+    EXPECT_EQ(listedRelations(limited, schema), expected);
+    run(QStringLiteral("GRANT SELECT ON %1 TO \"%3\"; GRANT UPDATE (note) ON %2 TO \"%3\"")
+            .arg(q("mv_accounts"), q("accounts"), role));
+    EXPECT_EQ(relationsReadWhole(limited, schema), (QStringList{"accounts:table", "mv_accounts:view"}));
+    EXPECT_EQ(listedRelations(limited, schema), relationsReadWhole(limited, schema));
+    limited.disconnect();
+    run(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(elsewhere));
+}
+
+// Each database's table count is what information_schema.tables counts there for the user: base
+// tables and partitioned ones in every schema the user holds a privilege in, no view, no other
+// session's temporary table.
+TEST_F(PostgresServer, EachDatabasesTableCountIsWhatInformationSchemaCounts)
+{
+    const QString counted = uniqueName("db_");
+    const QString role = uniqueName("r_");
+    createdDatabases << counted;
+    createdRoles << role;
+    driver.createDatabase(counted, {});
+    run(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw-%1'").arg(role));
+    PostgreSQLDriver inside;
+    inside.connect(url(counted));
+    inside.withPinnedConnection([&] {
+        inside.executeRawQuery(
+            QStringLiteral("CREATE TABLE a (x int); CREATE TABLE b (x int, y int); CREATE SCHEMA other; CREATE TABLE other.c (x int);"
+                           "CREATE TABLE p (d date) PARTITION BY RANGE (d);"
+                           "CREATE TABLE p1 PARTITION OF p FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');"
+                           "CREATE VIEW v AS SELECT 1 AS x; CREATE MATERIALIZED VIEW m AS SELECT 1 AS x; CREATE SEQUENCE s;"
+                           "CREATE TEMPORARY TABLE held (x int); GRANT SELECT ON a TO \"%1\"; GRANT SELECT (y) ON b TO \"%1\"")
+                .arg(role),
+            std::nullopt);
+        const auto countsOf = [&](const QString &user, const QString &password) {
+            PostgreSQLDriver lister;
+            lister.connect(url(std::nullopt, user, password));
+            std::optional<qint64> listed;
+            for (const DatabaseWrapper &database : lister.listDatabasesWithMetadata())
+                if (database.name == counted)
+                    listed = database.tableCount;
+            PostgreSQLDriver reader;
+            reader.connect(url(counted, user, password));
+            const QString shown = firstCellText(reader.executeRawQuery(
+                QStringLiteral("SELECT COUNT(*)::int AS n FROM information_schema.tables WHERE table_schema NOT IN "
+                               "('information_schema', 'pg_catalog', 'pg_toast') AND table_type = 'BASE TABLE'"),
+                std::nullopt), 0, QStringLiteral("n"));
+            return std::pair{listed, shown.toLongLong()};
+        };
+        const auto [ownersListed, ownersShown] = countsOf(m_address->user, m_address->password);
+        EXPECT_EQ(ownersShown, 5);
+        EXPECT_EQ(ownersListed, ownersShown);
+        const auto [rolesListed, rolesShown] = countsOf(role, "pw-" + role);
+        EXPECT_EQ(rolesShown, 2);
+        EXPECT_EQ(rolesListed, rolesShown);
+    });
+    inside.disconnect();
 }
 
 TEST_F(PostgresServer, ListsDatabasesWithMetadataAndSwitches)

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-// The types a database made (an extension's, an enum, a domain, an array of one) are named as the
+// The types a database made (an extension's, an enum, a domain, a composite, an array of one) are named as the
 // server names them: in each cell and column of the editor's run, a read-only query and a table's
 // page, a NULL cell typed as its column, and in the table's schema. The types are read at connect;
 // one made later is named once a table holding it is read.
@@ -19,11 +19,12 @@ struct NamedColumn {
 
 const NamedColumn namedColumns[] = {
     {"h", "hstore"}, {"hs", "hstore[]"}, {"m", "mood"}, {"ms", "mood[]"}, {"gone", "hstore"}, {"n", "TEXT"}, {"i", "int4"},
+    {"p", "pair"}, {"ps", "pair[]"},
 };
 
 QString typedRead()
 {
-    return QStringLiteral("SELECT h, hs, m, ms, gone, n, id AS i FROM kinds");
+    return QStringLiteral("SELECT h, hs, m, ms, gone, n, id AS i, p, ps FROM kinds");
 }
 
 void expectNamed(const QueryResult &result, const char *path)
@@ -58,10 +59,11 @@ TEST(PostgresTypeNames, TypesTheDatabaseMadeAreNamedAsTheServerNamesThem)
     PostgreSQLDriver early;
     early.connect(url);
     early.executeRawQuery(QStringLiteral("CREATE EXTENSION hstore; CREATE TYPE mood AS ENUM ('happy', 'sad');"
-                                         "CREATE DOMAIN note AS text;"
+                                         "CREATE DOMAIN note AS text; CREATE TYPE pair AS (a int, b text);"
                                          "CREATE TABLE kinds (id int PRIMARY KEY, h hstore, hs hstore[], m mood, ms mood[],"
-                                         " gone hstore, n note);"
-                                         "INSERT INTO kinds VALUES (1, 'a=>1', ARRAY['b=>2'::hstore], 'sad', '{happy}', NULL, 'x')"),
+                                         " gone hstore, n note, p pair, ps pair[]);"
+                                         "INSERT INTO kinds VALUES (1, 'a=>1', ARRAY['b=>2'::hstore], 'sad', '{happy}', NULL, 'x',"
+                                         " (1, 'x'), ARRAY[(2, 'y')::pair])"),
                           std::nullopt);
 
     // The types come with the first statement after connect, a single one or a pipeline's.
@@ -81,6 +83,27 @@ TEST(PostgresTypeNames, TypesTheDatabaseMadeAreNamedAsTheServerNamesThem)
         EXPECT_TRUE(error.description().contains("nope")) << error.description().toStdString();
     }
     expectNamed(failingFirst.executeReadOnlyQuery(typedRead(), std::nullopt), "read-only query after a failed one");
+
+    // A table's page read first names its columns' types from the table's schema read, without the
+    // database's types, which catalog reads and described pages leave for later.
+    // A connect again keeps the tables' cached descriptions but not the types: the page then takes
+    // their read along.
+    PostgreSQLDriver pageFirst;
+    for (const char *path : {"first page", "first page after a connect again"}) {
+        pageFirst.connect(url);
+        EXPECT_FALSE(pageFirst.listCollections(QStringLiteral("public")).isEmpty());
+        const QueryResult firstPage =
+            pageFirst.findDocuments(QStringLiteral("kinds"), QStringLiteral("public"), {}, 0, 10, std::nullopt, true);
+        ASSERT_EQ(firstPage.rowCount(), 1);
+        for (const NamedColumn &c : namedColumns) {
+            if (QByteArrayView(c.column) == "i")
+                continue;
+            const std::optional<QueryRowInfo> cell = firstPage.cell(0, QString::fromLatin1(c.column));
+            ASSERT_TRUE(cell) << c.column;
+            EXPECT_EQ(cell->dataType(), QString::fromLatin1(c.name)) << path << ": " << c.column;
+        }
+    }
+    pageFirst.disconnect();
 
     const DatabaseSchemaResult schema = early.fetchTableSchema(QStringLiteral("kinds"), QStringLiteral("public"));
     const DatabaseSchemaInfo *h = DatabaseSchemaInfo::column(QStringLiteral("h"), schema.columns);
