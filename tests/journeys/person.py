@@ -384,7 +384,10 @@ class Person:
             self.xdotool("key", "--clearmodifiers", key)
 
     def type(self, text):
-        self.xdotool("type", "--delay", "8", "--", text)
+        # xdotool binds a spare key to each character the keymap lacks, and the program reads the
+        # keymap anew after each binding: typed faster than that, such a character may be lost.
+        delay = "8" if text.isascii() else "80"
+        self.xdotool("type", "--delay", delay, "--", text)
 
     def focus(self, node):
         """Gives a control the keyboard focus by clicking it, then checks it has it."""
