@@ -152,7 +152,10 @@ def run(j):
         p.replace_text(composer, "Add quince and fig")
         p.click(p.find("push button", "Send"))
         card = p.wait_until("the third approval card", lambda: next(iter(find_card(p)), None), timeout=20)
+        card_seen = time.monotonic()
         expect_selected(p, card, "Run (Recommended)")
+        p.wait_until("the card on screen long enough for a Return to count",
+                     lambda: time.monotonic() - card_seen > STRAY_RETURN, timeout=5)
         p.key("Return")
         p.absent(contains="Run this statement on", timeout=10)
     with p.step("the chat says beside the call that the transaction the script opened was rolled back"):
