@@ -392,7 +392,7 @@ class Person:
         """Gives each character of the text that the keyboard lacks a key of its own, as a person's
         keyboard layout would. Call it before the program starts: xdotool would bind a spare key for
         each such character as it types it and take it back at once, and a program that reads the
-        changed keymap after that loses the character."""
+        changed keymap after that loses the character. Gives how many keys it added."""
         x11 = ctypes.CDLL("libX11.so.6")
         x11.XOpenDisplay.restype = ctypes.c_void_p
         x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -414,12 +414,14 @@ class Person:
                     if not any(keysyms[code * per.value:(code + 1) * per.value])]
             # A Latin-1 character's keysym is its code point; any other's is the code point in 0x1000000.
             wanted = {ord(c) if ord(c) < 0x100 else 0x1000000 + ord(c) for c in text if not c.isascii()}
-            for keysym in sorted(wanted - set(keysyms)):
+            missing = sorted(wanted - set(keysyms))
+            for keysym in missing:
                 if not free:
                     raise AssertionError("the keyboard has no spare key left")
                 both = (ctypes.c_ulong * 2)(keysym, keysym)
                 x11.XChangeKeyboardMapping(display, free.pop(), 2, both, 1)
             x11.XSync(ctypes.c_void_p(display), 0)
+            return len(missing)
         finally:
             x11.XCloseDisplay(ctypes.c_void_p(display))
 

@@ -164,9 +164,11 @@ def run(j):
         assert said.name.startswith("The script ended inside the transaction it opened, with no COMMIT; "
                                     f"{ROLLED_BACK}, undoing statements 1 to 3: none of their changes were kept"), \
             f"the chat says {said.name!r}"
-        thought = [node for node in p.find_all("push button", predicate=lambda node: node.name.startswith("Thought"))]
+        asked = p.find("filler", "Add quince and fig", timeout=5)
+        thought = p.find("push button", predicate=lambda node: node.name.startswith("Thought")
+                         and asked.extents()[1] < node.extents()[1], timeout=5)
         answer = p.find(contains="The rows were not kept", timeout=20)
-        assert thought and thought[-1].extents()[1] < said.extents()[1] < answer.extents()[1], \
+        assert thought.extents()[1] < said.extents()[1] < answer.extents()[1], \
             "the rollback is not told under its round's Thought, before the agent's answer"
     with p.step("the server holds none of the script's rows, and the program's session holds no transaction"):
         assert j.psql(ROWS) == "1|apple|3\n2|pear|9\n3|plum|1\n", f"the server holds {j.psql(ROWS)!r}"

@@ -31,7 +31,7 @@ def run(j):
     def execute(sql):
         return j.mariadb(sql, server["database"])
 
-    p.give_keys(FOREIGN_TEXT + NEW_FOREIGN_TEXT)
+    j.log(f"gave the keyboard {p.give_keys(FOREIGN_TEXT + NEW_FOREIGN_TEXT)} keys")
     execute("DROP TABLE IF EXISTS journey_fruit;"
             "CREATE TABLE journey_fruit(id int PRIMARY KEY, name varchar(40) NOT NULL, qty int);"
             "INSERT INTO journey_fruit VALUES (1, 'apple', 3), (2, 'pear', 5), (3, 'plum', 7);"
