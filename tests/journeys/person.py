@@ -5,6 +5,7 @@ Every wait polls the tree until a condition holds or its time is up; no step sle
 """
 
 import contextlib
+import ctypes
 import os
 import subprocess
 import time
@@ -385,6 +386,44 @@ class Person:
 
     def type(self, text):
         self.xdotool("type", "--delay", "8", "--", text)
+
+    @staticmethod
+    def give_keys(text):
+        """Gives each character of the text that the keyboard lacks a key of its own, as a person's
+        keyboard layout would. Call it before the program starts: xdotool would bind a spare key for
+        each such character as it types it and take it back at once, and a program that reads the
+        changed keymap after that loses the character. Gives how many keys it added."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        display = x11.XOpenDisplay(None)
+        if not display:
+            raise AssertionError("the X server cannot be reached to give the keyboard its keys")
+        try:
+            low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(ctypes.c_void_p(display), ctypes.byref(low), ctypes.byref(high))
+            count = high.value - low.value + 1
+            mapping = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+            keysyms = [mapping[index] for index in range(count * per.value)]
+            x11.XFree(mapping)
+            free = [low.value + code for code in range(count)
+                    if not any(keysyms[code * per.value:(code + 1) * per.value])]
+            # A Latin-1 character's keysym is its code point; any other's is the code point in 0x1000000.
+            wanted = {ord(c) if ord(c) < 0x100 else 0x1000000 + ord(c) for c in text if not c.isascii()}
+            missing = sorted(wanted - set(keysyms))
+            for keysym in missing:
+                if not free:
+                    raise AssertionError("the keyboard has no spare key left")
+                both = (ctypes.c_ulong * 2)(keysym, keysym)
+                x11.XChangeKeyboardMapping(display, free.pop(), 2, both, 1)
+            x11.XSync(ctypes.c_void_p(display), 0)
+            return len(missing)
+        finally:
+            x11.XCloseDisplay(ctypes.c_void_p(display))
 
     def focus(self, node):
         """Gives a control the keyboard focus by clicking it, then checks it has it."""

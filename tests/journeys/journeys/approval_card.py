@@ -4,7 +4,10 @@ Return in the composer runs nothing, and Tab reaches the card, which reads as it
 radio buttons, "Run (Recommended)" checked and focused; Down and Up move the check and the focus,
 and Return runs the statement: the row changes on the server. Asked again with the Send button
 clicked, the card takes the keyboard itself, and a screen reader's activation of "Run
-(Recommended)" runs the second statement. The agent's model is the journey's own scripted one."""
+(Recommended)" runs the second statement. A third, a script that opens its own transaction and ends
+without COMMIT, run by Return from the card, is rolled back: the chat says so under its round, and
+the server holds none of its rows and no open transaction. The agent's model is the journey's own
+scripted one."""
 
 import time
 
@@ -23,6 +26,9 @@ TABLE = "journey_approval"
 ROWS = f"SELECT id || '|' || name || '|' || qty FROM {TABLE} ORDER BY id;"
 STATEMENT = f"UPDATE {TABLE} SET qty = 9 WHERE id = 2"
 SECOND_STATEMENT = f"UPDATE {TABLE} SET qty = 1 WHERE id = 3"
+# A script that opens its own transaction and ends with it open.
+ROLLED_BACK = "the transaction the script opened was rolled back"
+OPEN_SCRIPT = f"BEGIN; INSERT INTO {TABLE} VALUES (4, 'quince', 2); INSERT INTO {TABLE} VALUES (5, 'fig', 4)"
 FOLLOW_UP = "and say what changed"
 # A Return sooner than this after the card shows is taken for a stray one (seconds).
 STRAY_RETURN = 0.5
@@ -139,3 +145,34 @@ def run(j):
         assert j.psql(ROWS) == "1|apple|3\n2|pear|9\n3|plum|1\n", f"other rows changed: {j.psql(ROWS)!r}"
         p.find(contains="Plum now counts 1", timeout=20)
         assert model.requests() == 4, f"the model was asked {model.requests()} times, not four"
+
+    model.calls_tool("run_write_query", {"query": OPEN_SCRIPT})
+    model.says("The rows were not kept.")
+    with p.step("ask for a script that leaves its transaction open, and run it from the keyboard"):
+        p.replace_text(composer, "Add quince and fig")
+        p.click(p.find("push button", "Send"))
+        card = p.wait_until("the third approval card", lambda: next(iter(find_card(p)), None), timeout=20)
+        card_seen = time.monotonic()
+        expect_selected(p, card, "Run (Recommended)")
+        p.wait_until("the card on screen long enough for a Return to count",
+                     lambda: time.monotonic() - card_seen > STRAY_RETURN, timeout=5)
+        p.key("Return")
+        p.absent(contains="Run this statement on", timeout=10)
+    with p.step("the chat says beside the call that the transaction the script opened was rolled back"):
+        said = p.find("label", contains=ROLLED_BACK, timeout=20)
+        j.log(f"  the chat says {said.name!r}")
+        assert said.name.startswith("The script ended inside the transaction it opened, with no COMMIT; "
+                                    f"{ROLLED_BACK}, undoing statements 1 to 3: none of their changes were kept"), \
+            f"the chat says {said.name!r}"
+        asked = p.find("filler", "Add quince and fig", timeout=5)
+        thought = p.find("push button", predicate=lambda node: node.name.startswith("Thought")
+                         and asked.extents()[1] < node.extents()[1], timeout=5)
+        answer = p.find(contains="The rows were not kept", timeout=20)
+        assert thought.extents()[1] < said.extents()[1] < answer.extents()[1], \
+            "the rollback is not told under its round's Thought, before the agent's answer"
+    with p.step("the server holds none of the script's rows, and the program's session holds no transaction"):
+        assert j.psql(ROWS) == "1|apple|3\n2|pear|9\n3|plum|1\n", f"the server holds {j.psql(ROWS)!r}"
+        open_blocks = j.psql("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                             "AND pid <> pg_backend_pid() AND state LIKE 'idle in transaction%';")
+        assert open_blocks == "0\n", f"{open_blocks.strip()} sessions hold an open transaction"
+        assert model.requests() == 6, f"the model was asked {model.requests()} times, not six"
