@@ -209,6 +209,20 @@ std::optional<bool> MySQLStoredCodeViews::namedInAfterLookingUp(MySQLClientConne
     return namesViewReachingStoredCode(names);
 }
 
+bool MySQLStoredCodeViews::namesView(const QString &statement)
+{
+    if (!m_known || m_known->views.isEmpty())
+        return false;
+    for (const sql::StatementName &name : namesIn(statement)) {
+        const auto found = m_known->views.constFind(name.name.toLower());
+        if (found != m_known->views.constEnd() && std::any_of(found->cbegin(), found->cend(), [&](const View &view) {
+                return !name.schema || view.database == name.schema->toLower();
+            }))
+            return true;
+    }
+    return false;
+}
+
 void MySQLStoredCodeViews::noteStatement(const QString &statement)
 {
     if (m_known && mysql::mayChangeViews(statement))

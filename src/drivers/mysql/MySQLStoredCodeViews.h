@@ -36,6 +36,10 @@ public:
     // the views' definitions allow (one when they name nothing new); none when the server could not
     // tell what a name is.
     std::optional<bool> namedInAfterLookingUp(MySQLClientConnection &connection, const QString &statement);
+    // Whether the statement names a view of those namedIn knows once it has judged the statement,
+    // whatever the view reads: a name written alone matches a view of that name in any database
+    // known, a qualified one only in its database. None before namedIn has learnt the views.
+    bool namesView(const QString &statement);
     // Another statement of the session is about to run; one that may change views makes the next
     // read learn them again, one that may change the session's database makes it ask which it is.
     void noteStatement(const QString &statement);
