@@ -12,7 +12,8 @@
 // MariaDB: two databases of 50 tables, the small one beside 1,000 tables in four other databases,
 // the large one beside 20,000 more; the reads of one database alternate, those of the whole server
 // (the connect's database list, the listing with metadata) are timed once the small catalog stands,
-// then with both. A MariaDB table's schema read is timed by bench_mysql_read.
+// then with both, and a new session's first row write (what it learns of triggers and views before
+// the write) alternates between the two. A MariaDB table's schema read is timed by bench_mysql_read.
 // Prints each read's median and spread (least - most of the rounds, ms) at both sizes.
 // TAVO_BENCH_ROUNDS sets the rounds (9); TAVO_BENCH_LARGE the tables of the large catalog (20000);
 // TAVO_BENCH_ENGINES=postgres or mariadb runs one engine only.
@@ -287,6 +288,29 @@ void timeServerReads(std::vector<CatalogRead> &reads, int rounds, DatabaseDriver
             (large ? read.large : read.small).push_back(millisecondsOf([&] { read.run(driver, url); }));
 }
 
+// A new session's first row write, in the editor: the session learns which tables may fire triggers
+// and which views reach stored code before it writes. The connect is not timed.
+CatalogRead mysqlFirstWrites(int rounds, const QString &smallUrl, const QString &largeUrl)
+{
+    CatalogRead read{"a session's first row write", {}};
+    const auto firstWrite = [](const QString &url) {
+        MySQLDriver session;
+        session.connect(url);
+        const double ms = millisecondsOf([&] {
+            session.executeRawQuery(QStringLiteral("UPDATE %1 SET name = name WHERE id = 0").arg(shownTable(25)), std::nullopt);
+        });
+        session.disconnect();
+        return ms;
+    };
+    firstWrite(smallUrl);
+    firstWrite(largeUrl);
+    for (int round = 0; round < rounds; ++round) {
+        read.small.push_back(firstWrite(smallUrl));
+        read.large.push_back(firstWrite(largeUrl));
+    }
+    return read;
+}
+
 bool benchMySQL(int rounds, int largeExtra)
 {
     MySQLDriver admin;
@@ -310,6 +334,7 @@ bool benchMySQL(int rounds, int largeExtra)
     for (CatalogRead &read : reads)
         read.small.clear(), read.large.clear();
     alternate(reads, rounds, smallDriver, smallUrl, largeDriver, largeUrl);
+    reads.push_back(mysqlFirstWrites(rounds, smallUrl, largeUrl));
     for (CatalogRead &read : serverReads)
         reads.push_back(std::move(read));
     const bool pass = printReads("MariaDB   ", reads, largeExtra);
