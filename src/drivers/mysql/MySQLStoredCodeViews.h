@@ -67,6 +67,9 @@ private:
     // Adds the view, or puts it in place of the one known by its database and name (a view
     // without its definition never in place of one with it).
     static void keep(Known &known, View view);
+    // Whether the statement may name a view known, or one not known yet; one that may not is not
+    // read for names.
+    bool mayNameView(const QString &statement) const;
     // The names the statement reaches, kept for the statement asked about last.
     const QList<sql::StatementName> &namesIn(const QString &statement);
     // Whether the name is of a table or view among found: a qualified name in its database, one
