@@ -12,7 +12,8 @@
 // MariaDB: two databases of 50 tables, the small one beside 1,000 tables in four other databases,
 // the large one beside 20,000 more; the reads of one database alternate, those of the whole server
 // (the connect's database list, the listing with metadata) are timed once the small catalog stands,
-// then with both. A MariaDB table's schema read is timed by bench_mysql_read.
+// then with both, and so is a new session's first row write (what it learns of triggers and views
+// before the write). A MariaDB table's schema read is timed by bench_mysql_read.
 // Prints each read's median and spread (least - most of the rounds, ms) at both sizes.
 // TAVO_BENCH_ROUNDS sets the rounds (9); TAVO_BENCH_LARGE the tables of the large catalog (20000);
 // TAVO_BENCH_ENGINES=postgres or mariadb runs one engine only.
@@ -287,6 +288,23 @@ void timeServerReads(std::vector<CatalogRead> &reads, int rounds, DatabaseDriver
             (large ? read.large : read.small).push_back(millisecondsOf([&] { read.run(driver, url); }));
 }
 
+// A new session's first row write, in the editor, once a round: the session learns which tables may
+// fire triggers and which views reach stored code before it writes. The connect is not timed.
+void timeFirstWrites(std::vector<double> &times, int rounds, const QString &url)
+{
+    for (int round = 0; round <= rounds; ++round) {
+        MySQLDriver session;
+        session.connect(url);
+        const double ms = millisecondsOf([&] {
+            session.executeRawQuery(QStringLiteral("UPDATE %1 SET name = name WHERE id = 0").arg(shownTable(25)), std::nullopt);
+        });
+        session.disconnect();
+        // The first round warms the server's caches.
+        if (round > 0)
+            times.push_back(ms);
+    }
+}
+
 bool benchMySQL(int rounds, int largeExtra)
 {
     MySQLDriver admin;
@@ -300,10 +318,13 @@ bool benchMySQL(int rounds, int largeExtra)
     smallDriver.connect(smallUrl);
     std::vector<CatalogRead> serverReads = mysqlServerReads();
     timeServerReads(serverReads, rounds, smallDriver, smallUrl, false);
+    CatalogRead firstWrite{"a session's first row write", {}};
+    timeFirstWrites(firstWrite.small, rounds, smallUrl);
     makeMySQLCatalog(admin, QStringLiteral("large"), largeExtra);
     MySQLDriver largeDriver;
     largeDriver.connect(largeUrl);
     timeServerReads(serverReads, rounds, largeDriver, largeUrl, true);
+    timeFirstWrites(firstWrite.large, rounds, largeUrl);
 
     std::vector<CatalogRead> reads = mysqlDatabaseReads();
     alternate(reads, 1, smallDriver, smallUrl, largeDriver, largeUrl);
@@ -312,9 +333,10 @@ bool benchMySQL(int rounds, int largeExtra)
     alternate(reads, rounds, smallDriver, smallUrl, largeDriver, largeUrl);
     for (CatalogRead &read : serverReads)
         reads.push_back(std::move(read));
+    reads.push_back(std::move(firstWrite));
     const bool pass = printReads("MariaDB   ", reads, largeExtra);
-    std::printf("    (the connect's list and the listing with metadata read the whole server: timed beside the small"
-                " catalog alone, then beside both)\n");
+    std::printf("    (the connect's list, the listing with metadata and a session's first row write are timed beside the"
+                " small catalog alone, then beside both)\n");
     smallDriver.disconnect();
     largeDriver.disconnect();
     dropMySQLCatalog(admin, QStringLiteral("small"));

@@ -109,7 +109,8 @@ bool MySQLSessionState::mayTakeNamedLocks(MySQLClientConnection &connection, con
     case mysql::NamedLockReach::none: return false;
     case mysql::NamedLockReach::namedViews: return m_storedCodeViews.namedIn(connection, statement);
     case mysql::NamedLockReach::namedTables:
-        return m_triggeredTables.namedIn(connection, statement) || m_storedCodeViews.namedIn(connection, statement);
+        // The views' judgment first: it looks up the names of other databases, which tells their views too.
+        return m_storedCodeViews.namedIn(connection, statement) || m_triggeredTables.namedIn(connection, statement, m_storedCodeViews);
     case mysql::NamedLockReach::certain: return true;
     }
     return true;

@@ -161,17 +161,22 @@ bool MySQLStoredCodeViews::namesViewReachingStoredCode(const QList<sql::Statemen
     return false;
 }
 
-bool MySQLStoredCodeViews::namedIn(MySQLClientConnection &connection, const QString &statement)
+bool MySQLStoredCodeViews::mayNameView(const QString &statement) const
 {
-    if (!m_known && !lookUp(connection, {}))
-        return true;
     // Most statements hold no known view's name anywhere, in whatever quotes, and no name qualified
     // with a database (which may be of a view not known yet): they are not read for names.
     const QString lowerStatement = statement.toLower();
     const ViewsByName &views = m_known->views;
-    if (!statement.contains(u'.') && std::none_of(views.keyBegin(), views.keyEnd(), [&](const QString &name) {
-            return lowerStatement.contains(name) || name.contains(u'`') || name.contains(u'"');
-        }))
+    return statement.contains(u'.') || std::any_of(views.keyBegin(), views.keyEnd(), [&](const QString &name) {
+               return lowerStatement.contains(name) || name.contains(u'`') || name.contains(u'"');
+           });
+}
+
+bool MySQLStoredCodeViews::namedIn(MySQLClientConnection &connection, const QString &statement)
+{
+    if (!m_known && !lookUp(connection, {}))
+        return true;
+    if (!mayNameView(statement))
         return false;
     const QList<sql::StatementName> &names = namesIn(statement);
     // A view of the session's database whose definition was never read, and a name of another
@@ -207,6 +212,20 @@ std::optional<bool> MySQLStoredCodeViews::namedInAfterLookingUp(MySQLClientConne
     if (!lookUp(connection, names))
         return std::nullopt;
     return namesViewReachingStoredCode(names);
+}
+
+bool MySQLStoredCodeViews::namesView(const QString &statement)
+{
+    if (!m_known || m_known->views.isEmpty() || !mayNameView(statement))
+        return false;
+    for (const sql::StatementName &name : namesIn(statement)) {
+        const auto found = m_known->views.constFind(name.name.toLower());
+        if (found != m_known->views.constEnd() && std::any_of(found->cbegin(), found->cend(), [&](const View &view) {
+                return !name.schema || view.database == name.schema->toLower();
+            }))
+            return true;
+    }
+    return false;
 }
 
 void MySQLStoredCodeViews::noteStatement(const QString &statement)

@@ -36,6 +36,10 @@ public:
     // the views' definitions allow (one when they name nothing new); none when the server could not
     // tell what a name is.
     std::optional<bool> namedInAfterLookingUp(MySQLClientConnection &connection, const QString &statement);
+    // Whether the statement names a view of those namedIn knows once it has judged the statement,
+    // whatever the view reads: a name written alone matches a view of that name in any database
+    // known, a qualified one only in its database. None before namedIn has learnt the views.
+    bool namesView(const QString &statement);
     // Another statement of the session is about to run; one that may change views makes the next
     // read learn them again, one that may change the session's database makes it ask which it is.
     void noteStatement(const QString &statement);
@@ -63,6 +67,9 @@ private:
     // Adds the view, or puts it in place of the one known by its database and name (a view
     // without its definition never in place of one with it).
     static void keep(Known &known, View view);
+    // Whether the statement may name a view known, or one not known yet; one that may not is not
+    // read for names.
+    bool mayNameView(const QString &statement) const;
     // The names the statement reaches, kept for the statement asked about last.
     const QList<sql::StatementName> &namesIn(const QString &statement);
     // Whether the name is of a table or view among found: a qualified name in its database, one

@@ -1,4 +1,5 @@
 #include "drivers/mysql/MySQLDriver.h"
+#include "drivers/mysql/MySQLTriggeredTables.h"
 
 #include "support/QStringPrinting.h"
 #include "support/CellText.h"
@@ -925,6 +926,50 @@ TEST_F(MySQLServer, ASchemaReadOpensOnlyItsTablesCatalog)
     EXPECT_EQ(key.onDelete, "set null");
 }
 
+// A row write's look-up of triggers asks for those of the session's database and for each table of
+// another database by its database and name: the server then opens that database's files and those
+// tables' alone, however many databases and tables it holds, and finds the triggers of the tables
+// asked for, not of one of the same name in another database.
+TEST_F(MySQLServer, ATriggerLookUpOpensOnlyTheTablesItAsksFor)
+{
+    const QString other = database + QStringLiteral("_other");
+    const QString third = database + QStringLiteral("_third");
+    otherDatabases.append(other);
+    otherDatabases.append(third);
+    run(QStringLiteral("CREATE DATABASE `%1`; CREATE DATABASE `%2`").arg(other, third));
+    run(QStringLiteral("CREATE TABLE `%1`.fired (n INT); CREATE TRIGGER `%1`.fires BEFORE INSERT ON `%1`.fired FOR EACH ROW "
+                       "SET NEW.n = 1; CREATE TABLE `%1`.quiet (n INT); CREATE TABLE `%2`.quiet (n INT); CREATE TRIGGER "
+                       "`%2`.fires BEFORE INSERT ON `%2`.quiet FOR EACH ROW SET NEW.n = 3")
+            .arg(other, third));
+    run("CREATE TABLE fired (n INT); CREATE TABLE quiet (n INT); CREATE TRIGGER fires BEFORE INSERT ON quiet FOR EACH ROW "
+        "SET NEW.n = 2");
+    const QList<sql::StatementName> names{{other, QStringLiteral("fired")}, {other, QStringLiteral("quiet")},
+                                          {other, QStringLiteral("it's\\odd")}};
+    const QString lookUp = MySQLTriggeredTables::lookUpStatement(names, true, true);
+    const QList<QueryResult> plan = run(QStringLiteral("EXPLAIN ") + lookUp);
+    ASSERT_FALSE(plan.isEmpty());
+    qsizetype triggerReads = 0;
+    for (qint64 row = 0; row < plan.first().rowCount(); ++row) {
+        const QString extra = cellText(plan.first(), row, QStringLiteral("Extra"));
+        if (cellText(plan.first(), row, QStringLiteral("table")) != QStringLiteral("TRIGGERS"))
+            continue;
+        ++triggerReads;
+        EXPECT_FALSE(extra.contains(QStringLiteral("Scanned all databases"))) << extra.toStdString();
+        EXPECT_TRUE(extra.contains(QStringLiteral("Scanned 0 databases")) || extra.contains(QStringLiteral("Scanned 1 database")))
+            << extra.toStdString();
+    }
+    EXPECT_EQ(triggerReads, names.size() + 1);
+    const QList<QueryResult> found = run(lookUp);
+    ASSERT_FALSE(found.isEmpty());
+    QStringList rows;
+    for (qint64 row = 0; row < found.first().rowCount(); ++row)
+        rows.append(cellText(found.first(), row, QStringLiteral("database")) + QStringLiteral(" ")
+                    + cellText(found.first(), row, QStringLiteral("DATABASE()")) + QStringLiteral(" ")
+                    + cellText(found.first(), row, QStringLiteral("NULL")));
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"database " + database + " <none>", "trigger " + database + " quiet", "trigger " + other + " fired"}));
+}
+
 TEST_F(MySQLServer, SchemaChanges)
 {
     run("CREATE TABLE t (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY COMMENT 'row id', "
@@ -1503,6 +1548,54 @@ TEST_F(MySQLServer, AReadsNamedLocksGoUnlessThePersonMayHaveTakenOne)
             // Every lock goes before the next session takes it.
             session.executeRawQuery("SELECT RELEASE_ALL_LOCKS()", std::nullopt);
         }
+    }
+}
+
+// A write's triggers are of the table it writes: one of another database named with its database, or
+// through a view of it, keeps the named lock its trigger takes, and a table of this database
+// written by its name alone counts as the one it is, whatever a table of that name elsewhere fires.
+// A trigger the session gives a table of another database after its writes there counts too.
+TEST_F(MySQLServer, AWritesTriggersAreOfTheTableItWrites)
+{
+    const QString other = otherDatabase();
+    const QString lock = database + QStringLiteral("_%1");
+    run("CREATE FUNCTION fl(k VARCHAR(64)) RETURNS INT RETURN GET_LOCK(k, 0)");
+    run("CREATE TABLE plain (n INT); CREATE TABLE locking (n INT)");
+    run(QStringLiteral("CREATE TABLE `%1`.locking (n INT); CREATE TRIGGER `%1`.locks BEFORE INSERT ON `%1`.locking FOR EACH ROW "
+                       "SET NEW.n = `%2`.fl('%3'); CREATE VIEW `%1`.through AS SELECT n FROM `%1`.locking; "
+                       "CREATE TABLE `%1`.later (n INT)")
+            .arg(other, database, lock.arg("trigger")));
+    const struct {
+        const char *earlier; // %1: the other database, %2: this one, %3: the lock's name
+        bool locks;
+    } cases[] = {
+        {"INSERT INTO locking VALUES (1)", false},
+        {"INSERT INTO `%2`.locking VALUES (1)", false},
+        {"INSERT INTO `%1`.locking VALUES (1)", true},
+        {"INSERT INTO `%1`.through VALUES (1)", true},
+        {"INSERT INTO `%1`.later VALUES (1); CREATE TRIGGER `%1`.later_locks BEFORE INSERT ON `%1`.later FOR EACH ROW "
+         "SET NEW.n = `%2`.fl('%3'); INSERT INTO `%1`.later VALUES (2)",
+         true},
+    };
+    const auto isFree = [&](const char *word) {
+        return firstCell(admin.executeRawQuery(QStringLiteral("SELECT IS_FREE_LOCK('%1') AS v").arg(lock.arg(word)), std::nullopt));
+    };
+    const QString read = QStringLiteral("SELECT fl('%1') AS n").arg(lock.arg("read"));
+    for (const auto &c : cases) {
+        MySQLDriver session;
+        session.connect(mysqlURL(server, database));
+        SCOPED_TRACE(c.earlier);
+        session.executeRawQuery(
+            QString::fromUtf8(c.earlier).replace("%1", other).replace("%2", database).replace("%3", lock.arg("trigger")),
+            std::nullopt);
+        EXPECT_EQ(session.executeReadOnlyQuery(read, std::nullopt).rowCount(), 1);
+        if (c.locks) {
+            EXPECT_EQ(isFree("trigger"), "0") << "the trigger's lock went with the read";
+        } else {
+            EXPECT_EQ(isFree("read"), "1") << "the read's lock outlived it";
+        }
+        session.executeRawQuery("SELECT RELEASE_ALL_LOCKS()", std::nullopt);
+        run(QStringLiteral("DROP TRIGGER IF EXISTS `%1`.later_locks").arg(other));
     }
 }
 
