@@ -4,14 +4,14 @@
 
 #include <QStringList>
 
-// What every statement splitter promises: trimmed, non-empty pieces taken from the text in order,
-// each of which splits again into itself alone.
-template <typename Split>
-void checkStatementPieces(const QString &text, const QStringList &pieces, Split split)
+// What every statement splitter promises: non-empty pieces trimmed of what its engine reads as
+// blank, taken from the text in order, each of which splits again into itself alone.
+template <typename Split, typename Blank>
+void checkStatementPieces(const QString &text, const QStringList &pieces, Split split, Blank isBlank)
 {
     qsizetype from = 0;
     for (const QString &piece : pieces) {
-        FUZZ_CHECK(!piece.isEmpty() && piece.trimmed() == piece, piece);
+        FUZZ_CHECK(!piece.isEmpty() && !isBlank(piece.front()) && !isBlank(piece.back()), piece);
         const qsizetype at = text.indexOf(piece, from);
         FUZZ_CHECK(at >= 0, piece);
         from = at + piece.size();

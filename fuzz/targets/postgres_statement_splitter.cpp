@@ -8,6 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString text = fuzzText(data, size);
-    checkStatementPieces(text, postgres::splitStatements(text), [](const QString &piece) { return postgres::splitStatements(piece); });
+    // The server's blanks; any other space is code to it.
+    const auto isBlank = [](QChar c) { return QStringView(u" \t\n\r\f\v").contains(c); };
+    checkStatementPieces(text, postgres::splitStatements(text), [](const QString &piece) { return postgres::splitStatements(piece); }, isBlank);
     return 0;
 }

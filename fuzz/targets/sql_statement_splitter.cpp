@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool setsDelimiter = dialect == SQLDialect::mysql && text.contains(QLatin1String("delimiter"), Qt::CaseInsensitive);
     checkStatementPieces(text, splitSQLStatements(text, dialect), [dialect, setsDelimiter](const QString &piece) {
         return setsDelimiter ? QStringList{piece} : splitSQLStatements(piece, dialect);
-    });
+    }, [](QChar c) { return c.isSpace(); });
     return 0;
 }

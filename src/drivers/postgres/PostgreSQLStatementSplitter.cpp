@@ -278,7 +278,14 @@ private:
     void finish(qsizetype end, bool semicolon)
     {
         if (m_hasCode) {
-            const QString piece = m_text.mid(m_start, end - (semicolon ? 1 : 0) - m_start).trimmed();
+            // Only the server's own blanks are trimmed: a wider space (U+3000) is code to it.
+            qsizetype from = m_start;
+            qsizetype to = end - (semicolon ? 1 : 0);
+            while (from < to && isSpace(at(from)))
+                ++from;
+            while (to > from && isSpace(at(to - 1)))
+                --to;
+            const QString piece = m_text.mid(from, to - from);
             m_statements.append(
                 TextStatement{.text = piece, .end = end, .innerSemicolons = m_innerSemicolons, .psqlCommand = m_psqlCommand});
         }

@@ -98,6 +98,8 @@ TEST(PostgresSplitStatements, Cases)
         {"SELECT 'open; SELECT 2", {"SELECT 'open; SELECT 2"}},
         {"SELECT 1 AS a$b$; SELECT 2", {"SELECT 1 AS a$b$", "SELECT 2"}},
         {"SELECT cost$$ FROM t; SELECT 2", {"SELECT cost$$ FROM t", "SELECT 2"}},
+        // The server reads only ASCII blanks as space: U+3000 is code, sent for the server to refuse.
+        {QStringLiteral("SELECT 1;\u3000;\u3000SELECT 2\u3000 ;"), {"SELECT 1", QStringLiteral("\u3000"), QStringLiteral("\u3000SELECT 2\u3000")}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(splitStatements(c.text), c.expected) << c.text.toStdString();
