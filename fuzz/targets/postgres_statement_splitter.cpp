@@ -1,4 +1,4 @@
-// The PostgreSQL statement splitter.
+// The PostgreSQL statement splitter, under both ways a session reads '...' strings.
 #include "FuzzSupport.h"
 
 #include "StatementPieces.h"
@@ -10,6 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString text = fuzzText(data, size);
     // The server's blanks; any other space is code to it.
     const auto isBlank = [](QChar c) { return QStringView(u" \t\n\r\f\v").contains(c); };
-    checkStatementPieces(text, postgres::splitStatements(text), [](const QString &piece) { return postgres::splitStatements(piece); }, isBlank);
+    for (const postgres::QuoteReading reading : {postgres::QuoteReading::standard, postgres::QuoteReading::backslashEscapes}) {
+        checkStatementPieces(
+            text, postgres::splitStatements(text, reading),
+            [reading](const QString &piece) { return postgres::splitStatements(piece, reading); }, isBlank);
+    }
     return 0;
 }
