@@ -176,9 +176,10 @@ TEST(InstanceForwarder, TheDefaultSocketLivesOnlyInAPrivateRuntimeFolder)
     const ScopedEnvironmentVariable tmp("TMPDIR", temporary.path().toUtf8());
     const QString user = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
     QDir().mkdir(temporary.filePath(QStringLiteral("runtime-") + user), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         ASSERT_EQ(::chown(QFile::encodeName(temporary.filePath(QStringLiteral("runtime-") + user)).constData(), otherAccount,
                           otherAccount), 0);
+    }
     for (const QString &kind : {QStringLiteral("open"), QStringLiteral("link"), QStringLiteral("another's")}) {
         QTemporaryDir parent;
         const QString folder = foreignFolder(parent.path(), kind);
@@ -188,8 +189,9 @@ TEST(InstanceForwarder, TheDefaultSocketLivesOnlyInAPrivateRuntimeFolder)
         const QString path = InstanceForwarder::defaultSocketPath();
         EXPECT_FALSE(path.startsWith(folder)) << kind.toStdString() << ": " << path.toStdString();
         EXPECT_NE(path, QDir::tempPath() + QStringLiteral("/tavo.sock"));
-        if (geteuid() == 0)
+        if (geteuid() == 0) {
             EXPECT_EQ(path, QString()) << kind.toStdString();
+        }
         InstanceForwarder start;
         EXPECT_NE(start.start({QStringLiteral("/data/a.db")}, 300), InstanceForwarder::Start::forwarded);
         EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/tavo.sock"))) << kind.toStdString();

@@ -56,6 +56,46 @@ protected:
             return {};
         return {instance, document};
     }
+    // The relation's tab of public, opened, with the content that shows its rows once it shows rows
+    // rows (null on a failure), and every cell's text.
+    struct ShownTab {
+        DatabaseTab *tab = nullptr;
+        TableDataController *data = nullptr;
+        TableContentViewController *content = nullptr;
+        QStringList cells;
+    };
+    static ShownTab openShown(const OpenInstance &opened, const QString &relation, qint64 rows)
+    {
+        ShownTab shown;
+        opened.instance->openTableTab(relation, std::nullopt, std::nullopt, QStringLiteral("public"));
+        shown.tab = opened.instance->selectedTab();
+        EXPECT_NE(shown.tab, nullptr);
+        if (!shown.tab)
+            return {};
+        shown.data = qobject_cast<TableDataController *>(opened.instance->tableDataController(shown.tab->id()));
+        EXPECT_NE(shown.data, nullptr) << "the instance gives a new PostgreSQL table tab its controller";
+        if (!shown.data)
+            return {};
+        const QString key = shown.tab->id().toString(QUuid::WithoutBraces).toUpper();
+        TableContentViewController *content = nullptr;
+        const bool showing = waitUntil(
+            [&] {
+                content = opened.document->tabContentControllers().value(key);
+                return content && content->coordinator() && content->coordinator()->totalCount() == rows;
+            },
+            20000);
+        EXPECT_TRUE(showing) << (shown.data->viewState().kind == TableListViewState::Kind::error
+                                     ? shown.data->viewState().message.toStdString()
+                                     : std::string("no rows shown"));
+        if (!showing)
+            return {};
+        shown.content = content;
+        QAbstractItemModel *model = content->coordinator()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                shown.cells.append(model->index(row, column).data().toString());
+        return shown;
+    }
 };
 
 // A real table tab: ConnectionService -> ConnectionInstance -> document area -> grid, against
@@ -66,35 +106,18 @@ TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
     const OpenInstance opened = openConnected(QStringLiteral("Real"), pg);
     ASSERT_NE(opened.document, nullptr);
     ConnectionInstance *instance = opened.instance;
-    DocumentViewController *document = opened.document;
     const QString table = QStringLiteral("shell_rows_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     ASSERT_EQ(failureOf(runStatement(instance->databaseService(),
                                   QStringLiteral("CREATE TABLE public.%1 (id serial primary key, name text);"
                                                  "INSERT INTO public.%1 (name) VALUES ('ada'), ('bob'), ('cy')").arg(table))),
               QString());
 
-    instance->openTableTab(table, std::nullopt, std::nullopt, QStringLiteral("public"));
-    DatabaseTab *tab = instance->selectedTab();
-    ASSERT_NE(tab, nullptr);
-    auto *data = qobject_cast<TableDataController *>(instance->tableDataController(tab->id()));
-    ASSERT_NE(data, nullptr) << "the instance gives a new PostgreSQL table tab its controller";
-
-    TableContentViewController *content = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            content = document->tabContentControllers().value(tab->id().toString(QUuid::WithoutBraces).toUpper());
-            return content && content->coordinator() && content->coordinator()->totalCount() == 3;
-        },
-        20000))
-        << (data->viewState().kind == TableListViewState::Kind::error ? data->viewState().message.toStdString()
-                                                                              : std::string("no rows shown"));
-    EXPECT_EQ(instance->tableDataController(tab->id()), data) << "the document area used the instance's controller";
-    QAbstractItemModel *model = content->coordinator()->model();
-    QStringList shown;
-    for (int row = 0; row < model->rowCount(); ++row)
-        for (int column = 0; column < model->columnCount(); ++column)
-            shown.append(model->index(row, column).data().toString());
-    EXPECT_TRUE(shown.contains("ada") && shown.contains("bob") && shown.contains("cy")) << shown.join(",").toStdString();
+    const ShownTab shown = openShown(opened, table, 3);
+    ASSERT_NE(shown.content, nullptr);
+    DatabaseTab *tab = shown.tab;
+    EXPECT_EQ(instance->tableDataController(tab->id()), shown.data) << "the document area used the instance's controller";
+    EXPECT_TRUE(shown.cells.contains("ada") && shown.cells.contains("bob") && shown.cells.contains("cy"))
+        << shown.cells.join(",").toStdString();
 
     // Closing the tab releases its controller.
     instance->closeTab(tab);
@@ -116,32 +139,17 @@ TEST_F(TableDataEndToEnd, AMaterializedViewTabShowsItsRows)
                                                  "FROM generate_series(1, 3) n").arg(view))),
               QString());
 
-    instance->openTableTab(view, std::nullopt, std::nullopt, QStringLiteral("public"));
-    DatabaseTab *tab = instance->selectedTab();
-    ASSERT_NE(tab, nullptr);
-    auto *data = qobject_cast<TableDataController *>(instance->tableDataController(tab->id()));
-    ASSERT_NE(data, nullptr);
-    TableContentViewController *content = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            content = opened.document->tabContentControllers().value(tab->id().toString(QUuid::WithoutBraces).toUpper());
-            return content && content->coordinator() && content->coordinator()->totalCount() == 3;
-        },
-        20000))
-        << (data->viewState().kind == TableListViewState::Kind::error ? data->viewState().message.toStdString()
-                                                                      : std::string("no rows shown"));
-    QAbstractItemModel *model = content->coordinator()->model();
-    QStringList shown;
-    for (int row = 0; row < model->rowCount(); ++row)
-        for (int column = 0; column < model->columnCount(); ++column)
-            shown.append(model->index(row, column).data().toString());
-    EXPECT_TRUE(shown.contains("row 1") && shown.contains("row 3")) << shown.join(",").toStdString();
+    const ShownTab shown = openShown(opened, view, 3);
+    ASSERT_NE(shown.content, nullptr);
+    TableDataController *data = shown.data;
+    TableContentViewController *content = shown.content;
+    EXPECT_TRUE(shown.cells.contains("row 1") && shown.cells.contains("row 3")) << shown.cells.join(",").toStdString();
     // The server refuses every write to it: no cell opens for editing.
     ASSERT_TRUE(waitUntil([&] { return data->cachedSchema().has_value(); }, 20000));
     EXPECT_EQ(data->cachedSchema()->columns.size(), 2);
     EXPECT_TRUE(content->coordinator()->isColumnReadOnly("id"));
     EXPECT_TRUE(content->coordinator()->isColumnReadOnly("label"));
-    instance->closeTab(tab);
+    instance->closeTab(shown.tab);
     EXPECT_EQ(failureOf(runStatement(instance->databaseService(), QStringLiteral("DROP MATERIALIZED VIEW public.%1").arg(view))),
               QString());
 }

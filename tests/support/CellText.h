@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // A cell as tests compare it: its value's description, "<null>" for NULL and "<data:HEX>" for
 // bytes; "<none>" for a cell without a value and "<missing>" for no such row, column or result.
@@ -20,6 +21,15 @@ inline QString cellText(const QueryResult &result, qint64 row, const QString &co
     case DatabaseValue::Kind::Data: return QStringLiteral("<data:") + QString::fromLatin1(value->toData().toHex()) + u'>';
     default: return value->description();
     }
+}
+
+// A column's cells, row by row, joined by commas.
+inline QString columnText(const QueryResult &result, const QString &column)
+{
+    QStringList cells;
+    for (qint64 row = 0; row < result.rowCount(); ++row)
+        cells.append(cellText(result, row, column));
+    return cells.join(u',');
 }
 
 // The same cell of the first or the last of several results.

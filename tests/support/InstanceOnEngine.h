@@ -52,6 +52,12 @@ protected:
 
     bool setUpStopped() const { return IsSkipped() || HasFatalFailure(); }
     void sql(const QString &statement) { server->sql(statement); }
+    ConnectionInstance *instance() const { return server->instance(); }
+    // The name quoted as the engine quotes a name.
+    QString quotedName(const QString &name) const
+    {
+        return GetParam() == SQLEngines::Engine::mariadb ? u'`' + name + u'`' : u'"' + name + u'"';
+    }
 
     TestApplicationEnvironment app;
     QTemporaryDir folder;

@@ -50,6 +50,14 @@ public:
     {
         ASSERT_EQ(failureOf(database()->executeRawQuery(statement)), QString()) << statement.toStdString();
     }
+    // Runs the statements and gives their results, failing the test with the server's message when they fail.
+    QList<QueryResult> query(const QString &statement)
+    {
+        QList<QueryResult> results;
+        EXPECT_EQ(failureOf([&] { results = awaitTask(database()->executeRawQuery(statement)); }), QString())
+            << statement.toStdString();
+        return results;
+    }
     // Opens the table's tab and waits for its first page: sorted by sortColumn where one is given,
     // and holding rows rows where a count is given.
     TableDataController *openLoadedTab(const QString &table, const std::optional<QString> &schema,

@@ -749,15 +749,6 @@ TEST_F(MongoDBDriverTest, StopEndsTheRunningReadOnTheServer)
     EXPECT_TRUE(server.commands("killSessions").empty());
 }
 
-// The ids of a page's documents, in order.
-QString mongoCutIds(const QueryResult &page)
-{
-    QStringList ids;
-    for (qint64 row = 0; row < page.rowCount(); ++row)
-        ids.append(cellText(page, row, QStringLiteral("_id")));
-    return ids.join(u',');
-}
-
 // At every flight of a read or a write, the server's answer reaches the driver short of its last
 // byte, of half of it or of all but its first: a read gives every document (the client
 // reads once more on a new connection) or fails, a write told done is held by the server, and a
@@ -765,6 +756,7 @@ QString mongoCutIds(const QueryResult &page)
 // failure that leaves that unsaid. The next read gives the collection whole.
 TEST_F(MongoDBDriverTest, EveryAnswerCutShortOfItsEndIsALostConnection)
 {
+    const auto ids = [](const QueryResult &result) { return columnText(result, QStringLiteral("_id")); };
     CuttingProxy relay(server.port());
     const QString address = QStringLiteral("mongodb://127.0.0.1:%1/testdb").arg(relay.port());
     const DatabaseRecordID second{QStringLiteral("_id"), DatabaseValue::makeInt(2)};
@@ -779,13 +771,13 @@ TEST_F(MongoDBDriverTest, EveryAnswerCutShortOfItsEndIsALostConnection)
         // For a write: whether the server holds it.
         std::function<bool()> written;
     } cases[] = {
-        {"a page", [&](DatabaseDriver &d) { return mongoCutIds(d.findDocuments(named(), std::nullopt, {}, 0, 0, std::nullopt, true)); },
+        {"a page", [&](DatabaseDriver &d) { return ids(d.findDocuments(named(), std::nullopt, {}, 0, 0, std::nullopt, true)); },
          QStringLiteral("1,2,3"), {}},
         {"the page count", [&](DatabaseDriver &d) { return QString::number(d.countDocuments(named(), std::nullopt, {})); },
          QStringLiteral("3"), {}},
         {"a read-only query",
          [&](DatabaseDriver &d) {
-             return mongoCutIds(d.executeReadOnlyQuery(QStringLiteral(R"({"find": "%1", "filter": {}})").arg(named()), std::nullopt));
+             return ids(d.executeReadOnlyQuery(QStringLiteral(R"({"find": "%1", "filter": {}})").arg(named()), std::nullopt));
          },
          QStringLiteral("1,2,3"), {}},
         {"the list of collections",

@@ -178,21 +178,13 @@ TEST_P(BrokenConnection, EveryFlightOfAWriteCutTellsWhetherItMayHaveRun)
     }
 }
 
-// The ids of a result's rows, in order, as a read gives them.
-QString brokenReadIds(const QueryResult &result)
-{
-    QStringList ids;
-    for (qint64 row = 0; row < result.rowCount(); ++row)
-        ids.append(cellText(result, row, QStringLiteral("id")));
-    return ids.join(u',');
-}
-
 // At every flight of a read or a write, the server's answer reaches the driver short of its last
 // bytes (one to twelve, half of it, all but its first): the action fails with the lost connection,
 // never with fewer rows, a count of 0 or a write told done that the server does not hold, and the
 // next read gives the table whole.
 TEST_P(BrokenConnection, EveryAnswerCutShortOfItsEndIsALostConnection)
 {
+    const auto ids = [](const QueryResult &result) { return columnText(result, QStringLiteral("id")); };
     const QString readAll = QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(m_table);
     const DatabaseValueMap rawFilter{{QStringLiteral("rawQuery"), DatabaseValue::makeString(readAll)}};
     const DatabaseRecordID second{QStringLiteral("id"), DatabaseValue::makeInt(2)};
@@ -204,28 +196,28 @@ TEST_P(BrokenConnection, EveryAnswerCutShortOfItsEndIsALostConnection)
         // For a write: 1 once the server holds it, else 0.
         QString writtenQuery;
     } cases[] = {
-        {"the editor's SELECT", [&](DatabaseDriver &driver) { return brokenReadIds(driver.executeRawQuery(readAll, schema()).value(0)); },
+        {"the editor's SELECT", [&](DatabaseDriver &driver) { return ids(driver.executeRawQuery(readAll, schema()).value(0)); },
          QStringLiteral("1,2,3"), {}},
         {"a script's second SELECT",
          [&](DatabaseDriver &driver) {
-             return brokenReadIds(driver.executeRawQuery(QStringLiteral("SELECT 1 AS v; ") + readAll, schema()).value(1));
+             return ids(driver.executeRawQuery(QStringLiteral("SELECT 1 AS v; ") + readAll, schema()).value(1));
          },
          QStringLiteral("1,2,3"), {}},
-        {"a read-only query", [&](DatabaseDriver &driver) { return brokenReadIds(driver.executeReadOnlyQuery(readAll, schema())); },
+        {"a read-only query", [&](DatabaseDriver &driver) { return ids(driver.executeReadOnlyQuery(readAll, schema())); },
          QStringLiteral("1,2,3"), {}},
         {"the agent's read",
          [&](DatabaseDriver &driver) {
-             return brokenReadIds(
+             return ids(
                  driver.executeReadOnlyQuery(readAll, schema(), {.maxRows = 50, .author = ReadOnlyQueryAuthor::agent}));
          },
          QStringLiteral("1,2,3"), {}},
         {"a page",
          [&](DatabaseDriver &driver) {
-             return brokenReadIds(driver.findDocuments(m_table, schema(), {}, 0, 50, QStringLiteral("id"), true));
+             return ids(driver.findDocuments(m_table, schema(), {}, 0, 50, QStringLiteral("id"), true));
          },
          QStringLiteral("1,2,3"), {}},
         {"a filter's page",
-         [&](DatabaseDriver &driver) { return brokenReadIds(driver.findDocuments(m_table, schema(), rawFilter, 0, 50, std::nullopt, true)); },
+         [&](DatabaseDriver &driver) { return ids(driver.findDocuments(m_table, schema(), rawFilter, 0, 50, std::nullopt, true)); },
          QStringLiteral("1,2,3"), {}},
         {"the page count", [&](DatabaseDriver &driver) { return QString::number(driver.countDocuments(m_table, schema(), {})); },
          QStringLiteral("3"), {}},

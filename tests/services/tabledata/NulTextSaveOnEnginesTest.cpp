@@ -36,39 +36,21 @@ protected:
         prefix = QStringLiteral("nul_") + QUuid::createUuid().toString(QUuid::Id128).left(8) + u'_';
     }
 
-    ConnectionInstance *instance() const { return server->instance(); }
-    QString quoted() const { return GetParam() == Engine::mariadb ? u'`' + table + u'`' : u'"' + table + u'"'; }
-    QList<QueryResult> sql(const QString &statement)
-    {
-        QList<QueryResult> results;
-        EXPECT_EQ(failureOf([&] { results = awaitTask(server->database()->executeRawQuery(statement)); }), QString())
-            << statement.toStdString();
-        return results;
-    }
     // A new table with one row (1, 'x') in a loaded tab sorted by id.
     TableDataController *openTab()
     {
         table = prefix + QString::number(++tables);
-        sql(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, body TEXT)").arg(quoted()));
-        server->dropAtEnd(QStringLiteral("DROP TABLE ") + quoted());
-        sql(QStringLiteral("INSERT INTO %1 VALUES (1, 'x')").arg(quoted()));
-        instance()->openTableTab(table, std::nullopt, std::nullopt, schema);
-        DatabaseTab *tab = instance()->selectedTab();
-        auto *data = tab ? qobject_cast<TableDataController *>(instance()->tableDataController(tab->id())) : nullptr;
-        EXPECT_NE(data, nullptr);
-        if (!data)
-            return nullptr;
-        data->setSortColumn(QStringLiteral("id"));
-        data->reload(TableDataSource::PageReload{});
-        EXPECT_TRUE(waitUntil([&] { return !data->isLoading() && data->cachedSchema() && data->viewState().result; }, 20000));
-        return data;
+        sql(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, body TEXT)").arg(quotedName(table)));
+        server->dropAtEnd(QStringLiteral("DROP TABLE ") + quotedName(table));
+        sql(QStringLiteral("INSERT INTO %1 VALUES (1, 'x')").arg(quotedName(table)));
+        return server->openLoadedTab(table, schema, QStringLiteral("id"), 1);
     }
     // "id=hex of body" per stored row, by id.
     QStringList stored()
     {
         const QString hex = GetParam() == Engine::postgres ? QStringLiteral("encode(convert_to(body, 'UTF8'), 'hex')")
                                                            : QStringLiteral("lower(hex(body))");
-        const QList<QueryResult> results = sql(QStringLiteral("SELECT id, %1 AS v FROM %2 ORDER BY id").arg(hex, quoted()));
+        const QList<QueryResult> results = server->query(QStringLiteral("SELECT id, %1 AS v FROM %2 ORDER BY id").arg(hex, quotedName(table)));
         QStringList rows;
         if (results.isEmpty())
             return rows;

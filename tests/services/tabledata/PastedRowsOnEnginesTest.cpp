@@ -33,28 +33,12 @@ protected:
         table = QStringLiteral("pasted_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     }
 
-    ConnectionInstance *instance() const { return server->instance(); }
-    QString quoted() const { return GetParam() == Engine::mariadb ? u'`' + table + u'`' : u'"' + table + u'"'; }
-    QList<QueryResult> sql(const QString &statement)
-    {
-        QList<QueryResult> results;
-        EXPECT_EQ(failureOf([&] { results = awaitTask(server->database()->executeRawQuery(statement)); }), QString())
-            << statement.toStdString();
-        return results;
-    }
     // The empty table's tab, its schema read.
     TableDataController *openTab()
     {
-        sql(computed_columns::tableDefinition(GetParam(), quoted()));
-        server->dropAtEnd(QStringLiteral("DROP TABLE ") + quoted());
-        instance()->openTableTab(table, std::nullopt, std::nullopt, schema);
-        DatabaseTab *tab = instance()->selectedTab();
-        auto *data = tab ? qobject_cast<TableDataController *>(instance()->tableDataController(tab->id())) : nullptr;
-        EXPECT_NE(data, nullptr);
-        if (!data)
-            return nullptr;
-        EXPECT_TRUE(waitUntil([&] { return !data->isLoading() && data->cachedSchema() && data->viewState().result; }, 20000));
-        return data;
+        sql(computed_columns::tableDefinition(GetParam(), quotedName(table)));
+        server->dropAtEnd(QStringLiteral("DROP TABLE ") + quotedName(table));
+        return server->openLoadedTab(table, schema, std::nullopt, 0);
     }
 
     QString table;
@@ -74,7 +58,7 @@ TEST_P(PastedRowsOnEngines, TheColumnsTheEngineFillsAreLeftToIt)
     EXPECT_EQ(data->pendingChangeCount(), 0);
 
     const QStringList generated = computed_columns::generatedColumns(GetParam());
-    const QList<QueryResult> stored = sql(QStringLiteral("SELECT id, a, %1 FROM %2 ORDER BY id").arg(generated.join(", "), quoted()));
+    const QList<QueryResult> stored = server->query(QStringLiteral("SELECT id, a, %1 FROM %2 ORDER BY id").arg(generated.join(", "), quotedName(table)));
     ASSERT_EQ(stored.size(), 1);
     ASSERT_EQ(stored.first().rowCount(), 2);
     // PostgreSQL numbers an identity GENERATED ALWAYS itself; the others keep the pasted ids.

@@ -60,13 +60,11 @@ protected:
         server.reset();
     }
 
-    ConnectionInstance *instance() const { return server->instance(); }
-    QString quoted() const { return GetParam() == Engine::mariadb ? u'`' + table + u'`' : u'"' + table + u'"'; }
+    QString quoted() const { return quotedName(table); }
     QString typed(const char *postgres, const char *mariadb, const char *sqlite) const
     {
         return QString::fromLatin1(GetParam() == Engine::postgres ? postgres : GetParam() == Engine::mariadb ? mariadb : sqlite);
     }
-    void sql(const QString &statement) { ASSERT_EQ(failureOf(server->database()->executeRawQuery(statement)), QString()) << statement.toStdString(); }
     QueryResult rows(const QString &orderBy)
     {
         const QList<QueryResult> results =
