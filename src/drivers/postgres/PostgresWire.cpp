@@ -184,8 +184,10 @@ DatabaseError postgres::mapPostgresError(const PostgresWireError &error, const s
         return DatabaseError(Code::authenticationFailed, QStringLiteral("Invalid username or password"));
     if (sqlState == QLatin1String("3D000"))
         return DatabaseError(Code::databaseNotFound, QStringLiteral("Database does not exist"));
+    // The server's reason tells a policy's refusal from a table or column the role may not write.
     if (sqlState == QLatin1String("42501"))
-        return DatabaseError(Code::authenticationFailed, QStringLiteral("Insufficient database privileges"));
+        return DatabaseError(Code::authenticationFailed, QStringLiteral("Insufficient database privileges")
+                                                             + (fields.message ? QStringLiteral(": ") + *fields.message : QString()));
     if (!fields.message)
         return DatabaseError(Code::operationFailed, QStringLiteral("PostgreSQL server error"));
     std::optional<qint64> position;

@@ -956,7 +956,8 @@ TEST_F(PostgresServer, MapsServerErrors)
     limited.connect(url(std::nullopt, role, "pw-" + role));
     const DatabaseError privilege = databaseErrorOf([&] { limited.executeRawQuery(QStringLiteral("SELECT * FROM %1").arg(q("people")), std::nullopt); });
     EXPECT_EQ(privilege.code, DatabaseError::Code::authenticationFailed);
-    EXPECT_EQ(privilege.message, "Insufficient database privileges");
+    EXPECT_EQ(privilege.message, QStringLiteral("Insufficient database privileges: permission denied for table people"));
+    EXPECT_EQ(privilege.description(), QStringLiteral("Authentication failed: Insufficient database privileges: permission denied for table people"));
     limited.disconnect();
 }
 

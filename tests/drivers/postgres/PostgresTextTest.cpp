@@ -384,7 +384,10 @@ TEST(PostgresErrorMapping, Table)
         {server("28P01", QStringLiteral("bad")), Code::authenticationFailed, "Invalid username or password"},
         {server("28000", QStringLiteral("bad")), Code::authenticationFailed, "Invalid username or password"},
         {server("3D000", QStringLiteral("no db")), Code::databaseNotFound, "Database does not exist"},
-        {server("42501", QStringLiteral("denied")), Code::authenticationFailed, "Insufficient database privileges"},
+        // The server's reason follows the program's words.
+        {server("42501", QStringLiteral("permission denied for table t")), Code::authenticationFailed,
+         "Insufficient database privileges: permission denied for table t"},
+        {server("42501", std::nullopt), Code::authenticationFailed, "Insufficient database privileges"},
         {server(nullptr, std::nullopt), Code::operationFailed, "PostgreSQL server error"},
     };
     for (const auto &c : cases) {
