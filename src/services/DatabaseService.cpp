@@ -735,8 +735,9 @@ QCoro::Task<QStringList> DatabaseService::insertRecord(QString table, std::optio
                                   .tableName = table},
                                  [table, schema, values](DatabaseDriver &driver) {
                                      driver.insertDocument(table, schema, convertRecordValues(values));
-                                     // One row of values was sent; the driver does not count what the
-                                     // insert added (updates and deletes are held to exactly one row).
+                                     // One row of values was sent, and the driver refuses an insert
+                                     // the server kept no row of, as it refuses an update or delete
+                                     // that changed no row.
                                      return RecordedOutcome{.rowsAffected = 1, .writeWarnings = driver.takeWriteWarnings()};
                                  });
     const RecordedOutcome outcome = co_await std::move(inserting);

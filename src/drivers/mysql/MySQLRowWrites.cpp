@@ -138,7 +138,8 @@ try {
             const QString guard = typeGuard(requireCurrentDatabase(), table, types, columns, nullWhileHeld);
             if (!guard.isEmpty())
                 values.first() = QStringLiteral("IF(%1 IS NULL, %2, NULL)").arg(guard, values.first());
-            connection.execute(insertStatement(qualified, write->columns, values));
+            // No trigger of the server's drops a row without an error; the count is held all the same.
+            sql::requireKeptRow(connection.execute(insertStatement(qualified, write->columns, values)));
             // Outside strict mode the server stores a value the column cannot hold cut or converted,
             // and says so only in its warnings.
             m_writeWarnings = connection.warnings();
@@ -163,8 +164,12 @@ try {
             if (!guard.isEmpty() && integerValue(count.text(QStringLiteral("kept"))) != 1)
                 throw sql::ColumnTypesChanged();
             sql::requireOneRow(integerValue(count.text(QStringLiteral("matched"))).value_or(0));
-            // The session finds rows, not changed ones: the count is exact.
-            sql::requireOneRow(connection.execute(write->statement));
+            // The session finds rows, not changed ones: the count is exact, and a row counted but not
+            // found again was kept from changing.
+            const qint64 changed = connection.execute(write->statement);
+            if (changed == 0)
+                throw sql::unchangedRowError(true, {QStringLiteral("a trigger")});
+            sql::requireOneRow(changed);
             // Read before the frame's own statements, which clear them.
             m_writeWarnings = connection.warnings();
         });

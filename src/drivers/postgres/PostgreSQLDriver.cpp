@@ -151,9 +151,15 @@ public:
     }
     PgPipelineAnswers run(const PgPipeline &pipeline) override
     {
-        if (m_opening)
-            m_runner.run(*std::exchange(m_opening, std::nullopt));
-        return m_runner.run(pipeline);
+        if (!m_opening)
+            return m_runner.run(pipeline);
+        PgPipeline opened;
+        opened.add(*std::exchange(m_opening, std::nullopt));
+        opened.append(pipeline);
+        PgPipelineAnswers answers = m_runner.run(opened);
+        if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, 0))
+            throw *failure;
+        return std::move(answers).withoutFirst();
     }
     PgResult runInOneQuery(const QString &sql, int statements, const PgRowHandler &onRows) override
     {

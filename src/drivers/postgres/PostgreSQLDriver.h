@@ -152,6 +152,9 @@ private:
         QString statement{}; // an UPDATE or DELETE ends with its WHERE condition
         QList<PgParam> params{};
         bool exactlyOneRow = false; // an update or delete: exactly one row or nothing
+        bool deletes = false;
+        // An update's or delete's condition on the row's key, the key's value as $1 (the last of params).
+        QString keyCondition{};
     };
     // Runs the write build makes of the table's description; columns: those whose values it binds
     // by their described types. The write holds those types against the columns' own as it runs;

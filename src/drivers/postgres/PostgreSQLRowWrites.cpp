@@ -1,4 +1,5 @@
-// Row writes of PostgreSQLDriver; an update or delete changes exactly one row or nothing.
+// Row writes of PostgreSQLDriver; an update or delete changes exactly one row or nothing, and an
+// insert one row or nothing.
 #include "drivers/postgres/PostgreSQLDriver.h"
 
 #include "drivers/postgres/PostgreSQLFailures.h"
@@ -107,6 +108,47 @@ sql::RowWriteFailure failureKind(const std::exception &failure)
                                                                                          : sql::RowWriteFailure::unrelated;
 }
 
+// What an update or delete that changed no row is told. The row is looked for by its key in the
+// write's transaction; beside it, which of the causes that keep a matched row from changing the
+// relation has: a row-level security policy in force for this role, a BEFORE or INSTEAD OF row
+// trigger or an INSTEAD rule on the write's event. A policy may also hide the row from the look.
+sql::RowCountError unchangedRowError(PgStatementRunner &runner, const QString &relation, const QString &keyCondition,
+                                     const PgParam &key, bool deletes)
+{
+    const QString policy = QStringLiteral("a row-level security policy");
+    const QString trigger = QStringLiteral("a trigger");
+    const QString rule = QStringLiteral("a rule");
+    // pg_trigger.tgtype: ROW 1, BEFORE 2, DELETE 8, UPDATE 16, INSTEAD 64; pg_rewrite.ev_type: '2' UPDATE, '4' DELETE.
+    const QString statement =
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2), pg_catalog.row_security_active($2::regclass), "
+                       "EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgrelid = $2::regclass AND NOT tgisinternal "
+                       "AND tgtype & 1 = 1 AND tgtype & 66 <> 0 AND tgtype & %3 <> 0), "
+                       "EXISTS (SELECT 1 FROM pg_catalog.pg_rewrite WHERE ev_class = $2::regclass AND ev_type = '%4' AND is_instead)")
+            .arg(relation, keyCondition, deletes ? QStringLiteral("8") : QStringLiteral("16"),
+                 deletes ? QStringLiteral("4") : QStringLiteral("2"));
+    PgResult look;
+    try {
+        look = runner.run(statement, {key, PgParam::text(relation)}, PgRowHandler(), PgResultFormat::text);
+    } catch (const PostgresWireError &failure) {
+        if (failure.lostOutcome)
+            throw;
+        qCWarning(lcPostgres).noquote() << "Could not look for the row a write left unchanged:" << errorText(failure);
+        return sql::unchangedRowError(std::nullopt, {policy, trigger, rule});
+    }
+    const auto holds = [&](int column) { return look.rowCount() == 1 && look.text(0, column) == QLatin1String("t"); };
+    const bool policies = holds(1);
+    if (!holds(0))
+        return sql::unchangedRowError(false, {}, policies ? QStringList{policy} : QStringList{});
+    QStringList causes;
+    if (policies)
+        causes.append(policy);
+    if (holds(2))
+        causes.append(trigger);
+    if (holds(3))
+        causes.append(rule);
+    return sql::unchangedRowError(true, causes.isEmpty() ? QStringList{policy, trigger, rule} : causes);
+}
+
 } // namespace
 
 void PostgreSQLDriver::writeRow(const QString &table, const QString &schema, const QStringList &columns,
@@ -128,18 +170,27 @@ void PostgreSQLDriver::writeRow(const QString &table, const QString &schema, con
                         if (!guard.condition.isEmpty())
                             statement += QStringLiteral(" AND ") + guard.condition;
                         const QList<PgParam> params = write->params + guard.params;
-                        inTransaction([&](PgStatementRunner &runner) { sql::requireOneRow(runner.run(statement, params).affectedRows()); });
+                        inTransaction([&](PgStatementRunner &runner) {
+                            const qint64 changed = runner.run(statement, params).affectedRows();
+                            if (changed == 0)
+                                throw unchangedRowError(runner, relation, write->keyCondition, write->params.last(), write->deletes);
+                            sql::requireOneRow(changed);
+                        });
                         return;
                     }
-                    // The guard follows in the insert's own transaction, which its failure rolls back.
-                    PgPipeline pipeline;
-                    pipeline.add(write->statement, write->params);
-                    const TypeGuard guard = typeGuard(relation, bound, columns, 1);
-                    if (!guard.condition.isEmpty())
-                        pipeline.add(QStringLiteral("SELECT ") + guard.condition, guard.params);
-                    const PgPipelineAnswers answers = runPipeline(pipeline);
-                    if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, pipeline.statements().size() - 1))
-                        throw *failure;
+                    // The guard follows in the insert's own transaction, which its failure rolls back, and
+                    // so does a row the server did not keep, with whatever a trigger did before dropping it.
+                    inTransaction([&](PgStatementRunner &runner) {
+                        PgPipeline pipeline;
+                        const size_t insert = pipeline.add(write->statement, write->params);
+                        const TypeGuard guard = typeGuard(relation, bound, columns, 1);
+                        if (!guard.condition.isEmpty())
+                            pipeline.add(QStringLiteral("SELECT ") + guard.condition, guard.params);
+                        PgPipelineAnswers answers = runner.run(pipeline);
+                        if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, pipeline.statements().size() - 1))
+                            throw *failure;
+                        sql::requireKeptRow(answers.take(insert).affectedRows());
+                    });
                 },
             .failureKind = failureKind,
             .log = lcPostgres,
@@ -199,9 +250,11 @@ void PostgreSQLDriver::updateDocument(const QString &table, const std::optional<
             }
             const quint32 idType = types.oid(id.columnName);
             write.params.append(parameterOf(bindValue(id.value, id.columnName, idType, &m_databaseTypes), idType));
+            const QString idCast = idType == 2950 ? QStringLiteral("::uuid") : QString();
             write.statement = QStringLiteral("    UPDATE ") + qualified + QStringLiteral("\n    SET ") + assignments.join(QStringLiteral(", "))
                               + QStringLiteral("\n    WHERE ") + quoteColumnName(id.columnName) + QStringLiteral(" = $")
-                              + QString::number(write.params.size()) + (idType == 2950 ? QStringLiteral("::uuid") : QString());
+                              + QString::number(write.params.size()) + idCast;
+            write.keyCondition = quoteColumnName(id.columnName) + QStringLiteral(" = $1") + idCast;
             return write;
         });
     } catch (const PostgresWireError &error) {
@@ -219,10 +272,10 @@ void PostgreSQLDriver::deleteDocument(const QString &table, const std::optional<
     try {
         writeRow(table, schema.value_or(publicSchema), {id.columnName}, [&](const DatabaseSchemaResult &description) {
             const quint32 idType = columnTypes(description).oid(id.columnName);
-            RowWrite write{.exactlyOneRow = true};
+            RowWrite write{.exactlyOneRow = true, .deletes = true};
             write.params.append(parameterOf(bindValue(id.value, id.columnName, idType, &m_databaseTypes), idType));
-            write.statement = QStringLiteral("    DELETE FROM ") + qualified + QStringLiteral("\n    WHERE ") + quoteColumnName(id.columnName)
-                              + QStringLiteral(" = $1") + (idType == 2950 ? QStringLiteral("::uuid") : QString());
+            write.keyCondition = quoteColumnName(id.columnName) + QStringLiteral(" = $1") + (idType == 2950 ? QStringLiteral("::uuid") : QString());
+            write.statement = QStringLiteral("    DELETE FROM ") + qualified + QStringLiteral("\n    WHERE ") + write.keyCondition;
             return write;
         });
     } catch (const PostgresWireError &error) {

@@ -8,6 +8,14 @@ namespace {
 
 const QString savepoint = QStringLiteral("tavo_write");
 
+// "a", "a or b", "a, b or c".
+QString eitherOf(const QStringList &causes)
+{
+    if (causes.size() < 2)
+        return causes.join(QString());
+    return causes.mid(0, causes.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + causes.last();
+}
+
 } // namespace
 
 QString rowCountMessage(qint64 matched)
@@ -21,10 +29,32 @@ QString rowCountMessage(qint64 matched)
 
 RowCountError::RowCountError(qint64 matched) : DatabaseError(Code::operationFailed, rowCountMessage(matched)) { }
 
+RowCountError::RowCountError(const QString &message) : DatabaseError(Code::operationFailed, message) { }
+
 void requireOneRow(qint64 matched)
 {
     if (matched != 1)
         throw RowCountError(matched);
+}
+
+void requireKeptRow(qint64 inserted)
+{
+    if (inserted == 0)
+        throw RowCountError(QStringLiteral("The row was sent, but the server kept no row of it: a trigger or a rule dropped it; "
+                                           "nothing was written."));
+}
+
+RowCountError unchangedRowError(std::optional<bool> found, const QStringList &keptBy, const QStringList &hiddenBy)
+{
+    if (found == true)
+        return RowCountError(QStringLiteral("The row is there, but %1 kept it from changing; nothing was written.").arg(eitherOf(keptBy)));
+    if (!found)
+        return RowCountError(QStringLiteral("The row was not found: it may have been changed or deleted, or %1 kept it from changing; "
+                                            "nothing was written.")
+                                 .arg(eitherOf(keptBy)));
+    if (hiddenBy.isEmpty())
+        return RowCountError(0);
+    return RowCountError(QStringLiteral("The row was not found: it may have been changed or deleted, or %1 hides it.").arg(eitherOf(hiddenBy)));
 }
 
 void inSavepointFrame(const SavepointSession &session, const std::function<void()> &body)

@@ -126,7 +126,14 @@ private:
     DatabaseWrapper openDatabase();
     void closeHandle();
     Rows run(sqlite3 *db, const QString &sql, const QList<BoundValue> &values = {});
-    void changeExactlyOneRow(sqlite3 *db, const QString &statement, const QList<BoundValue> &values);
+    // Runs body in a transaction of its own, or in a savepoint inside the user's.
+    void inWriteFrame(sqlite3 *db, const std::function<void()> &body);
+    // Runs an update or delete of table's row that condition (its values conditionValues) finds:
+    // exactly one row changes, or nothing.
+    void changeExactlyOneRow(sqlite3 *db, const QString &table, const QString &condition, const QList<BoundValue> &conditionValues,
+                             const QString &statement, const QList<BoundValue> &values);
+    // Whether the name the statements write resolves to a view (written through INSTEAD OF triggers).
+    bool isView(sqlite3 *db, const QString &table);
     // The declared type of each column of the table, generated ones included; throws DatabaseError.
     QHash<QString, QString> declaredTypes(sqlite3 *db, const QString &quotedTable);
     // The reals of the infinities a row write gives as text to columns whose affinity stores numbers,

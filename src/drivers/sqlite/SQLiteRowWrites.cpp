@@ -1,4 +1,5 @@
-// Row writes of SQLiteDriver; an update or delete changes exactly one row or nothing.
+// Row writes of SQLiteDriver; an update or delete changes exactly one row or nothing, and an insert
+// one row or nothing.
 #include "drivers/sqlite/SQLiteDriver.h"
 #include "drivers/sqlite/SQLiteRows.h"
 
@@ -161,13 +162,22 @@ void SQLiteDriver::insertDocument(const QString &table, const std::optional<QStr
         const QString sql = QStringLiteral("INSERT INTO ") + quoted + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
             + QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
         qCDebug(lcSQLite).noquote() << "Inserting:" << sql;
-        run(db, sql, bound);
+        inWriteFrame(db, [&] {
+            const sqlite3_int64 before = sqlite3_total_changes64(db);
+            run(db, sql, bound);
+            // A view's INSTEAD OF trigger writes the row, which SQLite counts as the trigger's
+            // changes, not the statement's; RAISE(IGNORE) in a trigger drops the row.
+            if (sqlite3_changes64(db) == 0 && !(isView(db, table) && sqlite3_total_changes64(db) > before))
+                sql::requireKeptRow(0);
+        });
+    } catch (const sql::RowCountError &) {
+        throw;
     } catch (const DatabaseError &failure) {
         throw operationFailed(QStringLiteral("Failed to create document: ") + failure.description());
     }
 }
 
-void SQLiteDriver::changeExactlyOneRow(sqlite3 *db, const QString &statement, const QList<BoundValue> &values)
+void SQLiteDriver::inWriteFrame(sqlite3 *db, const std::function<void()> &body)
 {
     const sql::SavepointSession session{
         .run = [&](const QString &frameStatement) { run(db, frameStatement); },
@@ -175,9 +185,37 @@ void SQLiteDriver::changeExactlyOneRow(sqlite3 *db, const QString &statement, co
         .begin = QStringLiteral("BEGIN IMMEDIATE"),
         .log = lcSQLite,
     };
-    sql::inSavepointFrame(session, [&] {
+    sql::inSavepointFrame(session, body);
+}
+
+bool SQLiteDriver::isView(sqlite3 *db, const QString &table)
+{
+    // An unqualified name resolves in temp first, then main, then the attached databases.
+    const Rows found = run(db,
+                           QStringLiteral("SELECT type = 'view' FROM pragma_table_list WHERE name = ?1 COLLATE NOCASE "
+                                          "ORDER BY schema <> 'temp', schema <> 'main' LIMIT 1"),
+                           {table.trimmed()});
+    const qint64 *view = found.values.empty() ? nullptr : std::get_if<qint64>(&found.values.front().front());
+    return view && *view == 1;
+}
+
+void SQLiteDriver::changeExactlyOneRow(sqlite3 *db, const QString &table, const QString &condition,
+                                       const QList<BoundValue> &conditionValues, const QString &statement,
+                                       const QList<BoundValue> &values)
+{
+    inWriteFrame(db, [&] {
+        // Counted first, under the frame's lock: the statement's own count leaves out the rows a
+        // view's INSTEAD OF triggers write, and SQLite runs those triggers once per matching row.
+        const Rows matched = run(db, QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE ") + condition,
+                                 conditionValues);
+        sql::requireOneRow(std::get<qint64>(matched.values.front().front()));
+        const sqlite3_int64 before = sqlite3_total_changes64(db);
         run(db, statement, values);
-        sql::requireOneRow(sqlite3_changes64(db));
+        if (sqlite3_changes64(db) == 1 || (isView(db, table) && sqlite3_total_changes64(db) > before))
+            return;
+        // The row is there, as counted: a BEFORE trigger's RAISE(IGNORE) skipped it, or the view's
+        // trigger wrote nothing.
+        throw sql::unchangedRowError(true, {QStringLiteral("a trigger")});
     });
 }
 
@@ -206,11 +244,13 @@ void SQLiteDriver::updateDocument(const QString &table, const std::optional<QStr
     } catch (const DatabaseError &failure) {
         throw operationFailed(failure.description());
     }
+    QList<BoundValue> keyValues;
+    const QString condition = identityCondition(idColumn, id.value, keyValues);
     const QString sql = QStringLiteral("UPDATE ") + quoted + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-        + QStringLiteral(" WHERE ") + identityCondition(idColumn, id.value, bound);
+        + QStringLiteral(" WHERE ") + condition;
     qCDebug(lcSQLite).noquote() << "Updating:" << sql;
     try {
-        changeExactlyOneRow(db, sql, bound);
+        changeExactlyOneRow(db, table, condition, keyValues, sql, bound + keyValues);
     } catch (const DatabaseError &failure) {
         throw operationFailed(failure.description());
     }
@@ -227,10 +267,11 @@ void SQLiteDriver::deleteDocument(const QString &table, const std::optional<QStr
         throw operationFailed(failure.description());
     }
     QList<BoundValue> bound;
-    const QString sql = QStringLiteral("DELETE FROM ") + quoted + QStringLiteral(" WHERE ") + identityCondition(idColumn, id.value, bound);
+    const QString condition = identityCondition(idColumn, id.value, bound);
+    const QString sql = QStringLiteral("DELETE FROM ") + quoted + QStringLiteral(" WHERE ") + condition;
     qCDebug(lcSQLite).noquote() << "Deleting:" << sql;
     try {
-        changeExactlyOneRow(db, sql, bound);
+        changeExactlyOneRow(db, table, condition, bound, sql, bound);
     } catch (const DatabaseError &failure) {
         throw operationFailed(failure.description());
     }
