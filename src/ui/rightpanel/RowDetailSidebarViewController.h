@@ -114,7 +114,7 @@ private:
     QList<RowDetailFieldRowView *> m_fieldRows;
     // What the action buttons shown were built from.
     struct ActionsState {
-        bool isEditing, isSaving, isConfirmingDelete, isDeleting, isCopied, isActionsExpanded;
+        bool isEditing, isSaving, isConfirmingDelete, isDeleting, isCopied, isActionsExpanded, rowsReadOnly;
         std::optional<QString> error;
         friend bool operator==(const ActionsState &, const ActionsState &) = default;
     };

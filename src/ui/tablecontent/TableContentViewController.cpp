@@ -118,8 +118,8 @@ void TableContentViewController::registerNotificationObservers()
         });
     m_context.environment.application->notifications->observe(
         this, AppNotification::didRequestPaste, [this](const QVariantMap &info) {
-            if (!m_coordinator ||
-                info.value(AppNotification::Key::tableView).value<QObject *>() != m_coordinator->tableView())
+            if (!m_coordinator || m_coordinator->isReadOnly()
+                || info.value(AppNotification::Key::tableView).value<QObject *>() != m_coordinator->tableView())
                 return;
             QTimer::singleShot(0, this, [this] {
                 if (m_dataController)

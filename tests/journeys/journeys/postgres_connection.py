@@ -1,6 +1,7 @@
 """A new PostgreSQL connection through the connection form, a row edited and committed; then a
 materialized view made before the edits is listed among the tables, opens to the rows it holds under
-its own columns, and its Row Detail, asked to edit, offers no field to type in."""
+its own columns with no New Row, and its Row Detail offers no Delete and, asked to edit, no field to
+type in."""
 
 import flows
 import server_connection
@@ -31,12 +32,17 @@ def run(j):
         # It was made before the edits, and holds the rows as they were then.
         for edited in ("quince", "damson"):
             assert not p.find_all("table cell", edited, within=grid), f"the view shows {edited!r}, which it never held"
+    with p.step("the view's tab offers no new row, as the server writes none"):
+        p.find("push button", "Structure")
+        assert not p.find_all("push button", "New Row"), "the view's tab offers New Row"
     with p.step("select the row of pear"):
         p.click(p.find("table cell", "pear", within=grid))
     flows.press(j, "Toggle Row Details")
     with p.step("the Row Detail shows the row's fields"):
         for column, value in (("fruit", "pear"), ("boxes", "50")):
             p.find("text", column, predicate=lambda node, value=value: node.text == value, timeout=10)
+        p.find("push button", "Copy as JSON")
+        assert not p.find_all("push button", "Delete"), "the Row Detail offers to delete a row of the view"
     flows.press(j, "Edit")
     with p.step("asked to edit, the Row Detail offers no field to type in"):
         p.find("push button", "Save Changes", timeout=10)

@@ -76,6 +76,11 @@ protected:
     {
         sql(createStatement);
         server->dropAtEnd(QStringLiteral("DROP TABLE ") + quoted());
+        openRelationTab();
+    }
+    // The tab of the relation made already, and the panel beside it.
+    void openRelationTab()
+    {
         instance()->openTableTab(table, std::nullopt, std::nullopt, schema);
         tab = instance()->selectedTab();
         ASSERT_NE(tab, nullptr);
@@ -452,8 +457,31 @@ TEST_P(RowDetailOnServers, EachFieldIsTypedAsTheServerNamesItsColumn)
     EXPECT_EQ(field("label")->valueView()->palette().color(QPalette::Text), SystemColors::color(SystemColor::label, dark));
 }
 
+// PostgreSQL's materialized view: the server never writes its rows.
+class RowDetailOnPostgres : public RowDetailOnServers { };
+
+TEST_P(RowDetailOnPostgres, ARelationTheServerNeverWritesOffersNoDeleteAndNoFieldToType)
+{
+    sql(QStringLiteral("CREATE MATERIALIZED VIEW %1 AS SELECT n AS id, 'row ' || n AS label FROM generate_series(1, 2) n")
+            .arg(quoted()));
+    server->dropAtEnd(QStringLiteral("DROP MATERIALIZED VIEW ") + quoted());
+    openRelationTab();
+    select(rows("id"), 1);
+    QStringList titles;
+    for (SidebarActionButton *button : panel->actionButtons())
+        if (button->parentWidget())
+            titles << button->baseTitle();
+    EXPECT_EQ(titles, (QStringList{"Edit", "Copy as JSON"})) << "no Delete: " << titles.join(", ").toStdString();
+    panel->beginEditing();
+    for (const QString &column : panel->shownColumns()) {
+        ASSERT_NE(field(column), nullptr) << column.toStdString();
+        EXPECT_TRUE(field(column)->valueView()->isReadOnly()) << column.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engine, RowDetailOnServers, testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
                          engineName);
+INSTANTIATE_TEST_SUITE_P(Engine, RowDetailOnPostgres, testing::Values(Engine::postgres), engineName);
 INSTANTIATE_TEST_SUITE_P(Engine, RowDetailOnTypedServers, testing::Values(Engine::postgres, Engine::mariadb), engineName);
 
 } // namespace

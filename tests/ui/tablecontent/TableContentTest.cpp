@@ -4,6 +4,7 @@
 #include "support/FloatingBarGeometry.h"
 #include "ui/tablecontent/FloatingBarContainer.h"
 #include "support/ShellTestFixture.h"
+#include "support/SyntheticInput.h"
 #include "ui/tablecontent/TableContentViewController.h"
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
@@ -411,6 +412,53 @@ TEST_F(TableContent, CtrlEOnlyReactsOnTheTabOnScreen)
     EXPECT_EQ(tab->viewMode(), DatabaseTab::ViewMode::schema);
     host->setCurrentWidget(other);
     EXPECT_FALSE(press(Qt::ControlModifier)) << "hidden behind another tab";
+}
+
+// A relation the server never writes (a materialized view) offers no new row, paste or delete once
+// its schema says so, also where its rows came before the schema.
+TEST_F(TableContent, ARelationTheServerNeverWritesOffersNoNewRowPasteOrDelete)
+{
+    FloatingBarContainer *bar = showFirstPageAtWindowWidth();
+    ASSERT_NE(bar, nullptr);
+    DataGridController *grid = controller->coordinator();
+    ASSERT_NE(grid, nullptr);
+    QPushButton *newRow = bar->bar()->newRecordButton();
+    EXPECT_TRUE(newRow->isVisible()) << "a table's rows are written";
+    EXPECT_TRUE(grid->handlesKeyCommand(CustomTableViewEditingDelegate::KeyCommand::addRow));
+
+    DatabaseSchemaResult view;
+    view.tableName = QStringLiteral("orders");
+    view.isReadOnly = true;
+    for (const char *name : {"id", "name"}) {
+        DatabaseSchemaInfo column;
+        column.columnName = QString::fromLatin1(name);
+        column.dataType = QStringLiteral("text");
+        column.isReadOnly = true;
+        view.columns.append(column);
+    }
+    data->schema = view;
+    data->setState(TableListViewState::loaded(sampleResult(3)));
+    EXPECT_TRUE(waitUntil([&] { return !newRow->isVisible(); })) << "New Row is offered";
+    ASSERT_EQ(controller->coordinator(), grid);
+    EXPECT_TRUE(waitUntil([&] { return grid->isReadOnly(); })) << "the grid takes the schema's word";
+    EXPECT_FALSE(grid->handlesKeyCommand(CustomTableViewEditingDelegate::KeyCommand::addRow)) << "Add Row is offered";
+
+    // Every other way in asks nothing of the data.
+    newRow->click();
+    environment.notifications->post(AppNotification::addNewRecord, {{AppNotification::Key::tableName, QStringLiteral("orders")}});
+    CustomTableView *table = grid->tableView();
+    table->selectRowAlone(0);
+    SyntheticInput::keyClick(table, Qt::Key_Delete);
+    environment.notifications->post(AppNotification::didRequestPaste,
+                                    {{AppNotification::Key::tableView, QVariant::fromValue<QObject *>(table)}});
+    runQueuedEvents();
+    EXPECT_EQ(data->addRowCalls, 0);
+    EXPECT_EQ(data->insertCalls, 0);
+    EXPECT_FALSE(data->tracker.hasDeletedRows());
+
+    tab->setViewMode(DatabaseTab::ViewMode::schema);
+    ASSERT_TRUE(waitUntil([&] { return newRow->isVisible(); })) << "structure mode keeps its New Field";
+    EXPECT_EQ(newRow->text(), QStringLiteral("New Field"));
 }
 
 } // namespace
