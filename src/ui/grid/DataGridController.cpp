@@ -530,6 +530,11 @@ void DataGridController::updateData(const std::optional<QueryResult> &result,
                 d->tableView->selectRowAlone(keep);
         }
     }
+    // The tab's selected row is read again with the page: whoever shows it gets the cells as the
+    // server now holds them (a save, a trigger's change of it). A selection the tab let go of (its
+    // row deleted from the row detail) stays gone.
+    if (const int kept = d->tableView->selectedRow(); kept >= 0 && currentTab && currentTab->selectedRowIndex() == kept)
+        applySelection(kept);
     if (needsToSelectLastRow) {
         QPointer<DataGridController> self(this);
         QTimer::singleShot(0, this, [self] {

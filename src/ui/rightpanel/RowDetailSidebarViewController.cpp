@@ -169,6 +169,19 @@ void RowDetailSidebarViewController::selectionChanged()
     m_selectionPass.schedule();
 }
 
+void RowDetailSidebarViewController::showSelection()
+{
+    // The saved row read back from the server keeps what the save said of it (the server's
+    // warnings) and its place; any other row starts afresh.
+    const std::optional<SavedRow> saved = std::exchange(m_savedRow, std::nullopt);
+    const bool readBack = saved && saved->tab && m_instance && saved->tab == m_instance->selectedTab()
+                          && recordIdentifier() == saved->identity;
+    const std::optional<QString> notice = readBack ? m_saveError : std::nullopt;
+    resetTransientState();
+    m_saveError = notice;
+    reloadIfVisible(readBack);
+}
+
 void RowDetailSidebarViewController::resetTransientState()
 {
     m_copiedResetTimer->stop();
@@ -516,6 +529,7 @@ QCoro::Task<void> RowDetailSidebarViewController::runSave(QPointer<RowDetailSide
     }
     self->m_isEditing = false;
     self->m_editedValues.clear();
+    self->m_savedRow = SavedRow{tab, identity};
     // Written, but not as typed: the server stored a value cut or converted.
     if (!warnings.isEmpty())
         self->m_saveError = tr("The row was written with the server's warnings:") + QLatin1Char('\n') + warnings.join(QLatin1Char('\n'));
