@@ -1,7 +1,7 @@
 """A new PostgreSQL connection through the connection form, a row edited and committed; then a
 materialized view made before the edits is listed among the tables, opens to the rows it holds under
 its own columns with no New Row, and its Row Detail offers no Delete and, asked to edit, no field to
-type in."""
+type in. Its Structure and then its Data clicked, Ctrl+T opens a query tab."""
 
 import flows
 import server_connection
@@ -54,3 +54,13 @@ def run(j):
         p.find("push button", "Edit", timeout=10)
         held = j.psql("SELECT fruit || '|' || boxes FROM journey_stock ORDER BY boxes;")
         assert held == "apple|30\npear|50\nplum|70\n", f"the view holds {held!r}"
+    with p.step("a click in the grid gives it the keys"):
+        p.click(p.find("table cell", "plum", within=grid))
+    flows.press(j, "Structure")
+    with p.step("the view's structure shows"):
+        p.find("push button", "Data", timeout=10)
+    flows.press(j, "Data")
+    with p.step("its rows show again, the grid holding the keys"):
+        grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", "plum", within=node)), timeout=20)
+        p.wait_until("the grid focused", lambda: grid.focused, timeout=10)
+    flows.open_query_tab(j)

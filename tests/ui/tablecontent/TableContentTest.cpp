@@ -414,6 +414,31 @@ TEST_F(TableContent, CtrlEOnlyReactsOnTheTabOnScreen)
     EXPECT_FALSE(press(Qt::ControlModifier)) << "hidden behind another tab";
 }
 
+// The mode's button takes no focus from a click; the keys go to the view it shows, so the window's
+// shortcuts keep working after Structure and Data.
+TEST_F(TableContent, AClickOnStructureThenDataGivesTheGridTheKeys)
+{
+    data->setState(TableListViewState::loaded(sampleResult(3)));
+    ASSERT_TRUE(waitUntil([&] { return controller->floatingBarHostingView() && controller->coordinator(); }));
+    QApplication::setActiveWindow(controller->window());
+    controller->coordinator()->tableView()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return controller->coordinator()->tableView()->hasFocus(); }));
+    QPushButton *mode = nullptr;
+    for (QPushButton *button : controller->floatingBarHostingView()->findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Structure"))
+            mode = button;
+    ASSERT_NE(mode, nullptr);
+    SyntheticInput::mouseClick(mode, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tab->viewMode() == DatabaseTab::ViewMode::schema && !controller->coordinator(); }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && controller->currentContentView()->isAncestorOf(QApplication::focusWidget()); }))
+        << "the structure has the keys";
+    ASSERT_EQ(mode->text(), QStringLiteral("Data"));
+    SyntheticInput::mouseClick(mode, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return controller->coordinator() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return controller->coordinator()->tableView()->hasFocus(); }))
+        << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
 // A relation the server never writes (a materialized view) offers no new row, paste or delete once
 // its schema says so, also where its rows came before the schema.
 TEST_F(TableContent, ARelationTheServerNeverWritesOffersNoNewRowPasteOrDelete)
