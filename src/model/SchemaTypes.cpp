@@ -104,7 +104,7 @@ bool operator==(const DatabaseSchemaInfo &a, const DatabaseSchemaInfo &b)
 bool operator==(const DatabaseSchemaResult &a, const DatabaseSchemaResult &b)
 {
     return canonicallyEqual(a.tableName, b.tableName) && canonicallyEqual(a.schemaName, b.schemaName)
-        && a.columns == b.columns && a.totalCount == b.totalCount;
+        && a.columns == b.columns && a.totalCount == b.totalCount && a.isReadOnly == b.isReadOnly;
 }
 
 bool operator==(const DatabaseIndexInfo &a, const DatabaseIndexInfo &b)

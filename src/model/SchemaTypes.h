@@ -115,6 +115,9 @@ struct DatabaseSchemaResult {
     QString schemaName{};
     QList<DatabaseSchemaInfo> columns{};
     qint64 totalCount = 0;
+    // The server writes none of the relation's rows (a materialized view): no row is inserted,
+    // changed or deleted.
+    bool isReadOnly = false;
 
     // The columns of the table's primary key, in column order.
     QStringList primaryKeyColumns() const;

@@ -31,6 +31,8 @@ public:
     bool loading = false;
     QList<LoadOperation> reloads;
     int saveCalls = 0;
+    int insertCalls = 0;
+    int addRowCalls = 0;
     int cancelCalls = 0;
     // The same count, readable after the source is deleted (closing a tab deletes it).
     std::shared_ptr<int> cancelTally = std::make_shared<int>(0);
@@ -78,8 +80,8 @@ public:
     void fetchIndexes(bool) override { ++indexFetches; }
     void applyFilters() override { }
     void markRowsDeleted(int, const QString &) override { }
-    void insertRows() override { }
-    void addRow() override { }
+    void insertRows() override { ++insertCalls; }
+    void addRow() override { ++addRowCalls; }
     void deleteNewRecord(int) override { }
     void undoRowInsert(int) override { }
     void discardChanges() override { }

@@ -442,6 +442,7 @@ ORDER BY a.attnum, fk.constraint_name;)"),
             info.comment = QString();
             // The server refuses every write to a materialized view.
             info.isReadOnly = boolAt(result, r, 20);
+            output.isReadOnly = info.isReadOnly;
             info.isGenerated = boolAt(result, r, 18);
             info.isAlwaysIdentity = boolAt(result, r, 19);
             if (foreignKey) {

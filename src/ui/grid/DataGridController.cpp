@@ -158,7 +158,7 @@ const std::optional<QueryResult> &DataGridController::queryResult() const { retu
 const std::optional<DatabaseSchemaResult> &DataGridController::schema() const { return d->cells.schema(); }
 int DataGridController::totalCount() const { return d->totalCount; }
 bool DataGridController::showPaddingRows() const { return d->options.showPaddingRows; }
-bool DataGridController::isReadOnly() const { return d->options.isReadOnly; }
+bool DataGridController::isReadOnly() const { return d->cells.isReadOnly(); }
 std::optional<DatabaseType> DataGridController::databaseType() const { return d->options.databaseType; }
 const QString &DataGridController::tableName() const { return d->tableName; }
 QString DataGridController::autosaveKey() const { return d->columnLayout.key(); }
@@ -530,6 +530,11 @@ void DataGridController::updateData(const std::optional<QueryResult> &result,
                 d->tableView->selectRowAlone(keep);
         }
     }
+    // The tab's selected row is read again with the page: whoever shows it gets the cells as the
+    // server now holds them (a save, a trigger's change of it). A selection the tab let go of (its
+    // row deleted from the row detail) stays gone.
+    if (const int kept = d->tableView->selectedRow(); kept >= 0 && currentTab && currentTab->selectedRowIndex() == kept)
+        applySelection(kept);
     if (needsToSelectLastRow) {
         QPointer<DataGridController> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -659,7 +664,7 @@ void DataGridController::selectLastRow()
 
 int DataGridController::firstEditableColumnIndex() const
 {
-    if (d->options.isReadOnly)
+    if (isReadOnly())
         return 0;
     for (int position = 0; position < d->headerView->count(); ++position) {
         const int logical = d->headerView->logicalIndex(position);
@@ -861,6 +866,8 @@ void DataGridController::handleForeignKeyClick(int row, int column)
 
 void DataGridController::handleDeleteRows(const QList<int> &rows)
 {
+    if (isReadOnly())
+        return;
     QList<int> sorted = rows;
     // New rows go from the highest index down, so removing one never shifts another.
     std::sort(sorted.begin(), sorted.end(), std::greater<int>());
@@ -951,7 +958,7 @@ bool DataGridController::handlesKeyCommand(KeyCommand command) const
     case KeyCommand::refresh:
         return true;
     case KeyCommand::addRow:
-        return !d->options.isReadOnly;
+        return !isReadOnly();
     case KeyCommand::saveChanges:
         return bool(d->callbacks.onSaveChanges);
     }

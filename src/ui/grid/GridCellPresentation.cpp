@@ -241,7 +241,7 @@ bool GridCellPresentation::isDocumentResult() const
 
 bool GridCellPresentation::isColumnReadOnly(const QString &column) const
 {
-    if (m_isReadOnly)
+    if (isReadOnly())
         return true;
     if (const DatabaseSchemaInfo *info = schemaColumn(column))
         return !info->isWritable();

@@ -51,7 +51,8 @@ public:
     void setData(std::optional<QueryResult> result, std::optional<DatabaseSchemaResult> schema);
     const std::optional<QueryResult> &result() const { return m_result; }
     const std::optional<DatabaseSchemaResult> &schema() const { return m_schema; }
-    bool isReadOnly() const { return m_isReadOnly; }
+    // Set by the grid's owner, or by the schema of a relation the server never writes.
+    bool isReadOnly() const { return m_isReadOnly || (m_schema && m_schema->isReadOnly); }
 
     // The result's column of that name, first match; none when the result lacks it.
     const QueryColumnInfo *queryColumn(const QString &column) const;

@@ -24,6 +24,18 @@ QWidget *WindowReader::windowOf(const QWidget *view)
     return view->window();
 }
 
+bool WindowReader::isInWindowOf(const QWidget *target, const QWidget *view)
+{
+    QWidget *window = windowOf(view);
+    QWidget *targetWindow = windowOf(target);
+    if (!window || !targetWindow)
+        return false;
+    if (targetWindow == window)
+        return true;
+    return !targetWindow->property(windowPageProperty).toBool() && targetWindow == target->window()
+        && targetWindow == window->window();
+}
+
 WindowReader::WindowReader(QWidget *view, std::function<void(QWidget *)> onChange)
     : QObject(view), m_view(view), m_onChange(std::move(onChange)), m_lastWindow(windowOf(view))
 {

@@ -15,6 +15,9 @@ public:
     static void markAsWindow(QWidget *page);
     // The nearest marked ancestor, else the top-level widget; null for a widget with no parent.
     static QWidget *windowOf(const QWidget *view);
+    // Whether a key the target receives is one of view's window: the target lies in that window,
+    // or in the frame around it outside every window (a tab group's strip and menu bar).
+    static bool isInWindowOf(const QWidget *target, const QWidget *view);
 
     // Calls onChange with the new window (null when the view left its window) each time the view
     // moves into another one. Lives as a child of the view.

@@ -94,7 +94,7 @@ bool NotebookViewController::handleKeyPress(QObject *receiver, const QKeyEvent &
     auto *target = qobject_cast<QWidget *>(receiver);
     if (!target || !isActivePage() || target->window() != window())
         return false;
-    if (WindowReader::windowOf(target) != WindowReader::windowOf(this))
+    if (!WindowReader::isInWindowOf(target, this))
         return false;
     if (m_models->tabState().isViewingPublished() || m_models->tabState().isPublishPreviewing())
         return false;

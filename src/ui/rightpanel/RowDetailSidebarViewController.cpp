@@ -49,6 +49,15 @@ void clearLayout(QLayout *layout)
     }
 }
 
+std::optional<DatabaseSchemaResult> schemaOf(ConnectionInstance *instance, DatabaseTab *tab)
+{
+    if (!instance || !tab)
+        return std::nullopt;
+    if (auto *data = qobject_cast<TableDataController *>(instance->tableDataController(tab->id())))
+        return data->cachedSchema();
+    return std::nullopt;
+}
+
 } // namespace
 
 RowDetailSidebarViewController::RowDetailSidebarViewController(ConnectionInstance *instance, QWidget *parent)
@@ -158,6 +167,19 @@ void RowDetailSidebarViewController::observeSelection()
 void RowDetailSidebarViewController::selectionChanged()
 {
     m_selectionPass.schedule();
+}
+
+void RowDetailSidebarViewController::showSelection()
+{
+    // The saved row read back from the server keeps what the save said of it (the server's
+    // warnings) and its place; any other row starts afresh.
+    const std::optional<SavedRow> saved = std::exchange(m_savedRow, std::nullopt);
+    const bool readBack = saved && saved->tab && m_instance && saved->tab == m_instance->selectedTab()
+                          && recordIdentifier() == saved->identity;
+    const std::optional<QString> notice = readBack ? m_saveError : std::nullopt;
+    resetTransientState();
+    m_saveError = notice;
+    reloadIfVisible(readBack);
 }
 
 void RowDetailSidebarViewController::resetTransientState()
@@ -290,8 +312,10 @@ void RowDetailSidebarViewController::rebuildFields(DatabaseTab &tab, const QStri
 
 void RowDetailSidebarViewController::rebuildActions()
 {
+    const std::optional<DatabaseSchemaResult> relation = schemaOf(m_instance, m_instance ? m_instance->selectedTab() : nullptr);
+    const bool rowsReadOnly = relation && relation->isReadOnly;
     const ActionsState state{m_isEditing, m_isSaving, m_isConfirmingDelete, m_isDeleting, m_isCopied,
-                             m_isActionsExpanded, m_saveError ? m_saveError : m_deleteError};
+                             m_isActionsExpanded, rowsReadOnly, m_saveError ? m_saveError : m_deleteError};
     // The same buttons as shown: nothing to build.
     if (m_shownActions == state)
         return;
@@ -333,7 +357,9 @@ void RowDetailSidebarViewController::rebuildActions()
         add(m_isCopied ? tr("Copied!") : tr("Copy as JSON"),
             m_isCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.plaintext"), Style::normal, true,
             &RowDetailSidebarViewController::copyRowAsJSON);
-        add(tr("Delete"), QStringLiteral("trash"), Style::destructive, true, &RowDetailSidebarViewController::requestDelete);
+        // The server never deletes a row of such a relation (a materialized view).
+        if (!rowsReadOnly)
+            add(tr("Delete"), QStringLiteral("trash"), Style::destructive, true, &RowDetailSidebarViewController::requestDelete);
     }
     outer->addLayout(inner);
     if (const std::optional<QString> error = m_saveError ? m_saveError : m_deleteError) {
@@ -376,19 +402,6 @@ void RowDetailSidebarViewController::cancelEditing()
     m_isEditing = false;
     reloadIfVisible(true);
 }
-
-namespace {
-
-std::optional<DatabaseSchemaResult> schemaOf(ConnectionInstance *instance, DatabaseTab *tab)
-{
-    if (!instance || !tab)
-        return std::nullopt;
-    if (auto *data = qobject_cast<TableDataController *>(instance->tableDataController(tab->id())))
-        return data->cachedSchema();
-    return std::nullopt;
-}
-
-} // namespace
 
 QStringList RowDetailSidebarViewController::primaryKeyColumns(DatabaseTab *tab) const
 {
@@ -516,6 +529,7 @@ QCoro::Task<void> RowDetailSidebarViewController::runSave(QPointer<RowDetailSide
     }
     self->m_isEditing = false;
     self->m_editedValues.clear();
+    self->m_savedRow = SavedRow{tab, identity};
     // Written, but not as typed: the server stored a value cut or converted.
     if (!warnings.isEmpty())
         self->m_saveError = tr("The row was written with the server's warnings:") + QLatin1Char('\n') + warnings.join(QLatin1Char('\n'));

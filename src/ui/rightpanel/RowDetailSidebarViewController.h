@@ -82,6 +82,7 @@ protected:
 private:
     void observeSelection();
     void selectionChanged();
+    void showSelection();
     void resetTransientState();
     void reloadIfVisible(bool preserveScroll);
     void rebuildActions();
@@ -114,7 +115,7 @@ private:
     QList<RowDetailFieldRowView *> m_fieldRows;
     // What the action buttons shown were built from.
     struct ActionsState {
-        bool isEditing, isSaving, isConfirmingDelete, isDeleting, isCopied, isActionsExpanded;
+        bool isEditing, isSaving, isConfirmingDelete, isDeleting, isCopied, isActionsExpanded, rowsReadOnly;
         std::optional<QString> error;
         friend bool operator==(const ActionsState &, const ActionsState &) = default;
     };
@@ -124,10 +125,13 @@ private:
     QTimer *m_copiedResetTimer = nullptr;
     QList<QMetaObject::Connection> m_selectionConnections;
     // Selection changes of one main-loop turn give one update.
-    CoalescedCall m_selectionPass{[this] {
-        resetTransientState();
-        reloadIfVisible(false);
-    }};
+    CoalescedCall m_selectionPass{[this] { showSelection(); }};
+    // The row the last save wrote, until the selection next changes.
+    struct SavedRow {
+        QPointer<DatabaseTab> tab;
+        DatabaseRecordID identity;
+    };
+    std::optional<SavedRow> m_savedRow;
 
     bool m_isEditing = false;
     QHash<QString, RowDetailValueFormatting::EditedField> m_editedValues;

@@ -104,7 +104,7 @@ FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget 
         const bool schema = viewMode && viewMode() == DatabaseTab::ViewMode::schema;
         if (schema && onNewField)
             onNewField();
-        else if (!schema && onNewRecord)
+        else if (!schema && !m_rowsReadOnly && onNewRecord)
             onNewRecord();
     });
     connect(m_discard, &QPushButton::clicked, this, [this] {
@@ -136,7 +136,7 @@ FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget 
     m_notifications.observe(this, AppNotification::addNewRecord, [this, forThisTable](const QVariantMap &info) {
         if (forThisTable(info))
             QTimer::singleShot(0, this, [this] {
-                if (onNewRecord)
+                if (!m_rowsReadOnly && onNewRecord)
                     onNewRecord();
             });
     });
@@ -246,6 +246,13 @@ void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, 
     refreshLabels();
 }
 
+void FloatingActionBar::setRowsReadOnly(bool readOnly)
+{
+    if (readOnly == m_rowsReadOnly)
+        return;
+    m_rowsReadOnly = readOnly;
+    refreshLabels();
+}
 
 void FloatingActionBar::applyAppearance()
 {
@@ -269,4 +276,5 @@ void FloatingActionBar::refreshLabels()
     m_commit->setText(m_processing ? tr("Saving…") : tr("Commit"));
     m_modeToggle->setText(content ? tr("Structure") : tr("Data"));
     m_newRecord->setText(content ? tr("New Row") : tr("New Field"));
+    m_newRecord->setVisible(!content || !m_rowsReadOnly);
 }

@@ -58,9 +58,12 @@ public:
     // isCounting: rowCount holds only the rows read so far; the label says the count is coming.
     void setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates, bool isLoading,
                   bool isCounting = false);
+    // A relation the server never writes (a materialized view) offers no new row.
+    void setRowsReadOnly(bool readOnly);
     int page() const { return m_page; }
     int pageSize() const { return m_pageSize; }
     QPushButton *commitButton() const { return m_commit; }
+    QPushButton *newRecordButton() const { return m_newRecord; }
     QLabel *pageLabel() const { return m_pageLabel; }
     IconButton *previousPageButton() const { return m_previous; }
     IconButton *nextPageButton() const { return m_next; }
@@ -90,6 +93,7 @@ private:
     bool m_counting = false;
     int m_pending = 0;
     bool m_processing = false;
+    bool m_rowsReadOnly = false;
     IconButton *m_refresh = nullptr;
     IconButton *m_previous = nullptr;
     IconButton *m_next = nullptr;

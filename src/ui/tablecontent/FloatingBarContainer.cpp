@@ -84,6 +84,8 @@ void FloatingBarContainer::refreshState()
     const bool schema = m_tab && m_tab->viewMode() == DatabaseTab::ViewMode::schema;
     const int pending = schema ? m_dataController->schemaModificationTracker()->modificationCount()
                                : m_dataController->pendingChangeCount();
+    const std::optional<DatabaseSchemaResult> relation = m_dataController->cachedSchema();
+    m_bar->setRowsReadOnly(relation && relation->isReadOnly);
     m_bar->setState(page.page, page.rowCount, pending,
                     m_dataController->isProcessingUpdates() || m_dataController->isProcessingSchemaUpdates(),
                     m_dataController->isLoading(), page.isCounting);

@@ -100,6 +100,24 @@ void TableContentViewController::showCurrentViewMode()
     layoutContent();
 }
 
+void TableContentViewController::focusShownContent()
+{
+    // The view that had the focus is gone: the keys go to the one shown now, not where Qt passed
+    // them on (the window's tab strip).
+    if (!isVisible() || !m_currentContentView)
+        return;
+    if (m_coordinator) {
+        m_coordinator->tableView()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QList<QWidget *> inside = m_currentContentView->findChildren<QWidget *>();
+    const auto takesFocus = std::find_if(inside.begin(), inside.end(), [this](const QWidget *widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(m_currentContentView);
+    });
+    if (takesFocus != inside.end())
+        (*takesFocus)->setFocus(Qt::OtherFocusReason);
+}
+
 void TableContentViewController::registerNotificationObservers()
 {
     m_context.environment.application->notifications->observe(
@@ -118,8 +136,8 @@ void TableContentViewController::registerNotificationObservers()
         });
     m_context.environment.application->notifications->observe(
         this, AppNotification::didRequestPaste, [this](const QVariantMap &info) {
-            if (!m_coordinator ||
-                info.value(AppNotification::Key::tableView).value<QObject *>() != m_coordinator->tableView())
+            if (!m_coordinator || m_coordinator->isReadOnly()
+                || info.value(AppNotification::Key::tableView).value<QObject *>() != m_coordinator->tableView())
                 return;
             QTimer::singleShot(0, this, [this] {
                 if (m_dataController)
@@ -210,6 +228,7 @@ void TableContentViewController::runLoop(int loop)
         break;
     case viewModeLoop:
         showCurrentViewMode();
+        focusShownContent();
         break;
     case highlightsLoop:
         if (m_coordinator)

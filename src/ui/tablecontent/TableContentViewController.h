@@ -76,6 +76,8 @@ private:
     void installContent();
     // Builds the view of the tab's mode (grid, schema or definition) and lays it out.
     void showCurrentViewMode();
+    // Gives the keys to the view of the mode just shown.
+    void focusShownContent();
     void registerNotificationObservers();
     // Ctrl+Left and Ctrl+Right turn the pages of the bar.
     void addPageShortcuts();

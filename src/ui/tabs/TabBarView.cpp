@@ -751,7 +751,7 @@ bool TabBarView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QWidget::eventFilter(watched, event);
     auto *target = static_cast<QWidget *>(watched);
-    if (!isActivePage() || WindowReader::windowOf(target) != WindowReader::windowOf(this))
+    if (!isActivePage() || !WindowReader::isInWindowOf(target, this))
         return QWidget::eventFilter(watched, event);
     if (handleKeyPress(static_cast<QKeyEvent *>(event)))
         return true;

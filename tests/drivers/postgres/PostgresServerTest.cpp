@@ -824,7 +824,9 @@ TEST_F(PostgresServer, AMaterializedViewIsListedDescribedAndRead)
     EXPECT_EQ(described.columns.at(1).dataType, "numeric");
     for (const DatabaseSchemaInfo &column : described.columns)
         EXPECT_FALSE(column.isWritable()) << column.columnName.toStdString();
+    EXPECT_TRUE(described.isReadOnly) << "the server writes none of its rows";
     EXPECT_TRUE(driver.fetchTableSchema("payment", schema).columns.first().isWritable());
+    EXPECT_FALSE(driver.fetchTableSchema("payment", schema).isReadOnly);
     const QueryResult page = driver.findDocuments("payment_totals", schema, {}, 0, 10, "id", true);
     ASSERT_EQ(page.rowCount(), 2);
     EXPECT_EQ(page.columnNames(), (QStringList{"id", "doubled"}));

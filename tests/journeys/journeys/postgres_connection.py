@@ -1,6 +1,7 @@
 """A new PostgreSQL connection through the connection form, a row edited and committed; then a
 materialized view made before the edits is listed among the tables, opens to the rows it holds under
-its own columns, and its Row Detail, asked to edit, offers no field to type in."""
+its own columns with no New Row, and its Row Detail offers no Delete and, asked to edit, no field to
+type in. Its Structure and then its Data clicked, Ctrl+T opens a query tab."""
 
 import flows
 import server_connection
@@ -31,12 +32,17 @@ def run(j):
         # It was made before the edits, and holds the rows as they were then.
         for edited in ("quince", "damson"):
             assert not p.find_all("table cell", edited, within=grid), f"the view shows {edited!r}, which it never held"
+    with p.step("the view's tab offers no new row, as the server writes none"):
+        p.find("push button", "Structure")
+        assert not p.find_all("push button", "New Row"), "the view's tab offers New Row"
     with p.step("select the row of pear"):
         p.click(p.find("table cell", "pear", within=grid))
     flows.press(j, "Toggle Row Details")
     with p.step("the Row Detail shows the row's fields"):
         for column, value in (("fruit", "pear"), ("boxes", "50")):
             p.find("text", column, predicate=lambda node, value=value: node.text == value, timeout=10)
+        p.find("push button", "Copy as JSON")
+        assert not p.find_all("push button", "Delete"), "the Row Detail offers to delete a row of the view"
     flows.press(j, "Edit")
     with p.step("asked to edit, the Row Detail offers no field to type in"):
         p.find("push button", "Save Changes", timeout=10)
@@ -48,3 +54,13 @@ def run(j):
         p.find("push button", "Edit", timeout=10)
         held = j.psql("SELECT fruit || '|' || boxes FROM journey_stock ORDER BY boxes;")
         assert held == "apple|30\npear|50\nplum|70\n", f"the view holds {held!r}"
+    with p.step("a click in the grid gives it the keys"):
+        p.click(p.find("table cell", "plum", within=grid))
+    flows.press(j, "Structure")
+    with p.step("the view's structure shows"):
+        p.find("push button", "Data", timeout=10)
+    flows.press(j, "Data")
+    with p.step("its rows show again, the grid holding the keys"):
+        grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", "plum", within=node)), timeout=20)
+        p.wait_until("the grid focused", lambda: grid.focused, timeout=10)
+    flows.open_query_tab(j)

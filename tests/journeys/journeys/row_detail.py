@@ -1,5 +1,6 @@
 """A row of an SQLite table shown in the right sidebar: its actions folded and opened, one field
-edited and saved, then the row deleted after its confirmation; the file holds exactly those changes."""
+edited and saved, the sidebar then showing the row as the file holds it (a trigger changed it
+further), then the row deleted after its confirmation; the file holds exactly those changes."""
 
 import flows
 
@@ -9,8 +10,11 @@ ROWS = "SELECT id, name, qty FROM items ORDER BY id;"
 def run(j):
     p = j.person
     path = flows.make_sqlite_file(j)
+    # The file's own trigger writes a changed quantity's name in capitals.
+    j.sqlite(path, "CREATE TRIGGER items_shout AFTER UPDATE OF qty ON items "
+                   "BEGIN UPDATE items SET name = upper(NEW.name) WHERE id = NEW.id; END;")
     before = j.sqlite(path, ROWS)
-    edited = before.replace("2|pear|5", "2|pear|9")
+    edited = before.replace("2|pear|5", "2|PEAR|9")
     deleted = "".join(line for line in edited.splitlines(keepends=True) if not line.startswith("2|"))
     assert edited != before, f"the seed rows are not the expected ones: {before!r}"
     flows.open_sqlite_file(j, path)
@@ -42,6 +46,9 @@ def run(j):
     with p.step("the file holds exactly that change"):
         p.wait_until(f"the file reads {edited!r}", lambda: j.sqlite(path, ROWS) == edited, timeout=10)
         p.find("push button", "Edit", timeout=10)
+    with p.step("the sidebar shows the row as the file holds it, the trigger's change too"):
+        for column, value in (("name", "PEAR"), ("qty", "9")):
+            p.find("text", column, predicate=lambda node, value=value: node.text == value, timeout=10)
     flows.press(j, "Delete")
     with p.step("nothing is deleted before the confirmation"):
         p.find("push button", "Confirm Delete")

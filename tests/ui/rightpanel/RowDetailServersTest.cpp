@@ -21,6 +21,11 @@
 #include "ui/rightpanel/RowDetailSidebarViewController.h"
 #include "ui/rightpanel/SidebarActionButton.h"
 #include "ui/rightpanel/SidebarValueTextView.h"
+#include "ui/grid/CustomTableView.h"
+#include "ui/grid/DataGridController.h"
+#include "ui/grid/TableCellEditor.h"
+#include "ui/tablecontent/FloatingBarContainer.h"
+#include "ui/tablecontent/TableContentViewController.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -76,6 +81,11 @@ protected:
     {
         sql(createStatement);
         server->dropAtEnd(QStringLiteral("DROP TABLE ") + quoted());
+        openRelationTab();
+    }
+    // The tab of the relation made already, and the panel beside it.
+    void openRelationTab()
+    {
         instance()->openTableTab(table, std::nullopt, std::nullopt, schema);
         tab = instance()->selectedTab();
         ASSERT_NE(tab, nullptr);
@@ -452,8 +462,185 @@ TEST_P(RowDetailOnServers, EachFieldIsTypedAsTheServerNamesItsColumn)
     EXPECT_EQ(field("label")->valueView()->palette().color(QPalette::Text), SystemColors::color(SystemColor::label, dark));
 }
 
+// The panel beside a table's real grid: after a save from either of them it shows the row as the
+// server holds it, here changed again by a trigger (label upper-cased, qty plus 1000).
+class RowDetailBesideTheGrid : public InstanceOnEngine {
+protected:
+    QString quoted() const { return quotedName(table); }
+    void TearDown() override
+    {
+        panel.reset();
+        content.reset();
+        server.reset();
+    }
+    std::string shown(const QString &column) const
+    {
+        for (RowDetailFieldRowView *row : panel->findChildren<RowDetailFieldRowView *>())
+            if (row->columnName() == column && row->parentWidget())
+                return row->valueView()->toPlainText().toStdString();
+        return "<no field>";
+    }
+    bool panelShows(const char *label, const char *qty) const
+    {
+        return waitUntil([&] { return shown("label") == label && shown("qty") == qty; }, 20000);
+    }
+    // The table's tab with its first page of rows in a grid, and the panel beside it.
+    void openGridAndPanel(int rows)
+    {
+        data = server->openLoadedTab(table, schema, QStringLiteral("id"), rows);
+        ASSERT_NE(data, nullptr);
+        TableContentViewController::Context context;
+        context.environment.instance = instance();
+        context.environment.application = &instance()->environment();
+        context.databaseType = instance()->connection()->databaseType();
+        context.isConnectionReady = [] { return true; };
+        context.isActiveWindow = [](const QWidget *) { return true; };
+        content = std::make_unique<TableContentViewController>(instance()->selectedTab(), data, context);
+        content->resize(900, 600);
+        content->show();
+        ASSERT_TRUE(waitUntil([&] { return content->coordinator() && content->coordinator()->totalCount() == rows; }, 20000));
+        panel = std::make_unique<RowDetailSidebarViewController>(instance());
+        panel->resize(350, 900);
+        panel->show();
+        panel->reload(false);
+    }
+    // Types the label into the panel and saves it.
+    void saveLabel(const QString &text)
+    {
+        panel->beginEditing();
+        RowDetailFieldRowView *label = nullptr;
+        for (RowDetailFieldRowView *row : panel->findChildren<RowDetailFieldRowView *>())
+            if (row->columnName() == QLatin1String("label") && row->parentWidget())
+                label = row;
+        ASSERT_NE(label, nullptr);
+        label->valueView()->setPlainText(text);
+        panel->saveChanges();
+    }
+
+    QString table = QStringLiteral("rd_trig_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    TableDataController *data = nullptr;
+    std::unique_ptr<TableContentViewController> content;
+    std::unique_ptr<RowDetailSidebarViewController> panel;
+};
+
+TEST_P(RowDetailBesideTheGrid, AfterEverySaveThePanelShowsTheRowAsTheServerHoldsIt)
+{
+    const Engine engine = GetParam();
+    sql(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, label %2, qty INTEGER)")
+            .arg(quoted(), engine == Engine::mariadb ? QStringLiteral("varchar(20)") : QStringLiteral("TEXT")));
+    server->dropAtEnd(QStringLiteral("DROP TABLE ") + quoted());
+    sql(QStringLiteral("INSERT INTO %1 VALUES (1, 'a', 10), (2, 'b', 20), (3, 'c', 30)").arg(quoted()));
+    const QString trigger = table + QStringLiteral("_t");
+    switch (engine) {
+    case Engine::postgres:
+        sql(QStringLiteral("CREATE FUNCTION \"%1\"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "NEW.label := upper(NEW.label); NEW.qty := NEW.qty + 1000; RETURN NEW; END $$")
+                .arg(trigger));
+        server->dropAtEnd(QStringLiteral("DROP FUNCTION \"%1\"() CASCADE").arg(trigger));
+        sql(QStringLiteral("CREATE TRIGGER \"%1\" BEFORE UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION \"%1\"()")
+                .arg(trigger, quoted()));
+        break;
+    case Engine::mariadb:
+        sql(QStringLiteral("CREATE TRIGGER `%1` BEFORE UPDATE ON %2 FOR EACH ROW "
+                           "SET NEW.label = UPPER(NEW.label), NEW.qty = NEW.qty + 1000")
+                .arg(trigger, quoted()));
+        break;
+    case Engine::sqlite:
+        sql(QStringLiteral("CREATE TRIGGER \"%1\" AFTER UPDATE ON %2 BEGIN UPDATE %2 SET label = upper(NEW.label), "
+                           "qty = NEW.qty + 1000 WHERE id = NEW.id; END")
+                .arg(trigger, quoted()));
+        break;
+    }
+    openGridAndPanel(3);
+    DataGridController *grid = content->coordinator();
+    grid->tableView()->selectRowAlone(1);
+    ASSERT_TRUE(panelShows("b", "20"));
+
+    // Saved from the panel.
+    std::optional<QString> error;
+    QObject::connect(panel.get(), &RowDetailSidebarViewController::writeFinished, [&error](const QString &text) { error = text; });
+    saveLabel(QStringLiteral("xyz"));
+    ASSERT_TRUE(waitUntil([&] { return error.has_value(); }, 20000));
+    EXPECT_EQ(*error, QString());
+    EXPECT_TRUE(panelShows("XYZ", "1020")) << "the panel shows " << shown("label") << ":" << shown("qty");
+    EXPECT_EQ(content->coordinator()->tableView()->selectedRow(), 1);
+
+    // Saved from the grid, while the panel shows the row.
+    grid = content->coordinator();
+    const int qty = int(grid->columnIdentifiers().indexOf(QLatin1String("qty")));
+    ASSERT_GE(qty, 0);
+    grid->tableView()->enterEditMode(1, qty);
+    ASSERT_TRUE(grid->cellEditor() && grid->cellEditor()->isEditing());
+    grid->cellEditor()->textField()->setText(QStringLiteral("7"));
+    grid->cellEditor()->commit();
+    ASSERT_EQ(data->pendingChangeCount(), 1);
+    content->floatingBarHostingView()->commitModifications();
+    ASSERT_TRUE(waitUntil([&] { return data->pendingChangeCount() == 0 && !data->isProcessingUpdates(); }, 20000));
+    EXPECT_TRUE(panelShows("XYZ", "1007")) << "the panel shows " << shown("label") << ":" << shown("qty");
+
+    // Deleted from the panel: the page read again, whose second row is now another, leaves the
+    // panel empty.
+    panel->requestDelete();
+    error.reset();
+    panel->confirmDelete();
+    ASSERT_TRUE(waitUntil([&] { return error.has_value(); }, 20000));
+    EXPECT_EQ(*error, QString());
+    ASSERT_TRUE(waitUntil([&] { return content->coordinator()->totalCount() == 2; }, 20000));
+    runQueuedEvents();
+    EXPECT_TRUE(panel->isShowingEmptyState());
+    EXPECT_EQ(instance()->selectedTab()->selectedRowData(), std::nullopt);
+}
+
+// MariaDB outside strict mode stores what a latin1 column cannot hold as '?': the panel shows the
+// row read back, and still says what the server warned.
+class RowDetailBesideTheGridOnMariaDB : public RowDetailBesideTheGrid { };
+
+TEST_P(RowDetailBesideTheGridOnMariaDB, TheRowReadBackAfterASaveKeepsTheServersWarnings)
+{
+    sql(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, label varchar(20) CHARACTER SET latin1, qty INTEGER)")
+            .arg(quoted()));
+    server->dropAtEnd(QStringLiteral("DROP TABLE ") + quoted());
+    sql(QStringLiteral("INSERT INTO %1 VALUES (1, 'a', 10), (2, 'b', 20)").arg(quoted()));
+    ASSERT_EQ(failureOf(instance()->databaseService()->executeRawQuery(QStringLiteral("SET SESSION sql_mode = ''"))), QString());
+    openGridAndPanel(2);
+    content->coordinator()->tableView()->selectRowAlone(1);
+    ASSERT_TRUE(panelShows("b", "20"));
+    saveLabel(QStringLiteral("日本"));
+    EXPECT_TRUE(panelShows("??", "20")) << "the panel shows " << shown("label");
+    runQueuedEvents();
+    ASSERT_TRUE(panel->saveError());
+    EXPECT_TRUE(panel->saveError()->startsWith("The row was written with the server's warnings:")) << panel->saveError()->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, RowDetailBesideTheGridOnMariaDB, testing::Values(Engine::mariadb), engineName);
+INSTANTIATE_TEST_SUITE_P(Engine, RowDetailBesideTheGrid, testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
+                         engineName);
+
+// PostgreSQL's materialized view: the server never writes its rows.
+class RowDetailOnPostgres : public RowDetailOnServers { };
+
+TEST_P(RowDetailOnPostgres, ARelationTheServerNeverWritesOffersNoDeleteAndNoFieldToType)
+{
+    sql(QStringLiteral("CREATE MATERIALIZED VIEW %1 AS SELECT n AS id, 'row ' || n AS label FROM generate_series(1, 2) n")
+            .arg(quoted()));
+    server->dropAtEnd(QStringLiteral("DROP MATERIALIZED VIEW ") + quoted());
+    openRelationTab();
+    select(rows("id"), 1);
+    QStringList titles;
+    for (SidebarActionButton *button : panel->actionButtons())
+        if (button->parentWidget())
+            titles << button->baseTitle();
+    EXPECT_EQ(titles, (QStringList{"Edit", "Copy as JSON"})) << "no Delete: " << titles.join(", ").toStdString();
+    panel->beginEditing();
+    for (const QString &column : panel->shownColumns()) {
+        ASSERT_NE(field(column), nullptr) << column.toStdString();
+        EXPECT_TRUE(field(column)->valueView()->isReadOnly()) << column.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engine, RowDetailOnServers, testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
                          engineName);
+INSTANTIATE_TEST_SUITE_P(Engine, RowDetailOnPostgres, testing::Values(Engine::postgres), engineName);
 INSTANTIATE_TEST_SUITE_P(Engine, RowDetailOnTypedServers, testing::Values(Engine::postgres, Engine::mariadb), engineName);
 
 } // namespace

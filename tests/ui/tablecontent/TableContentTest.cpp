@@ -4,6 +4,7 @@
 #include "support/FloatingBarGeometry.h"
 #include "ui/tablecontent/FloatingBarContainer.h"
 #include "support/ShellTestFixture.h"
+#include "support/SyntheticInput.h"
 #include "ui/tablecontent/TableContentViewController.h"
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
@@ -411,6 +412,78 @@ TEST_F(TableContent, CtrlEOnlyReactsOnTheTabOnScreen)
     EXPECT_EQ(tab->viewMode(), DatabaseTab::ViewMode::schema);
     host->setCurrentWidget(other);
     EXPECT_FALSE(press(Qt::ControlModifier)) << "hidden behind another tab";
+}
+
+// The mode's button takes no focus from a click; the keys go to the view it shows, so the window's
+// shortcuts keep working after Structure and Data.
+TEST_F(TableContent, AClickOnStructureThenDataGivesTheGridTheKeys)
+{
+    data->setState(TableListViewState::loaded(sampleResult(3)));
+    ASSERT_TRUE(waitUntil([&] { return controller->floatingBarHostingView() && controller->coordinator(); }));
+    QApplication::setActiveWindow(controller->window());
+    controller->coordinator()->tableView()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return controller->coordinator()->tableView()->hasFocus(); }));
+    QPushButton *mode = nullptr;
+    for (QPushButton *button : controller->floatingBarHostingView()->findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Structure"))
+            mode = button;
+    ASSERT_NE(mode, nullptr);
+    SyntheticInput::mouseClick(mode, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tab->viewMode() == DatabaseTab::ViewMode::schema && !controller->coordinator(); }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && controller->currentContentView()->isAncestorOf(QApplication::focusWidget()); }))
+        << "the structure has the keys";
+    ASSERT_EQ(mode->text(), QStringLiteral("Data"));
+    SyntheticInput::mouseClick(mode, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return controller->coordinator() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return controller->coordinator()->tableView()->hasFocus(); }))
+        << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
+// A relation the server never writes (a materialized view) offers no new row, paste or delete once
+// its schema says so, also where its rows came before the schema.
+TEST_F(TableContent, ARelationTheServerNeverWritesOffersNoNewRowPasteOrDelete)
+{
+    FloatingBarContainer *bar = showFirstPageAtWindowWidth();
+    ASSERT_NE(bar, nullptr);
+    DataGridController *grid = controller->coordinator();
+    ASSERT_NE(grid, nullptr);
+    QPushButton *newRow = bar->bar()->newRecordButton();
+    EXPECT_TRUE(newRow->isVisible()) << "a table's rows are written";
+    EXPECT_TRUE(grid->handlesKeyCommand(CustomTableViewEditingDelegate::KeyCommand::addRow));
+
+    DatabaseSchemaResult view;
+    view.tableName = QStringLiteral("orders");
+    view.isReadOnly = true;
+    for (const char *name : {"id", "name"}) {
+        DatabaseSchemaInfo column;
+        column.columnName = QString::fromLatin1(name);
+        column.dataType = QStringLiteral("text");
+        column.isReadOnly = true;
+        view.columns.append(column);
+    }
+    data->schema = view;
+    data->setState(TableListViewState::loaded(sampleResult(3)));
+    EXPECT_TRUE(waitUntil([&] { return !newRow->isVisible(); })) << "New Row is offered";
+    ASSERT_EQ(controller->coordinator(), grid);
+    EXPECT_TRUE(waitUntil([&] { return grid->isReadOnly(); })) << "the grid takes the schema's word";
+    EXPECT_FALSE(grid->handlesKeyCommand(CustomTableViewEditingDelegate::KeyCommand::addRow)) << "Add Row is offered";
+
+    // Every other way in asks nothing of the data.
+    newRow->click();
+    environment.notifications->post(AppNotification::addNewRecord, {{AppNotification::Key::tableName, QStringLiteral("orders")}});
+    CustomTableView *table = grid->tableView();
+    table->selectRowAlone(0);
+    SyntheticInput::keyClick(table, Qt::Key_Delete);
+    environment.notifications->post(AppNotification::didRequestPaste,
+                                    {{AppNotification::Key::tableView, QVariant::fromValue<QObject *>(table)}});
+    runQueuedEvents();
+    EXPECT_EQ(data->addRowCalls, 0);
+    EXPECT_EQ(data->insertCalls, 0);
+    EXPECT_FALSE(data->tracker.hasDeletedRows());
+
+    tab->setViewMode(DatabaseTab::ViewMode::schema);
+    ASSERT_TRUE(waitUntil([&] { return newRow->isVisible(); })) << "structure mode keeps its New Field";
+    EXPECT_EQ(newRow->text(), QStringLiteral("New Field"));
 }
 
 } // namespace

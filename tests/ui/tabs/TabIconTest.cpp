@@ -7,7 +7,7 @@
 
 namespace {
 
-using TabType = DatabaseTab::TabType;
+using DocumentTabType = DatabaseTab::TabType;
 using ViewMode = DatabaseTab::ViewMode;
 
 constexpr DatabaseType allEngines[] = {DatabaseType::convex, DatabaseType::supabase, DatabaseType::postgres,
@@ -16,21 +16,21 @@ constexpr DatabaseType allEngines[] = {DatabaseType::convex, DatabaseType::supab
 TEST(TabIcon, ByKindThenViewModeThenEngine)
 {
     struct Case {
-        TabType type;
+        DocumentTabType type;
         ViewMode mode;
         const char *other; // every engine but MongoDB
         const char *mongo;
     };
     const Case cases[] = {
-        {TabType::functionEditor, ViewMode::schema, "f.cursive", "f.cursive"},
-        {TabType::sqlEditor, ViewMode::definition, "terminal", "terminal"},
-        {TabType::canvas, ViewMode::content, "rectangle.connected.to.line.below", "rectangle.connected.to.line.below"},
-        {TabType::browse, ViewMode::content, "tablecells", "text.document"},
-        {TabType::aggregate, ViewMode::content, "tablecells", "text.document"},
-        {TabType::indexes, ViewMode::content, "tablecells", "text.document"},
-        {TabType::browse, ViewMode::schema, "square.stack.3d.up", "square.stack.3d.up"},
-        {TabType::schema, ViewMode::schema, "square.stack.3d.up", "square.stack.3d.up"},
-        {TabType::browse, ViewMode::definition, "ellipsis.curlybraces", "ellipsis.curlybraces"},
+        {DocumentTabType::functionEditor, ViewMode::schema, "f.cursive", "f.cursive"},
+        {DocumentTabType::sqlEditor, ViewMode::definition, "terminal", "terminal"},
+        {DocumentTabType::canvas, ViewMode::content, "rectangle.connected.to.line.below", "rectangle.connected.to.line.below"},
+        {DocumentTabType::browse, ViewMode::content, "tablecells", "text.document"},
+        {DocumentTabType::aggregate, ViewMode::content, "tablecells", "text.document"},
+        {DocumentTabType::indexes, ViewMode::content, "tablecells", "text.document"},
+        {DocumentTabType::browse, ViewMode::schema, "square.stack.3d.up", "square.stack.3d.up"},
+        {DocumentTabType::schema, ViewMode::schema, "square.stack.3d.up", "square.stack.3d.up"},
+        {DocumentTabType::browse, ViewMode::definition, "ellipsis.curlybraces", "ellipsis.curlybraces"},
     };
     for (const Case &c : cases) {
         DatabaseTab tab(QStringLiteral("t"), c.type);
@@ -45,18 +45,18 @@ TEST(TabContent, ChoiceByTabTypeAndEngine)
 {
     using Kind = TabContentView::ContentKind;
     struct Case {
-        TabType type;
+        DocumentTabType type;
         Kind sql; // Convex, Supabase, PostgreSQL, SQLite, MySQL
         Kind mongo;
     };
     const Case cases[] = {
-        {TabType::canvas, Kind::canvas, Kind::canvas},
-        {TabType::sqlEditor, Kind::sqlEditor, Kind::documentBrowser},
-        {TabType::functionEditor, Kind::functionEditor, Kind::documentBrowser},
-        {TabType::browse, Kind::message, Kind::documentBrowser},
-        {TabType::aggregate, Kind::message, Kind::documentBrowser},
-        {TabType::schema, Kind::message, Kind::documentBrowser},
-        {TabType::indexes, Kind::message, Kind::documentBrowser},
+        {DocumentTabType::canvas, Kind::canvas, Kind::canvas},
+        {DocumentTabType::sqlEditor, Kind::sqlEditor, Kind::documentBrowser},
+        {DocumentTabType::functionEditor, Kind::functionEditor, Kind::documentBrowser},
+        {DocumentTabType::browse, Kind::message, Kind::documentBrowser},
+        {DocumentTabType::aggregate, Kind::message, Kind::documentBrowser},
+        {DocumentTabType::schema, Kind::message, Kind::documentBrowser},
+        {DocumentTabType::indexes, Kind::message, Kind::documentBrowser},
     };
     for (const Case &c : cases) {
         const DatabaseTab tab(QStringLiteral("t"), c.type);
