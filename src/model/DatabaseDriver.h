@@ -52,6 +52,10 @@ struct ReadOnlyQueryLimits {
     // The statement is ended on the server (SQLite: by the library) once it runs this long.
     std::optional<std::chrono::milliseconds> timeLimit = std::nullopt;
     ReadOnlyQueryAuthor author = ReadOnlyQueryAuthor::person;
+    // The program wrote the statement with a LIMIT of its own, at most one row past maxRows: it runs
+    // as it is, where a read asked to stop after maxRows rows would be a cursor's (PostgreSQL plans
+    // a cursor's query without parallel workers).
+    bool endsAtItsOwnLimit = false;
 };
 
 // Drops the rows past limits.maxRows and marks the result cut, for reads that cannot stop earlier.
