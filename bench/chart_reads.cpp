@@ -166,7 +166,7 @@ bool benchPostgres(int rowCount, int rounds)
     QElapsedTimer made;
     made.start();
     driver.executeRawQuery(QStringLiteral("CREATE TABLE %1 AS SELECT g AS id, 'category ' || (g %% 10) AS category, "
-                                          "((g * 7919) %% 1000)::numeric(10, 2) + 0.5 AS amount, g %% 3 = 0 AS flag, "
+                                          "((g::bigint * 7919) %% 1000)::numeric(10, 2) + 0.5 AS amount, g %% 3 = 0 AS flag, "
                                           "date '2020-01-01' + (g %% 1000) AS created FROM generate_series(1, %2) g;"
                                           "ANALYZE %1")
                                .arg(table)
