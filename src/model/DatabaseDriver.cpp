@@ -261,6 +261,16 @@ bool DatabaseDriver::rollsBackSchemaChanges() const
     return false;
 }
 
+bool DatabaseDriver::restoreAutocommit()
+{
+    return false;
+}
+
+bool ScriptStatements::committedTransaction(bool, bool) const
+{
+    return false;
+}
+
 void DatabaseDriver::invalidateSchemaCache(const QString &, const std::optional<QString> &) { }
 
 void DatabaseDriver::cancelRunningStatement() { }
@@ -380,14 +390,20 @@ void DatabaseDriver::runScript(ScriptStatements &statements, const std::function
     m_scriptTransaction.reset();
     qsizetype ran = 0;
     QString current;
-    // The statement that opened the transaction open now, where the script opened it.
+    // The first statement whose work the transaction open now holds, where the script opened it or
+    // a statement of it committed the one before and left the session in a new one.
     std::optional<qsizetype> opener;
     bool open = inTransaction();
+    // A statement that committed the transaction it ran in leaves only what follows it to a new one.
+    const auto committed = [&](bool succeeded, bool openAfter) { return open && statements.committedTransaction(succeeded, openAfter); };
     // The transaction the script was in when a statement failed stays the script's, also where the
-    // engine ended it with the failure; a failing statement may have opened one too.
+    // engine ended it with the failure; a failing statement may have opened one too, or committed the
+    // one it ran in before it failed.
     const auto endedByFailure = [&] {
         const bool openAfter = inTransaction();
-        if (!open && openAfter)
+        if (committed(false, openAfter))
+            opener = openAfter ? std::optional(ran + 2) : std::nullopt;
+        else if (!open && openAfter)
             opener = ran + 1;
         if (opener)
             m_scriptTransaction = ScriptTransaction{*opener, ran, openAfter};
@@ -398,7 +414,9 @@ void DatabaseDriver::runScript(ScriptStatements &statements, const std::function
             runStoppable([&] { run(current); });
             ++ran;
             const bool openAfter = inTransaction();
-            if (!openAfter)
+            if (committed(true, openAfter))
+                opener = openAfter ? std::optional(ran + 1) : std::nullopt;
+            else if (!openAfter)
                 opener.reset();
             else if (!open)
                 opener = ran;

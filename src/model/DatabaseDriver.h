@@ -52,6 +52,10 @@ struct ReadOnlyQueryLimits {
     // The statement is ended on the server (SQLite: by the library) once it runs this long.
     std::optional<std::chrono::milliseconds> timeLimit = std::nullopt;
     ReadOnlyQueryAuthor author = ReadOnlyQueryAuthor::person;
+    // The program wrote the statement with a LIMIT of its own, at most one row past maxRows: it runs
+    // as it is, where a read asked to stop after maxRows rows would be a cursor's (PostgreSQL plans
+    // a cursor's query without parallel workers).
+    bool endsAtItsOwnLimit = false;
 };
 
 // Drops the rows past limits.maxRows and marks the result cut, for reads that cannot stop earlier.
@@ -102,7 +106,8 @@ public:
 // A transaction that a script of executeRawQuery opened itself and did not commit. Statements
 // count from 1.
 struct ScriptTransaction {
-    qsizetype opener = 0; // the statement after which the script's transaction was open
+    qsizetype opener = 0; // the first statement whose work the transaction holds: the one that opened
+                          // it, or the one after a commit that left the session in a new one
     qsizetype ran = 0;    // the statements that had answered when the script ended
     bool open = true;     // still open; otherwise the engine rolled it back at the script's failure
 };
@@ -230,6 +235,10 @@ public:
     virtual void withPinnedConnection(const std::function<void()> &body);
     // Whether ROLLBACK takes back schema changes; false where DDL commits by itself. Default: false.
     virtual bool rollsBackSchemaChanges() const;
+    // Where the session no longer commits each statement on its own (a script's SET autocommit = 0
+    // on MariaDB and MySQL), and no transaction is open, makes it do so again and returns true.
+    // Default: false, for an engine without such a setting.
+    virtual bool restoreAutocommit();
     // Schema changes. Defaults: fail with notImplemented.
     virtual void addColumn(const QString &table, const std::optional<QString> &schema,
                            const DatabaseSchemaInfo &column);

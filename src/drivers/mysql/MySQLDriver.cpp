@@ -704,6 +704,17 @@ QList<QueryColumnInfo> resultColumns(const MySQLResult &result)
     return result.rowCount() == 0 ? QList<QueryColumnInfo>() : fieldColumns(result);
 }
 
+// A failure's answer carries no status, so the session's transaction is read anew from the status of
+// a statement that does nothing: a statement that commits first may have ended it before it failed.
+void readStatusAfterFailure(MySQLClientConnection &connection)
+{
+    try {
+        connection.query(QStringLiteral("DO 0"));
+    } catch (const DatabaseError &error) {
+        qCWarning(lcMySQL).noquote() << "the session's transaction after a failed statement is not known:" << error.description();
+    }
+}
+
 const QString unknownQuoteReadingRefusal =
     QStringLiteral("Failed to execute statement: the text reads as other statements with sql_mode's ANSI_QUOTES than without it, "
                    "and the server does not say which the session uses; nothing was run");
@@ -748,6 +759,8 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
         } catch (const ConnectionLostError &loss) {
             throw lost(loss, loss.outcome);
         } catch (const DatabaseError &error) {
+            if (inBlock && mysql::commitsTransactionFirst(statement))
+                readStatusAfterFailure(connection);
             throw DatabaseError(DatabaseError::Code::operationFailed,
                                 QStringLiteral("Failed to execute statement: ") + error.description());
         }
@@ -770,6 +783,15 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
         results.last().notices = warnings;
     }, [&] { return connection.inTransaction(); });
     return results;
+}
+
+bool MySQLDriver::restoreAutocommit()
+{
+    // A lost session took its settings with it; the next one starts in autocommit.
+    if (!m_connection || m_connection->lostUnderCommand() || m_connection->inAutocommit() || m_connection->inTransaction())
+        return false;
+    m_connection->query(QStringLiteral("SET autocommit = 1"));
+    return true;
 }
 
 QString MySQLDriver::readOnlyStatement(const QString &query, const MySQLClientConnection &connection)

@@ -83,6 +83,7 @@ public:
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
     QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
                                      const ReadOnlyQueryLimits &limits = {}) override;
+    bool restoreAutocommit() override;
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
     QList<InformationSchema> listSchemas() override;
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;

@@ -1,5 +1,6 @@
 #include "drivers/mysql/MySQLScriptText.h"
 
+#include "drivers/mysql/MySQLStatementEffects.h"
 #include "model/DatabaseError.h"
 
 #include <utility>
@@ -11,6 +12,11 @@ MySQLScriptText::MySQLScriptText(const QString &text, SessionReadings sessionRea
                                 const sql::LexicalReading &reading) { return mysqlStatementsOf(text, reading, after); },
                         std::move(sessionReadings))
 {
+}
+
+bool MySQLScriptText::committedTransaction(bool succeeded, bool openAfter) const
+{
+    return (succeeded || !openAfter) && commitsTransactionFirst(current().text);
 }
 
 QString readOnlyStatementOf(const QString &text, const QList<sql::LexicalReading> &readings)

@@ -13,6 +13,9 @@ namespace mysql {
 class MySQLScriptText : public SessionReadScript<MySQLTextStatement, sql::LexicalReading> {
 public:
     MySQLScriptText(const QString &text, SessionReadings sessionReadings);
+    // A statement that commits before it runs: where it failed, the session left outside any
+    // transaction tells that its commit came first (a syntax error commits nothing).
+    bool committedTransaction(bool succeeded, bool openAfter) const override;
 };
 
 // The one statement of a read's text as a session of those readings reads it; throws DatabaseError

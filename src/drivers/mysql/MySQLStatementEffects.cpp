@@ -525,6 +525,47 @@ bool mayCommit(const QString &statement)
     });
 }
 
+bool commitsTransactionFirst(const QString &statement)
+{
+    static const QSet<QString> committing = wordSet({"COMMIT", "GRANT", "REVOKE", "TRUNCATE", "RENAME", "FLUSH", "RESET",
+                                                     "SHUTDOWN", "CHANGE", "CACHE"});
+    static const QSet<QString> definitions = wordSet({"CREATE", "ALTER", "DROP"});
+    static const QSet<QString> maintenance = wordSet({"ANALYZE", "CHECK", "OPTIMIZE", "REPAIR"});
+    const QList<CodeToken> tokens = sql::codeTokens(statement, sql::readingsOf(sql::LexicalDialect::mysql).first());
+    const std::optional<LeadingWord> leading = leadingWord(tokens);
+    if (!leading || leading->at != 0)
+        return false;
+    const QString &word = leading->word;
+    const auto wordAt = [&](qsizetype at, const char *expected) {
+        return at < tokens.size() && tokens.at(at).isWord(QLatin1StringView(expected));
+    };
+    const auto holds = [&](const char *expected) {
+        return std::any_of(tokens.cbegin(), tokens.cend(), [&](const CodeToken &token) { return token.isWord(QLatin1StringView(expected)); });
+    };
+    if (committing.contains(word))
+        return true;
+    if (word == QLatin1String("BEGIN"))
+        return !opensBlock(tokens, *leading);
+    if (word == QLatin1String("START"))
+        return wordAt(1, "TRANSACTION") || wordAt(1, "SLAVE") || wordAt(1, "REPLICA") || wordAt(1, "ALL");
+    if (word == QLatin1String("STOP"))
+        return wordAt(1, "SLAVE") || wordAt(1, "REPLICA") || wordAt(1, "ALL");
+    if (word == QLatin1String("LOCK"))
+        return wordAt(1, "TABLES") || wordAt(1, "TABLE");
+    if (word == QLatin1String("LOAD"))
+        return wordAt(1, "INDEX");
+    if (word == QLatin1String("SET"))
+        return wordAt(1, "PASSWORD");
+    if (maintenance.contains(word))
+        return wordAt(1, "TABLE") || wordAt(1, "TABLES") || wordAt(2, "TABLE") || wordAt(2, "TABLES");
+    // A TEMPORARY table's definition, and a loadable function's (SONAME), commit nothing.
+    if (definitions.contains(word)) {
+        const qsizetype kind = wordAt(1, "OR") ? 3 : 1;
+        return !wordAt(kind, "TEMPORARY") && !holds("SONAME");
+    }
+    return false;
+}
+
 bool endsTransaction(const QString &statement)
 {
     const QList<CodeToken> tokens = sql::codeTokens(statement, sql::readingsOf(sql::LexicalDialect::mysql).first());

@@ -62,6 +62,14 @@ bool mayChangeTriggers(const QString &statement);
 // may run statements that do).
 bool mayCommit(const QString &statement);
 
+// Whether running the statement inside a transaction commits it before the statement runs, so also
+// where the statement then fails: COMMIT, BEGIN and START TRANSACTION (which go on in a new one), and
+// what the server's list of implicit commits names: the definitions of objects other than TEMPORARY
+// tables and loadable functions, privileges, table maintenance (ANALYZE, CHECK, OPTIMIZE and REPAIR
+// TABLE), TRUNCATE, RENAME, LOCK TABLES, FLUSH, RESET, CACHE INDEX, LOAD INDEX, SET PASSWORD,
+// replication's CHANGE, START and STOP, and SHUTDOWN.
+bool commitsTransactionFirst(const QString &statement);
+
 // Whether the statement ends the session's transaction: COMMIT, or ROLLBACK to no savepoint.
 bool endsTransaction(const QString &statement);
 

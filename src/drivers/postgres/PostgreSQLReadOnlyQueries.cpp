@@ -130,9 +130,9 @@ PgResult PostgreSQLDriver::runReadOnly(const std::function<QString(const PgConne
         // into the same cells as binary, with no description asked first. A cursor lets the server
         // stop after the rows kept (and one to tell that more follow) instead of sending the whole
         // result; statements that cannot be a cursor's query (EXPLAIN, SHOW) answer with few rows
-        // and are cut afterwards.
+        // and are cut afterwards, as is a statement that ends at its own LIMIT.
         const auto addRead = [&](PgPipeline &pipeline) {
-            if (limits.maxRows && opensAsQuery(statement)) {
+            if (limits.maxRows && !limits.endsAtItsOwnLimit && opensAsQuery(statement)) {
                 pipeline.add(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
                 const QString fetch =
                     QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1) + QStringLiteral(" FROM tavo_read");

@@ -1,5 +1,6 @@
 #include "drivers/postgres/PostgreSQLScriptText.h"
 
+#include "drivers/postgres/PostgreSQLStatementKinds.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "drivers/sql/SQLStatementSplitter.h"
 #include "model/DatabaseError.h"
@@ -46,6 +47,11 @@ PostgreSQLScriptText::PostgreSQLScriptText(const QString &text, const std::funct
               return QList<QuoteReading>{QuoteReading::standard, QuoteReading::backslashEscapes};
           })
 {
+}
+
+bool PostgreSQLScriptText::committedTransaction(bool succeeded, bool) const
+{
+    return succeeded && commitsTransactionBlock(current().text);
 }
 
 } // namespace postgres

@@ -26,6 +26,8 @@ QString readOnlyStatementOf(const QString &text, const PgConnection &session);
 class PostgreSQLScriptText : public SessionReadScript<TextStatement, QuoteReading> {
 public:
     PostgreSQLScriptText(const QString &text, const std::function<std::optional<QuoteReading>()> &sessionReading);
+    // A COMMIT that ran, AND CHAIN among them; a failed one rolled the block back.
+    bool committedTransaction(bool succeeded, bool openAfter) const override;
 };
 
 } // namespace postgres

@@ -189,6 +189,12 @@ bool beginsTransactionBlock(const QString &statement)
     return leading.are({"BEGIN"}) || leading.are({"START", "TRANSACTION"});
 }
 
+bool commitsTransactionBlock(const QString &statement)
+{
+    const LeadingWords leading(statement);
+    return leading.are({"END"}) || (leading.are({"COMMIT"}) && !leading.are({"COMMIT", "PREPARED"}));
+}
+
 bool mayChangeTableDefinitions(const QString &statement)
 {
     const LeadingWords leading(statement);

@@ -30,6 +30,10 @@ bool mayChangeTableDefinitions(const QString &statement);
 // names no table and reads no value. Some of them must come first in their transaction.
 bool steersTheSession(const QString &statement);
 
+// Having run without failing inside a transaction block, it committed the block: COMMIT or END,
+// AND CHAIN among them, which leaves the session in a new block (COMMIT PREPARED is another's).
+bool commitsTransactionBlock(const QString &statement);
+
 // The server refuses it outside a transaction block (LOCK, DECLARE of a cursor without HOLD), and
 // so finds it in one where several statements travel in one Query message. A DECLARE WITH HOLD,
 // which runs either way, is told by its first word alike.

@@ -54,7 +54,10 @@ struct ChartFilterCondition {
 
     // The WHERE-clause fragment in the engine's dialect. Only a date expression
     // (chart_sql::isDateExpressionValue) stands unquoted; every other value is a quoted literal.
-    QString sqlClause(DatabaseType databaseType = DatabaseType::postgres) const;
+    // On a column the engine reads as its boolean (booleanColumn), a comparison's value is read as
+    // that boolean, true or false, 1 or 0 (case and blanks at both ends aside), and written as the
+    // engine's own; any other value fails with DatabaseError (operationFailed).
+    QString sqlClause(DatabaseType databaseType = DatabaseType::postgres, bool booleanColumn = false) const;
     // "status Is equal to active"; the null tests leave the value out.
     QString displayText() const;
 

@@ -51,13 +51,17 @@ QString rolledBackText(const ScriptTransaction &transaction)
     return text;
 }
 
-// Ends the transaction a script left open; a rollback that fails says why.
-std::optional<QString> rollBack(DatabaseDriver &driver)
+// Ends the transaction a script left open, and gives the session back its commit of each statement
+// on its own where the script turned that off; a rollback that fails says why.
+std::optional<QString> rollBack(DatabaseDriver &driver, bool transactionOpen)
 {
     // A Stop that ended the script does not hold back its rollback.
     const DatabaseDriver::RollingBack rolling(driver);
     try {
-        driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt);
+        if (transactionOpen)
+            driver.executeRawQuery(QStringLiteral("ROLLBACK"), std::nullopt);
+        // Only once no transaction is open: turning autocommit on commits.
+        driver.restoreAutocommit();
     } catch (const ConnectionLostError &) {
         // The server ends an uncommitted transaction with its session.
     } catch (const DatabaseError &error) {
@@ -68,7 +72,9 @@ std::optional<QString> rollBack(DatabaseDriver &driver)
 
 // Runs the model's script so that no transaction it opened outlives it, to be continued or
 // committed by a later write: one it left open, whether a statement failed or was stopped inside
-// it or no COMMIT came, is rolled back, and the write fails saying so.
+// it or no COMMIT came, is rolled back, and the write fails saying so, unless the transaction holds
+// no statement of the script (one a last COMMIT AND CHAIN opened). Nor does a later write find the
+// session's autocommit turned off.
 QList<QueryResult> endingItsTransaction(DatabaseDriver &driver, const std::function<QList<QueryResult>()> &script)
 {
     QList<QueryResult> results;
@@ -79,12 +85,16 @@ QList<QueryResult> endingItsTransaction(DatabaseDriver &driver, const std::funct
         failure = std::current_exception();
     }
     const std::optional<ScriptTransaction> transaction = driver.takeScriptTransaction();
-    if (!transaction) {
+    const std::optional<QString> rollbackFailure = rollBack(driver, transaction && transaction->open);
+    if (!transaction || (!failure && transaction->ran < transaction->opener && !rollbackFailure)) {
         if (failure)
             std::rethrow_exception(failure);
+        if (rollbackFailure)
+            throw DatabaseError(DatabaseError::Code::operationFailed,
+                                QStringLiteral("The script ran, but the session's autocommit could not be turned on again: ")
+                                    + *rollbackFailure);
         return results;
     }
-    const std::optional<QString> rollbackFailure = transaction->open ? rollBack(driver) : std::nullopt;
     const QString outcome = rollbackFailure
         ? QStringLiteral("the transaction the script opened could not be rolled back: ") + *rollbackFailure
         : rolledBackText(*transaction);

@@ -6,6 +6,8 @@
 #include "model/RowFilter.h"
 #include "model/notebook/ChartSQL.h"
 
+#include <algorithm>
+
 namespace chart_reads {
 
 namespace {
@@ -88,6 +90,8 @@ ChartReadResult readStatement(DatabaseDriver &driver, const ChartReadSource &sou
 {
     ReadOnlyQueryLimits limits;
     limits.maxRows = rowLimit;
+    // Its own LIMIT reads one row past the cap.
+    limits.endsAtItsOwnLimit = true;
     ChartReadResult read;
     read.rows = driver.executeReadOnlyQuery(statement, source.schema, limits);
     read.rowCapReached = read.rows.rowLimitReached;
@@ -122,17 +126,48 @@ QString tableReference(const ChartReadSource &source)
     return source.schema ? quoted(*source.schema, source) + QLatin1Char('.') + table : table;
 }
 
-QString whereClause(const ChartReadSource &source)
+namespace {
+
+// A MySQL literal carries the byte as hex. PostgreSQL holds no NUL in a text, and both PostgreSQL's
+// client library and SQLite end the statement's text at one, inside the literal.
+void refuseValuesNoStatementCarries(const ChartReadSource &source)
 {
-    QStringList fragments;
-    for (const ChartFilterCondition &filter : usableFilters(source.filters)) {
-        // A MySQL literal carries the byte as hex. PostgreSQL holds no NUL in a text, and both
-        // PostgreSQL's client library and SQLite end the statement's text at one, inside the literal.
-        if (dialectOf(source) != SQLDialect::mysql && !testsNull(filter) && filter.value.contains(QChar(0)))
+    if (dialectOf(source) == SQLDialect::mysql)
+        return;
+    for (const ChartFilterCondition &filter : usableFilters(source.filters))
+        if (!testsNull(filter) && filter.value.contains(QChar(0)))
             throw DatabaseError(DatabaseError::Code::operationFailed,
                                 QStringLiteral("The filter on %1 cannot be applied: a filter value cannot hold a NUL byte")
                                     .arg(filter.field));
-        fragments.append(filter.sqlClause(source.databaseType));
+}
+
+// The source with the boolean columns its comparisons name, from the table's schema; the schema is
+// read only for such a filter.
+ChartReadSource withBooleanColumns(DatabaseDriver &driver, ChartReadSource source)
+{
+    refuseValuesNoStatementCarries(source);
+    const QList<ChartFilterCondition> filters = usableFilters(source.filters);
+    const bool compares = std::any_of(filters.cbegin(), filters.cend(), [](const ChartFilterCondition &filter) {
+        return !testsNull(filter) && filter.filterOperator != ChartFilterOperator::like;
+    });
+    if (!compares)
+        return source;
+    for (const DatabaseSchemaInfo &column : driver.fetchTableSchema(source.table, source.schema).columns)
+        if (chart_sql::isBooleanColumn(column, dialectOf(source)))
+            source.booleanColumns.insert(column.columnName);
+    return source;
+}
+
+} // namespace
+
+QString whereClause(const ChartReadSource &source)
+{
+    refuseValuesNoStatementCarries(source);
+    QStringList fragments;
+    for (const ChartFilterCondition &filter : usableFilters(source.filters)) {
+        const bool onBoolean = !testsNull(filter) && filter.filterOperator != ChartFilterOperator::like
+            && source.booleanColumns.contains(filter.field);
+        fragments.append(filter.sqlClause(source.databaseType, onBoolean));
     }
     return fragments.isEmpty() ? QString() : QStringLiteral(" WHERE ") + fragments.join(QStringLiteral(" AND "));
 }
@@ -181,15 +216,18 @@ ChartReadResult fetchRows(DatabaseDriver &driver, const ChartReadSource &source,
 {
     if (readsDocuments(source.databaseType))
         return readDocuments(driver, source, rowLimit);
-    return readStatement(driver, source, rawRowsStatement(source, rowLimit), rowLimit);
+    const ChartReadSource typed = withBooleanColumns(driver, source);
+    return readStatement(driver, typed, rawRowsStatement(typed, rowLimit), rowLimit);
 }
 
 ChartReadResult fetchAggregatedRows(DatabaseDriver &driver, const ChartReadSource &source,
                                     const QStringList &groupColumns, const QList<AggregatedField> &fields,
                                     qint64 rowLimit)
 {
-    if (!readsDocuments(source.databaseType))
-        return readStatement(driver, source, aggregatedRowsStatement(source, groupColumns, fields, rowLimit), rowLimit);
+    if (!readsDocuments(source.databaseType)) {
+        const ChartReadSource typed = withBooleanColumns(driver, source);
+        return readStatement(driver, typed, aggregatedRowsStatement(typed, groupColumns, fields, rowLimit), rowLimit);
+    }
     const ChartReadResult documents = readDocuments(driver, source, documentCap);
     ChartReadResult read;
     read.documentCapReached = documents.rowCapReached;
@@ -217,7 +255,8 @@ ChartSingleValue fetchSingleValue(DatabaseDriver &driver, const ChartReadSource 
         single.value = convexAggregateValue(documents.rows, column, function);
         return single;
     }
-    single.value = singleValueOf(driver.executeReadOnlyQuery(singleValueStatement(source, column, function), source.schema));
+    const ChartReadSource typed = withBooleanColumns(driver, source);
+    single.value = singleValueOf(driver.executeReadOnlyQuery(singleValueStatement(typed, column, function), typed.schema));
     return single;
 }
 

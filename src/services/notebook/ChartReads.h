@@ -6,6 +6,7 @@
 #include "model/notebook/ConvexAggregation.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,9 @@ struct ChartReadSource {
     QString table;
     std::optional<QString> schema;
     QList<ChartFilterCondition> filters;
+    // The columns the engine reads as its booleans, whose filter values are read as booleans; the
+    // fetches fill it from the table's schema.
+    QSet<QString> booleanColumns = {};
 };
 
 // A read's rows and the caps that cut it (each seen by reading one row more than the cap).
@@ -47,7 +51,8 @@ bool readsDocuments(DatabaseType type);
 // The quoted schema, a full stop and the quoted table; the quoted table alone without a schema.
 QString tableReference(const ChartReadSource &source);
 // " WHERE " and the usable filters' fragments joined with " AND "; empty without one. Throws
-// DatabaseError for a value holding a NUL byte, which a PostgreSQL or SQLite statement cannot carry.
+// DatabaseError for a value holding a NUL byte, which a PostgreSQL or SQLite statement cannot carry,
+// and for one on a boolean column that names no boolean.
 QString whereClause(const ChartReadSource &source);
 
 // SELECT * over the source, reading one row past the limit.

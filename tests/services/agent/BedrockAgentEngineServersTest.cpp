@@ -404,6 +404,93 @@ TEST_P(AgentToolsOnServers, AScriptsOwnTransactionLeftUncommittedIsRolledBackAnd
     EXPECT_EQ(rowsOf("t"), rows + 1) << "the write after the stopped one was not committed";
 }
 
+// A script whose transaction commits part way, by a COMMIT AND CHAIN, a second START TRANSACTION or
+// MariaDB's DDL (which commits first, also where it then fails), and one that turns autocommit off:
+// the model and the chat hear as undone only the statements after the last commit, as another
+// session sees the rows, and the next approved write is kept as told.
+TEST_P(AgentToolsOnServers, AScriptsTransactionCommittedPartWayIsToldAsAnotherSessionSeesIt)
+{
+    engine.setWriteApprovalHandler([](WriteApprovalRequest, std::shared_ptr<AgentStop>) -> QCoro::Task<bool> { co_return true; });
+    const Engine engineUnderTest = GetParam();
+    const QString t = under->qualified("t");
+    const QString begin = under->beginStatement();
+    const auto insert = [&](int id) { return QStringLiteral("INSERT INTO %1 (id, a) VALUES (%2, 'n')").arg(t).arg(id); };
+    const auto undone = [](int first, int last) {
+        return first == last ? QStringLiteral("the transaction the script opened was rolled back, undoing statement %1: none of its "
+                                              "changes were kept").arg(first)
+                             : QStringLiteral("the transaction the script opened was rolled back, undoing statements %1 to %2: none "
+                                              "of their changes were kept").arg(first).arg(last);
+    };
+    const auto leftOpen = [&](int first, int last) {
+        return QStringLiteral("The script ended inside the transaction it opened, with no COMMIT; ") + undone(first, last)
+            + QStringLiteral(". End the script with COMMIT to keep its changes.");
+    };
+    const QString kept = QStringLiteral("Statement executed successfully.");
+    // What the answer ends with (or, for a kept script, starts with), and the rows another session sees.
+    struct Outcome {
+        QString answer;
+        QString rows;
+    };
+    struct Case {
+        const char *name;
+        QStringList script;
+        Outcome postgres, mariadb, sqlite;
+    };
+    const QString chain = engineUnderTest == Engine::sqlite ? QStringLiteral("COMMIT;\nBEGIN") : QStringLiteral("COMMIT AND CHAIN");
+    const QString makeOther = QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(under->qualified("other"));
+    const QString makeT = QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(t);
+    const QList<Case> cases{
+        {"a chain after a row", {begin, insert(101), chain, insert(102)},
+         {leftOpen(4, 4), "101"}, {leftOpen(4, 4), "101"}, {leftOpen(4, 5), "101"}},
+        {"a chain as the last statement", {begin, insert(111), chain},
+         {kept, "111"}, {kept, "111"}, {leftOpen(4, 4), "111"}},
+        {"a second START TRANSACTION", {begin, insert(121), begin, insert(122)},
+         {leftOpen(1, 4), ""}, {leftOpen(4, 4), "121"},
+         {QStringLiteral("(after 2 of 4 statements: statement 3, %1, failed); ").arg(begin) + undone(1, 2), ""}},
+        {"DDL inside the block", {begin, insert(131), makeOther, insert(132)},
+         {leftOpen(1, 4), ""}, {kept, "131,132"}, {leftOpen(1, 4), ""}},
+        {"DDL that fails inside the block", {begin, insert(141), makeT},
+         {QStringLiteral("(after 2 of 3 statements: statement 3, %1, failed); ").arg(makeT) + undone(1, 2), ""},
+         {QStringLiteral("(after 2 of 3 statements: statement 3, %1, failed)").arg(makeT), "141"},
+         {QStringLiteral("(after 2 of 3 statements: statement 3, %1, failed); ").arg(makeT) + undone(1, 2), ""}},
+        {"autocommit turned off", {QStringLiteral("SET autocommit = 0"), insert(151)},
+         {QStringLiteral("(after 0 of 2 statements: statement 1, SET autocommit = 0, failed)"), ""}, {leftOpen(2, 2), ""},
+         {QStringLiteral("(after 0 of 2 statements: statement 1, SET autocommit = 0, failed)"), ""}},
+        {"autocommit turned off and a COMMIT", {QStringLiteral("SET autocommit = 0"), insert(161), QStringLiteral("COMMIT")},
+         {QStringLiteral("(after 0 of 3 statements: statement 1, SET autocommit = 0, failed)"), ""}, {kept, "161"},
+         {QStringLiteral("(after 0 of 3 statements: statement 1, SET autocommit = 0, failed)"), ""}},
+    };
+    // Each case writes ids of its own ten.
+    const auto rowsSeen = [&](int from) {
+        return columnText(under->run(QStringLiteral("SELECT id FROM %1 WHERE id >= %2 AND id < %3 ORDER BY id").arg(t).arg(from).arg(from + 10))
+                              .first(),
+                          QStringLiteral("id"));
+    };
+    int next = 200;
+    int from = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome &expected = engineUnderTest == Engine::postgres ? c.postgres : engineUnderTest == Engine::mariadb ? c.mariadb : c.sqlite;
+        const QString answer = tool("run_write_query", {{"query", c.script.join(QStringLiteral(";\n"))}});
+        if (expected.answer == kept) {
+            EXPECT_TRUE(answer.startsWith(kept)) << answer.toStdString();
+        } else {
+            EXPECT_TRUE(answer.startsWith(QStringLiteral("Error executing statement: "))) << answer.toStdString();
+            EXPECT_TRUE(answer.endsWith(expected.answer)) << answer.toStdString();
+            // The chat shows the same words beside the call.
+            EXPECT_EQ(unfinishedWrite(answer), (UnfinishedWrite{answer.mid(agent_tool::writeFailurePrefix.size()), false}));
+        }
+        EXPECT_EQ(rowsSeen(from), expected.rows) << "another session sees other rows than the answer tells";
+        from += 10;
+
+        // No script changes how the next approved write commits.
+        const QString written = tool("run_write_query", {{"query", insert(next)}});
+        EXPECT_TRUE(written.startsWith(kept)) << written.toStdString();
+        EXPECT_EQ(rowsSeen(next), QString::number(next)) << "the next write was not committed";
+        next += 10;
+    }
+}
+
 TEST_P(AgentToolsOnServers, ChartPlansAreCheckedAgainstTheTable)
 {
     const QString qualified = under->schema() ? *under->schema() + ".t" : QStringLiteral("t");

@@ -3,6 +3,7 @@
 #include "model/DatabaseError.h"
 #include "model/notebook/ChartSQL.h"
 
+#include "support/CellText.h"
 #include "support/FakeDriver.h"
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
@@ -295,6 +296,90 @@ TEST_P(ChartReadsTest, AFilterValueHoldingANulByteIsRefusedWhereNoStatementCarri
     // A null test takes no value, so whatever its value holds reads.
     held.filters = {filter("v", ChartFilterOperator::isNotNull, value)};
     EXPECT_EQ(chart_reads::fetchRows(engine->driver(), held, 10).rows.rowCount(), refused ? 1 : 2);
+}
+
+// A filter on a column the engine reads as its boolean compares with the engine's boolean, as the
+// client's WHERE flag and WHERE NOT flag count: MariaDB would read 'true' as 0 and SQLite match no
+// 0 or 1 with it. A text column keeps its quoted value, and a value that names no boolean fails.
+TEST_P(ChartReadsTest, AFilterOnABooleanColumnReadsItsValueAsTheEnginesBoolean)
+{
+    ChartReadSource flags = source;
+    flags.table = QStringLiteral("flags");
+    const QString reference = chart_reads::tableReference(flags);
+    const char *booleanType = GetParam() == Engine::postgres ? "boolean" : GetParam() == Engine::mariadb ? "BOOL" : "BOOLEAN";
+    engine->run(QStringLiteral("CREATE TABLE %1 (flag %2, label TEXT, amount INTEGER)").arg(reference, booleanType));
+    engine->run(QStringLiteral("INSERT INTO %1 VALUES (TRUE, 'true', 10), (FALSE, 'false', 5), (TRUE, 'x', 7), (FALSE, 'true', 1), "
+                               "(NULL, 'true', 100)")
+                    .arg(reference));
+    const auto clientSum = [&](const QString &where) {
+        return firstCell(engine->run(QStringLiteral("SELECT SUM(amount) AS v FROM %1 WHERE %2").arg(reference, where))).toDouble();
+    };
+    const double flagged = clientSum(QStringLiteral("flag"));
+    const double unflagged = clientSum(QStringLiteral("NOT flag"));
+    ASSERT_EQ(flagged, 17);
+    ASSERT_EQ(unflagged, 6);
+    struct Case {
+        ChartFilterOperator op;
+        QString value;
+        double expected;
+    };
+    const Case cases[] = {
+        {ChartFilterOperator::equals, "true", flagged},   {ChartFilterOperator::equals, " TRUE ", flagged},
+        {ChartFilterOperator::equals, "1", flagged},      {ChartFilterOperator::equals, "false", unflagged},
+        {ChartFilterOperator::equals, "0", unflagged},    {ChartFilterOperator::notEquals, "true", unflagged},
+        {ChartFilterOperator::notEquals, "False", flagged},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.op).toStdString() + " " + c.value.toStdString());
+        flags.filters = {filter("flag", c.op, c.value)};
+        EXPECT_EQ(chart_reads::fetchSingleValue(engine->driver(), flags, "amount", AggregationFunction::sum).value, c.expected);
+        EXPECT_EQ(figures(chart_reads::fetchAggregatedRows(engine->driver(), flags, {"label"}, {{"amount", AggregationFunction::sum}}, 50)
+                              .rows),
+                  c.expected == flagged ? (Figures{{"true", 10}, {"x", 7}}) : (Figures{{"false", 5}, {"true", 1}}));
+    }
+    // A text column's value stays the text it is.
+    flags.filters = {filter("label", ChartFilterOperator::equals, "true")};
+    EXPECT_EQ(chart_reads::fetchSingleValue(engine->driver(), flags, "amount", AggregationFunction::sum).value, 111);
+    for (const QString &value : {QStringLiteral("yes"), QStringLiteral("t"), QStringLiteral("now()")}) {
+        flags.filters = {filter("flag", ChartFilterOperator::equals, value)};
+        try {
+            chart_reads::fetchRows(engine->driver(), flags, 10);
+            ADD_FAILURE() << "the read ran with " << value.toStdString();
+        } catch (const DatabaseError &error) {
+            EXPECT_EQ(error.description(),
+                      QStringLiteral("The filter on flag cannot be applied: flag holds booleans, so its value must be true, false, 1 or 0, "
+                                     "not \"%1\"")
+                          .arg(value));
+        }
+    }
+}
+
+// PostgreSQL plans a cursor's query without parallel workers: a chart's own read, which ends at its
+// own LIMIT, runs as a plain statement, while a person's read with a row limit still goes through
+// the cursor that stops it early. The cursors the read's session holds are read through a view (the
+// extended protocol's unnamed portal aside).
+TEST_P(ChartReadsTest, AChartsOwnReadIsNoCursorWhereAPersonsLimitedReadIsOne)
+{
+    if (GetParam() != Engine::postgres)
+        return; // no other engine reads through a cursor
+    ChartReadSource cursors = source;
+    cursors.table = QStringLiteral("cursors");
+    engine->run(QStringLiteral("CREATE VIEW %1 AS SELECT name FROM pg_cursors WHERE name <> ''").arg(chart_reads::tableReference(cursors)));
+    const ChartReadResult read = chart_reads::fetchRows(engine->driver(), cursors, 10);
+    EXPECT_EQ(read.rows.rowCount(), 0) << "the chart's read was a cursor's";
+    EXPECT_EQ(chart_reads::fetchHistogramRows(engine->driver(), cursors, "name", 10).rows.rowCount(), 0);
+    ReadOnlyQueryLimits limits;
+    limits.maxRows = 10;
+    const QueryResult persons = engine->driver().executeReadOnlyQuery(
+        QStringLiteral("SELECT name FROM %1").arg(chart_reads::tableReference(cursors)), cursors.schema, limits);
+    EXPECT_EQ(columnText(persons, "name"), "tavo_read");
+    // The chart's read is still cut at its cap.
+    ChartReadSource many = source;
+    many.table = QStringLiteral("many");
+    engine->run(QStringLiteral("CREATE TABLE %1 AS SELECT g AS n FROM generate_series(1, 30) g").arg(chart_reads::tableReference(many)));
+    const ChartReadResult capped = chart_reads::fetchRows(engine->driver(), many, 10);
+    EXPECT_EQ(capped.rows.rowCount(), 10);
+    EXPECT_TRUE(capped.rowCapReached);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChartReadsTest, ::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
