@@ -10,7 +10,7 @@
 // The tunnel's own round trip is printed for reference: a byte sent to a loopback echo server and
 // read back, through a tunnel to it beside straight.
 // Needs the servers of scripts/test-servers with its SSH server (source their env file).
-// TAVO_BENCH_ROUNDS sets the rounds (9). Exits 1 when an action misses its target.
+// TAVO_BENCH_ROUNDS sets the rounds (15). Exits 1 when an action misses its target.
 
 #include "BenchEnvironment.h"
 #include "BenchServers.h"
@@ -211,7 +211,7 @@ int main(int argc, char **argv)
     if (!benchServerIsSet("tunnel_round_trips", "TAVO_TEST_PG") || !benchServerIsSet("tunnel_round_trips", "TAVO_TEST_MYSQL")
         || !benchServerIsSet("tunnel_round_trips", "TAVO_TEST_SSH"))
         return 1;
-    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 9);
+    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 15);
     QTemporaryDir scratch;
     qputenv("TMPDIR", scratch.path().toUtf8());
     qunsetenv("SSH_AUTH_SOCK");

@@ -841,8 +841,7 @@ QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const
         // takes them along in the statement's round trip, where the message would need one more.
         if (m_databaseTypes.databaseTypesRead() && !connection.inTransaction() && !postgres::mayCommitInItsMidst(statement)
             && !postgres::needsTransactionBlock(statement) && holdsNoInnerSemicolon(statement, connection)) {
-            const std::optional<postgres::PickedSchema> framing = picked ? std::optional(*picked) : std::nullopt;
-            const postgres::FramedText framed = postgres::framedInOneQuery(statement, framing, connection);
+            const postgres::FramedText framed = postgres::framedInOneQuery(statement, picked, connection);
             // The frame's row of the session's path comes first, before any of the statement's.
             bool pathAnswered = !framed.readsSessionPath;
             const PgRowHandler statementRows = [&](const PgResult &rows) {

@@ -100,7 +100,7 @@ PgPipeline::Statement framePutBack(FrameScope scope)
                                               .arg(keptSettings)};
 }
 
-FramedText framedInOneQuery(const QString &statement, const std::optional<PickedSchema> &picked, const PgConnection &session)
+FramedText framedInOneQuery(const QString &statement, const PickedSchema *picked, const PgConnection &session)
 {
     FramedText framed;
     if (picked && picked->sessionPath) {

@@ -43,11 +43,11 @@ struct FramedText {
     bool readsSessionPath = false;
 };
 
-// The statement in a frame of the picked schema and the output forms the session does not hold,
+// The statement in a frame of the picked schema, if any, and the output forms the session does not hold,
 // set for the transaction the Query message runs in; for a statement outside a block. The schema
 // goes in front of the session's path as the run has read it, or, until then, as the server holds
 // it, the frame then reading it.
-FramedText framedInOneQuery(const QString &statement, const std::optional<PickedSchema> &picked, const PgConnection &session);
+FramedText framedInOneQuery(const QString &statement, const PickedSchema *picked, const PgConnection &session);
 
 // The session's path as the frame that reads it answered; nothing where it cannot be read.
 std::optional<QStringList> sessionPathRead(const PgResult &answer);
