@@ -181,6 +181,21 @@ TEST_F(PostgresSessionRoundTrips, AScriptWithASchemaPickedRunsEachStatementInOne
     admin.executeRawQuery(QStringLiteral("DROP SCHEMA %1_path CASCADE; DROP SCHEMA %1_later CASCADE").arg(schema), std::nullopt);
 }
 
+// A server's error points into the statement itself, whether the frame in front of it reads the
+// session's path or sets it, with a schema whose name holds characters of two UTF-16 units.
+TEST_F(PostgresSessionRoundTrips, AnErrorsPositionIsTheStatementsOwnWhateverTheSchemasName)
+{
+    const QString wide = schema + QStringLiteral("_\u00e9\U0001F600");
+    admin.executeRawQuery(QStringLiteral("CREATE SCHEMA \"%1\"; CREATE TABLE \"%1\".wide_items (name text)").arg(wide), std::nullopt);
+    for (const char *text : {"SELECT nme FROM wide_items", "SELECT 1; SELECT nme FROM wide_items"}) {
+        SCOPED_TRACE(text);
+        const DatabaseError error = databaseErrorOf([&] { driver.executeRawQuery(QString::fromUtf8(text), wide); });
+        EXPECT_TRUE(error.message.contains(QStringLiteral("nme"))) << error.message.toStdString();
+        EXPECT_EQ(error.position, 8);
+    }
+    admin.executeRawQuery(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(wide), std::nullopt);
+}
+
 // A page reads its key and form from the description cached with the table's schema, in one round
 // trip. A column another session changed to a type without a binary reading shows the cached form
 // stale: the page is read again in the form the type needs; inside the user's block the page comes
