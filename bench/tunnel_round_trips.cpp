@@ -41,14 +41,20 @@
 
 namespace {
 
-double timed(const RemoteAction &action, const std::function<void()> &step)
+double timed(const std::function<void()> &step)
 {
-    if (action.prepare)
-        action.prepare();
     QElapsedTimer clock;
     clock.start();
     step();
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The program's run of the action, from the state the action starts from.
+double timedRun(const RemoteAction &action)
+{
+    if (action.prepare)
+        action.prepare();
+    return timed(action.run);
 }
 
 // A loopback server that writes back every byte it reads, to each of its clients, on a thread of its own.
@@ -164,27 +170,38 @@ bool runEngine(const char *engine, int serverPort, int tunnelPort, int rounds,
     for (size_t index = 0; index < straight->actions().size(); ++index) {
         const RemoteAction &direct = straight->actions()[index];
         const RemoteAction &through = tunnelled->actions()[index];
-        // Each round times the four in an order that turns with the round, so that no side always
-        // comes first after another's work.
-        const std::function<double()> steps[] = {
-            [&] { return timed(direct, direct.run); },
-            [&] { return timed(through, through.run); },
-            [&] { return timed(direct, direct.plainRun); },
-            [&] { return timed(through, through.plainRun); },
-        };
+        // The program and the plain client go first in turn, so that a warming cache or a busy
+        // neighbour weighs on both alike; the action's preparation comes before the program's run
+        // only, as it may close the plain client's connection (a connect), which its run opens.
         std::vector<double> times[4];
         std::vector<double> programExtras, plainExtras, ratios;
         for (int round = 0; round < rounds; ++round) {
             double taken[4];
-            for (int step = 0; step < 4; ++step) {
-                const int which = (step + round) % 4;
-                taken[which] = steps[which]();
+            const auto program = [&] {
+                taken[0] = timedRun(direct);
+                taken[1] = timedRun(through);
+            };
+            const auto plainClient = [&] {
+                taken[2] = timed(direct.plainRun);
+                taken[3] = timed(through.plainRun);
+            };
+            if (round % 2 == 0) {
+                program();
+                plainClient();
+            } else {
+                plainClient();
+                program();
             }
             for (int which = 0; which < 4; ++which)
                 times[which].push_back(taken[which]);
             programExtras.push_back(taken[1] - taken[0]);
             plainExtras.push_back(taken[3] - taken[2]);
             ratios.push_back(taken[1] / taken[3]);
+        }
+        // The next action starts where the plain client's run leaves it.
+        if (rounds % 2 == 0) {
+            direct.plainRun();
+            through.plainRun();
         }
         const Spread program = spreadOf(times[1]), plain = spreadOf(times[3]);
         const double programExtra = spreadOf(programExtras).median;
