@@ -1,14 +1,16 @@
 // Times every action of the program that reaches a server (the tests' remote actions: the editor's
 // run, a grid's page, a row's Commit, the read-only and agent reads, connecting) through an ssh -L
 // tunnel to the test SSH server, as the program starts its tunnels, beside the same driver calls
-// straight to the server, in alternating rounds. Prints both medians with their spread, the extra
-// the tunnel costs and its target: the action's flights times the tunnel's own round trip, plus 2 ms.
-// That round trip is timed on the tunnel alone: a byte sent to a loopback echo server and read back,
-// through a tunnel to it beside straight, so no server's work or noise of an action comes into it.
-// A flight that left in several writes would wait some 40 ms for each extra write at the tunnel's
-// Nagle-bound hop.
+// straight to the server, and beside the engine's plain client library (libpq as psql sends the
+// statements, MariaDB Connector/C as the mariadb client does) on the same action, straight and
+// through the same tunnel, in the same alternating rounds. For each it prints the medians with
+// their spread, the extra the tunnel costs the program and the plain client (medians of the
+// per-round extras), the median of the per-round ratios of the tunnelled times (program over
+// plain client, best round beside it) and the target: the plain client's extra times 1.2, plus 0.5 ms.
+// The tunnel's own round trip is printed for reference: a byte sent to a loopback echo server and
+// read back, through a tunnel to it beside straight.
 // Needs the servers of scripts/test-servers with its SSH server (source their env file).
-// TAVO_BENCH_ROUNDS sets the rounds (9). Exits 1 when an action misses its target.
+// TAVO_BENCH_ROUNDS sets the rounds (15). Exits 1 when an action misses its target.
 
 #include "BenchEnvironment.h"
 #include "BenchServers.h"
@@ -39,14 +41,20 @@
 
 namespace {
 
-double timed(const RemoteAction &action)
+double timed(const std::function<void()> &step)
+{
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The program's run of the action, from the state the action starts from.
+double timedRun(const RemoteAction &action)
 {
     if (action.prepare)
         action.prepare();
-    QElapsedTimer clock;
-    clock.start();
-    action.run();
-    return double(clock.nsecsElapsed()) / 1e6;
+    return timed(action.run);
 }
 
 // A loopback server that writes back every byte it reads, to each of its clients, on a thread of its own.
@@ -153,7 +161,7 @@ double tunnelRoundTrip(int echoPort, int tunnelPort)
     return std::max(0.0, t.median - s.median);
 }
 
-bool runEngine(const char *engine, int serverPort, int tunnelPort, int rounds, double roundTrip,
+bool runEngine(const char *engine, int serverPort, int tunnelPort, int rounds,
                const std::function<std::unique_ptr<RemoteActionSet>(int)> &makeActions)
 {
     const std::unique_ptr<RemoteActionSet> straight = makeActions(serverPort);
@@ -162,24 +170,52 @@ bool runEngine(const char *engine, int serverPort, int tunnelPort, int rounds, d
     for (size_t index = 0; index < straight->actions().size(); ++index) {
         const RemoteAction &direct = straight->actions()[index];
         const RemoteAction &through = tunnelled->actions()[index];
-        std::vector<double> straightTimes, tunnelTimes;
+        // The program and the plain client go first in turn, so that a warming cache or a busy
+        // neighbour weighs on both alike; the action's preparation comes before the program's run
+        // only, as it may close the plain client's connection (a connect), which its run opens.
+        std::vector<double> times[4];
+        std::vector<double> programExtras, plainExtras, ratios;
         for (int round = 0; round < rounds; ++round) {
+            double taken[4];
+            const auto program = [&] {
+                taken[0] = timedRun(direct);
+                taken[1] = timedRun(through);
+            };
+            const auto plainClient = [&] {
+                taken[2] = timed(direct.plainRun);
+                taken[3] = timed(through.plainRun);
+            };
             if (round % 2 == 0) {
-                straightTimes.push_back(timed(direct));
-                tunnelTimes.push_back(timed(through));
+                program();
+                plainClient();
             } else {
-                tunnelTimes.push_back(timed(through));
-                straightTimes.push_back(timed(direct));
+                plainClient();
+                program();
             }
+            for (int which = 0; which < 4; ++which)
+                times[which].push_back(taken[which]);
+            programExtras.push_back(taken[1] - taken[0]);
+            plainExtras.push_back(taken[3] - taken[2]);
+            ratios.push_back(taken[1] / taken[3]);
         }
-        const Spread s = spreadOf(straightTimes), t = spreadOf(tunnelTimes);
-        const double extra = t.median - s.median;
-        const double target = direct.maxFlights * roundTrip + 2.0;
-        const bool within = extra <= target;
+        // The next action starts where the plain client's run leaves it.
+        if (rounds % 2 == 0) {
+            direct.plainRun();
+            through.plainRun();
+        }
+        const Spread program = spreadOf(times[1]), plain = spreadOf(times[3]);
+        const double programExtra = spreadOf(programExtras).median;
+        const double plainExtra = spreadOf(plainExtras).median;
+        const double target = 1.2 * std::max(0.0, plainExtra) + 0.5;
+        const bool within = programExtra <= target;
         withinTargets = withinTargets && within;
-        std::printf("%-8s %-58s straight %7.2f ms (%.2f-%.2f)  tunnel %7.2f ms (%.2f-%.2f)  extra %6.2f ms (target <= %.2f%s)\n",
-                    engine, qPrintable(direct.name), s.median, s.min, s.max, t.median, t.min, t.max, extra, target,
-                    within ? "" : ", MISSED");
+        const size_t best = size_t(std::min_element(times[1].begin(), times[1].end()) - times[1].begin());
+        std::printf("%-8s %-55s\n         program: straight %7.2f ms  tunnel %7.2f ms (%.2f-%.2f)  extra %6.2f ms\n"
+                    "         plain:   straight %7.2f ms  tunnel %7.2f ms (%.2f-%.2f)  extra %6.2f ms\n"
+                    "         tunnel: %.2f x plain (median of rounds; best round %.2f); extra %.2f ms, target <= %.2f: %s\n",
+                    engine, qPrintable(direct.name), spreadOf(times[0]).median, program.median, program.min, program.max,
+                    programExtra, spreadOf(times[2]).median, plain.median, plain.min, plain.max, plainExtra,
+                    spreadOf(ratios).median, ratios[best], programExtra, target, within ? "PASS" : "MISS");
     }
     return withinTargets;
 }
@@ -192,7 +228,7 @@ int main(int argc, char **argv)
     if (!benchServerIsSet("tunnel_round_trips", "TAVO_TEST_PG") || !benchServerIsSet("tunnel_round_trips", "TAVO_TEST_MYSQL")
         || !benchServerIsSet("tunnel_round_trips", "TAVO_TEST_SSH"))
         return 1;
-    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 9);
+    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 15);
     QTemporaryDir scratch;
     qputenv("TMPDIR", scratch.path().toUtf8());
     qunsetenv("SSH_AUTH_SOCK");
@@ -213,13 +249,13 @@ int main(int argc, char **argv)
     const SSHTunnelEndpoint echoTunnel = awaitTask(tunnels.startTunnel(
         ssh, std::nullopt, qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), QStringLiteral("127.0.0.1"), echo.port()));
     const double roundTrip = tunnelRoundTrip(echo.port(), echoTunnel.localPort);
-    std::printf("each action straight to the server and through ssh -L to the test SSH server; %d alternating rounds; "
-                "one round trip of the tunnel: %.3f ms\n",
+    std::printf("each action straight to the server and through ssh -L to the test SSH server, by the program and by the "
+                "plain client; %d alternating rounds; one round trip of the tunnel: %.3f ms\n",
                 rounds, roundTrip);
     const bool postgres = runEngine("postgres", qEnvironmentVariableIntValue("TAVO_TEST_PG_PORT"), postgresTunnel.localPort, rounds,
-                                    roundTrip, postgresRemoteActions);
+                                    postgresRemoteActions);
     const bool mysql = runEngine("mariadb", qEnvironmentVariableIntValue("TAVO_TEST_MYSQL_PORT"), mysqlTunnel.localPort, rounds,
-                                 roundTrip, mysqlRemoteActions);
+                                 mysqlRemoteActions);
     tunnels.stopAllTunnels();
     return postgres && mysql ? 0 : 1;
 }

@@ -103,9 +103,19 @@ void FlightCountingProxy::reset()
     std::this_thread::sleep_for(m_delay);
     settle();
     m_flights = 0;
+    {
+        const std::lock_guard lock(m_openingsMutex);
+        m_flightOpenings.clear();
+    }
     m_segments = 0;
     m_answerSegments = 0;
     m_connections = 0;
+}
+
+std::string FlightCountingProxy::flightOpenings() const
+{
+    const std::lock_guard lock(m_openingsMutex);
+    return m_flightOpenings;
 }
 
 void FlightCountingProxy::countTurnsOfCallingThread()
@@ -254,6 +264,8 @@ void FlightCountingProxy::serve()
                 if (direction == &relay->toServer && relay->serverSpoke) {
                     relay->serverSpoke = false;
                     ++m_flights;
+                    const std::lock_guard lock(m_openingsMutex);
+                    m_flightOpenings += buffer[0];
                 }
                 tcp_info info{};
                 socklen_t length = sizeof info;

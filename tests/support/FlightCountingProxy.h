@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // A TCP relay on loopback in front of one server that stands in for a network: it holds every
@@ -22,6 +23,9 @@ public:
     int port() const { return m_port; }
     // The flights of every connection since the last reset.
     int flights() const { return m_flights; }
+    // The first byte of each flight since the last reset, in order: on PostgreSQL's wire, the type
+    // of the flight's first message ('Q' a simple Query, 'P' the Parse of an extended query).
+    std::string flightOpenings() const;
     // The data segments of every connection's client since the last reset.
     int segments() const { return m_segments; }
     // The data segments of every connection's server since the last reset: on loopback, each is
@@ -50,6 +54,8 @@ private:
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
     std::atomic<int> m_flights{0};
+    mutable std::mutex m_openingsMutex;
+    std::string m_flightOpenings;
     std::atomic<int> m_segments{0};
     std::atomic<int> m_answerSegments{0};
     std::atomic<int> m_connections{0};

@@ -814,11 +814,15 @@ bool holdsNoInnerSemicolon(const QString &statement, const PgConnection &session
 
 } // namespace
 
-QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema)
+QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const QString &statement, postgres::PickedSchema *picked)
 {
     if (postgres::setsClientEncoding(statement))
         throw PostgresWireError(PostgresWireError::Kind::server, QString(), clientEncodingRefusal());
     PgConnection &connection = runner.connection();
+    const std::optional<QString> schema = picked ? std::optional(picked->name) : std::nullopt;
+    // The session's path, as the run read it, holds while only the one-Query path below runs
+    // statements that do not name it.
+    bool keepsSessionPath = false;
     // Its columns are not known before it runs: its rows come as the server's text, which reads
     // into the same cells as binary. A description asked first would cost a round trip, and a form
     // guessed from an earlier run could fail the statement after it ran. The rows are read as they
@@ -835,23 +839,42 @@ QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const
             runOutsideAnyTransaction(runner, statement, onRows, schema);
             return;
         }
-        // Outside a block, the output forms alone travel in front of the statement in its Query
-        // message, which the server runs as one transaction. That message takes only a statement
-        // whose code holds no semicolon, so the server finds no more statements in it than the
-        // editor cut; and none the server refuses outside a block, which several statements of one
-        // message are not.
-        if (!schema && !connection.inTransaction() && !postgres::mayCommitInItsMidst(statement)
+        // Outside a block, the schema and the output forms travel in front of the statement in its
+        // Query message, which the server runs as one transaction. That message takes only a
+        // statement whose code holds no semicolon, so the server finds no more statements in it
+        // than the editor cut; and none the server refuses outside a block, which several
+        // statements of one message are not. Until the database's types are read, the pipeline
+        // takes them along in the statement's round trip, where the message would need one more.
+        if (m_databaseTypes.databaseTypesRead() && !connection.inTransaction() && !postgres::mayCommitInItsMidst(statement)
             && !postgres::needsTransactionBlock(statement) && holdsNoInnerSemicolon(statement, connection)) {
-            const postgres::FramedText framed = postgres::framedInOneQuery(statement, connection);
+            const postgres::FramedText framed = postgres::framedInOneQuery(statement, picked, connection);
+            // The frame's row of the session's path comes first, before any of the statement's.
+            bool pathAnswered = !framed.readsSessionPath;
+            const PgRowHandler statementRows = [&](const PgResult &rows) {
+                if (std::exchange(pathAnswered, true)) {
+                    onRows(rows);
+                    return;
+                }
+                if (picked)
+                    picked->sessionPath = postgres::sessionPathRead(rows);
+            };
             try {
-                runner.runInOneQuery(framed.text, framed.settings + 1, onRows);
+                runner.runInOneQuery(framed.text, framed.settings + 1, statementRows);
             } catch (PostgresWireError &failure) {
                 postgres::placeInStatement(failure, framed);
                 throw;
             }
+            // Code that names the path may set it on the session (pg_dump's set_config).
+            keepsSessionPath = !statement.contains(QLatin1String("search_path"), Qt::CaseInsensitive)
+                               && !statement.contains(QLatin1String("set_config"), Qt::CaseInsensitive);
             return;
         }
         runFramed(runner, PgPipeline::Statement{.sql = statement, .format = format, .onRows = onRows}, schema);
+    };
+    // Whatever else ran may have set the session's path: the run's next framed statement reads it.
+    const auto forgetPathUnlessKept = [&] {
+        if (picked && !keepsSessionPath)
+            picked->sessionPath.reset();
     };
     // What the server said meanwhile belongs to the statements before.
     connection.takeNotices();
@@ -859,6 +882,7 @@ QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const
     try {
         result = postgres::streamRows(0, m_databaseTypes, run);
     } catch (...) {
+        forgetPathUnlessKept();
         try {
             keepUtf8(runner);
         } catch (const std::exception &error) {
@@ -866,6 +890,7 @@ QueryResult PostgreSQLDriver::runUsersStatement(PgStatementRunner &runner, const
         }
         throw;
     }
+    forgetPathUnlessKept();
     result.notices = connection.takeNotices();
     keepUtf8(runner);
     return result;
@@ -915,9 +940,9 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
         withConnection([&](PgStatementRunner &runner) {
             // Unqualified names of each statement resolve in the given schema first, in that
             // statement's own frame.
-            std::optional<QString> picked;
+            std::optional<postgres::PickedSchema> picked;
             if (schema && !schema->isEmpty())
-                picked = schema;
+                picked = postgres::PickedSchema{.name = *schema};
             postgres::PostgreSQLScriptText script(query, [&] { return postgres::sessionQuoteReading(runner.connection()); });
             if (!script.readable())
                 throw DatabaseError(Code::operationFailed, unknownQuoteReadingRefusal);
@@ -935,7 +960,7 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
                 const bool inBlock = runner.connection().inTransaction();
                 // A script counts how far it got from what this throws.
                 try {
-                    results.append(runUsersStatement(runner, statement, picked));
+                    results.append(runUsersStatement(runner, statement, picked ? &*picked : nullptr));
                 } catch (const PostgresWireError &error) {
                     if (error.lostOutcome)
                         throw lostStatement(error, statement, inBlock);

@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 
+namespace postgres {
+struct PickedSchema;
+}
+
 using PostgreSQLDatabaseWrapper = DatabaseWrapper;
 using PostgreSQLCollectionWrapper = CollectionWrapper;
 
@@ -164,8 +168,9 @@ private:
                   const std::function<RowWrite(const DatabaseSchemaResult &)> &build);
 
     // Runs one statement of the user's text (executeRawQuery), its rows read in text, in its
-    // statement frame (PostgreSQLStatementFrame.h) with the schema, if any, in front of the path.
-    QueryResult runUsersStatement(PgStatementRunner &runner, const QString &statement, const std::optional<QString> &schema);
+    // statement frame (PostgreSQLStatementFrame.h) with the picked schema, if any, in front of the
+    // path; the run's picked schema learns or forgets the session's path as the statement tells.
+    QueryResult runUsersStatement(PgStatementRunner &runner, const QString &statement, postgres::PickedSchema *picked);
     // Runs a statement the server runs outside any transaction (postgres::runsOnItsOwn), with the
     // schema, if any, on the session just around it.
     static void runOutsideAnyTransaction(PgStatementRunner &runner, const QString &statement, const PgRowHandler &onRows,

@@ -1,5 +1,7 @@
 #include "drivers/postgres/PostgreSQLStatementFrame.h"
 
+#include "drivers/postgres/PostgreSQLQuoting.h"
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -98,9 +100,27 @@ PgPipeline::Statement framePutBack(FrameScope scope)
                                               .arg(keptSettings)};
 }
 
-FramedText framedInOneQuery(const QString &statement, const PgConnection &session)
+FramedText framedInOneQuery(const QString &statement, const PickedSchema *picked, const PgConnection &session)
 {
     FramedText framed;
+    if (picked && picked->sessionPath) {
+        // A SET is the cheapest setting the server runs: no plan, no row. Its names go as string
+        // literals, which it quotes as names again.
+        QStringList names{quotedLiteral(picked->name)};
+        for (const QString &name : *picked->sessionPath)
+            names.append(quotedLiteral(name));
+        framed.text += QStringLiteral("SET LOCAL search_path = %1; ").arg(names.join(QStringLiteral(", ")));
+        ++framed.settings;
+    } else if (picked) {
+        // The path is built on the server from the session's own, which the row tells.
+        const QString schema = quotedLiteral(picked->name);
+        framed.text += QStringLiteral("SELECT kept.path FROM (SELECT current_setting('search_path') AS path OFFSET 0) AS kept, "
+                                      "LATERAL set_config('search_path', CASE WHEN kept.path = '' THEN quote_ident(%1) "
+                                      "ELSE quote_ident(%1) || ', ' || kept.path END, true) AS framed; ")
+                           .arg(schema);
+        ++framed.settings;
+        framed.readsSessionPath = true;
+    }
     for (const auto &[name, value] : outputForms) {
         if (needsSetting(name, session)) {
             framed.text += QStringLiteral("SET LOCAL %1 = '%2'; ").arg(QLatin1String(name), QLatin1String(value));
@@ -119,13 +139,63 @@ void placeInStatement(PostgresWireError &failure, const FramedText &framed)
     using Outcome = ConnectionLostError::Outcome;
     if (failure.endsSession && failure.lostOutcome == Outcome::mayHaveRun && failure.answersBefore <= framed.settings)
         failure.lostOutcome = Outcome::notCommitted;
-    // The server counts characters from 1; the settings in front are ASCII, one character a unit.
+    // The server counts characters from 1, and a schema's name in front may hold some of two units.
     if (!failure.fields || !failure.fields->position)
         return;
     bool read = false;
     const qsizetype position = failure.fields->position->toLongLong(&read);
-    if (read && position > framed.statementStart)
-        failure.fields->position = QString::number(position - framed.statementStart);
+    const qsizetype frameCharacters = QStringView(framed.text).first(framed.statementStart).toUcs4().size();
+    if (read && position > frameCharacters)
+        failure.fields->position = QString::number(position - frameCharacters);
+}
+
+std::optional<QStringList> sessionPathRead(const PgResult &answer)
+{
+    if (answer.rowCount() != 1 || answer.columnCount() != 1 || answer.isNull(0, 0))
+        return std::nullopt;
+    // The server's list of names: each bare (read in lower case, as the server reads it) or in
+    // double quotes (doubled inside), separated by commas and blanks.
+    const QString text = answer.text(0, 0);
+    QStringList names;
+    qsizetype at = 0;
+    const auto skipBlanks = [&] {
+        while (at < text.size() && text[at].isSpace())
+            ++at;
+    };
+    skipBlanks();
+    while (at < text.size()) {
+        QString name;
+        if (text[at] == u'"') {
+            for (++at;; ++at) {
+                if (at >= text.size())
+                    return std::nullopt;
+                if (text[at] == u'"') {
+                    if (at + 1 < text.size() && text[at + 1] == u'"') {
+                        name += u'"';
+                        ++at;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                name += text[at];
+            }
+        } else {
+            for (; at < text.size() && text[at] != u',' && !text[at].isSpace(); ++at)
+                name += text[at] >= u'A' && text[at] <= u'Z' ? QChar(text[at].unicode() + 32) : text[at];
+            if (name.isEmpty())
+                return std::nullopt;
+        }
+        names.append(name);
+        skipBlanks();
+        if (at == text.size())
+            break;
+        if (text[at] != u',')
+            return std::nullopt;
+        ++at;
+        skipBlanks();
+    }
+    return names;
 }
 
 QStringList outputFormSettings(const PgConnection &session)

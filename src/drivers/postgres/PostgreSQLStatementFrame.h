@@ -26,16 +26,31 @@ PgPipeline::Statement frameOpening(const std::optional<QString> &schema, FrameSc
 // frame left the setting as the frame set it; nothing where the frame is already gone.
 PgPipeline::Statement framePutBack(FrameScope scope);
 
+// The schema picked for a run of statements, and the session's own search path, which goes behind
+// it, once a statement of the run has read it.
+struct PickedSchema {
+    QString name;
+    std::optional<QStringList> sessionPath = std::nullopt; // the path's names, unquoted
+};
+
 // A statement with the settings of its frame in front, to travel in one Query message.
 struct FramedText {
     QString text;
     qsizetype statementStart = 0; // where the statement starts in the text
-    int settings = 0;             // the SET statements in front of it
+    int settings = 0;             // the statements in front of it
+    // The first of them answers with one row, the session's own search path, before the
+    // statement's rows; none of the others answers with rows.
+    bool readsSessionPath = false;
 };
 
-// The statement in a frame of the output forms the session does not hold, set for the transaction
-// the Query message runs in; for a statement outside a block without a schema picked.
-FramedText framedInOneQuery(const QString &statement, const PgConnection &session);
+// The statement in a frame of the picked schema, if any, and the output forms the session does not hold,
+// set for the transaction the Query message runs in; for a statement outside a block. The schema
+// goes in front of the session's path as the run has read it, or, until then, as the server holds
+// it, the frame then reading it.
+FramedText framedInOneQuery(const QString &statement, const PickedSchema *picked, const PgConnection &session);
+
+// The session's path as the frame that reads it answered; nothing where it cannot be read.
+std::optional<QStringList> sessionPathRead(const PgResult &answer);
 
 // A server's error about the framed text as the statement's own: its position moved into the
 // statement's text, and a session ended before the statement answered told as leaving it

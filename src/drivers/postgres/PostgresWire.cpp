@@ -820,7 +820,10 @@ PgResult PgConnection::readAnswer(const PgRowHandler &onRows, std::optional<std:
         if (!result)
             break;
         const ExecStatusType status = PQresultStatus(result);
-        if (statements && answeredWhole >= *statements && !beyond) {
+        // A failure after every statement answered is that of the message's own COMMIT (a
+        // deferred constraint), which undid them all.
+        const bool failed = status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR;
+        if (statements && answeredWhole >= *statements && !beyond && !failed) {
             beyond = true;
             failure = PostgresWireError(Kind::server, *moreStatementsThanSent().message, moreStatementsThanSent());
         }
@@ -845,7 +848,7 @@ PgResult PgConnection::readAnswer(const PgRowHandler &onRows, std::optional<std:
             PQclear(result);
             continue;
         }
-        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
+        if (failed) {
             PostgresWireError current = statementFailure(m_connection, result);
             PQclear(result);
             current.answersBefore = answeredWhole;

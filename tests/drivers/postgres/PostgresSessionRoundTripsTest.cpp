@@ -143,6 +143,59 @@ TEST_F(PostgresSessionRoundTrips, TheUsersBlockTakesThePathPickedForEachStatemen
     EXPECT_EQ(committed(QStringLiteral("SELECT count(*)::text AS v FROM %1.other")), "1");
 }
 
+// With a schema picked, each statement of a script goes in one Query message of its own, as psql
+// sends it, with the schema in front of the session's path: a name the schema and the path both
+// hold is the schema's, one only the path holds is found there, and a statement that sets the
+// session's path moves what the next ones find behind the schema.
+TEST_F(PostgresSessionRoundTrips, AScriptWithASchemaPickedRunsEachStatementInOneQueryMessage)
+{
+    admin.executeRawQuery(QStringLiteral("CREATE TABLE %1.shared (source text); INSERT INTO %1.shared VALUES ('picked');"
+                                         "CREATE SCHEMA %1_path; CREATE TABLE %1_path.shared (source text);"
+                                         "INSERT INTO %1_path.shared VALUES ('path'); CREATE TABLE %1_path.on_path (n int);"
+                                         "CREATE SCHEMA %1_later; CREATE TABLE %1_later.set_later (n int)")
+                              .arg(schema),
+                          std::nullopt);
+    driver.executeRawQuery(QStringLiteral("SET search_path TO %1_path, public").arg(schema), std::nullopt);
+    const QStringList script{
+        QStringLiteral("INSERT INTO items VALUES (30, 'x')"),
+        QStringLiteral("INSERT INTO items VALUES (31, 'y')"),
+        QStringLiteral("INSERT INTO on_path VALUES (1)"),
+        QStringLiteral("SELECT source FROM shared"),
+        QStringLiteral("SELECT set_config('search_path', '%1_later', false)"),
+        QStringLiteral("INSERT INTO set_later VALUES (2)"),
+        QStringLiteral("SELECT source FROM shared"),
+    };
+    relay->reset();
+    QList<QueryResult> results;
+    const QString failure = failureOf([&] { results = driver.executeRawQuery(script.join(QStringLiteral(";\n")).arg(schema), schema); });
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(relay->flights(), script.size());
+    EXPECT_EQ(relay->flightOpenings(), std::string(size_t(script.size()), 'Q'));
+    ASSERT_EQ(results.size(), script.size());
+    EXPECT_EQ(cellText(results.at(3), 0, QStringLiteral("source")), "picked");
+    EXPECT_EQ(cellText(results.at(6), 0, QStringLiteral("source")), "picked");
+    EXPECT_EQ(committed(QStringLiteral("SELECT string_agg(label, ',' ORDER BY id) AS v FROM %1.items WHERE id >= 30")), "x,y");
+    EXPECT_EQ(committed(QStringLiteral("SELECT count(*)::text AS v FROM %1_path.on_path")), "1");
+    EXPECT_EQ(committed(QStringLiteral("SELECT count(*)::text AS v FROM %1_later.set_later")), "1");
+    EXPECT_EQ(sessionPath(), schema + QStringLiteral("_later"));
+    admin.executeRawQuery(QStringLiteral("DROP SCHEMA %1_path CASCADE; DROP SCHEMA %1_later CASCADE").arg(schema), std::nullopt);
+}
+
+// A server's error points into the statement itself, whether the frame in front of it reads the
+// session's path or sets it, with a schema whose name holds characters of two UTF-16 units.
+TEST_F(PostgresSessionRoundTrips, AnErrorsPositionIsTheStatementsOwnWhateverTheSchemasName)
+{
+    const QString wide = schema + QStringLiteral("_\u00e9\U0001F600");
+    admin.executeRawQuery(QStringLiteral("CREATE SCHEMA \"%1\"; CREATE TABLE \"%1\".wide_items (name text)").arg(wide), std::nullopt);
+    for (const char *text : {"SELECT nme FROM wide_items", "SELECT 1; SELECT nme FROM wide_items"}) {
+        SCOPED_TRACE(text);
+        const DatabaseError error = databaseErrorOf([&] { driver.executeRawQuery(QString::fromUtf8(text), wide); });
+        EXPECT_TRUE(error.message.contains(QStringLiteral("nme"))) << error.message.toStdString();
+        EXPECT_EQ(error.position, 8);
+    }
+    admin.executeRawQuery(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(wide), std::nullopt);
+}
+
 // A page reads its key and form from the description cached with the table's schema, in one round
 // trip. A column another session changed to a type without a binary reading shows the cached form
 // stale: the page is read again in the form the type needs; inside the user's block the page comes
