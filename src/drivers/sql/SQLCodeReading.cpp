@@ -169,13 +169,6 @@ private:
     bool m_inExecutableComment = false;
 };
 
-LexicalReading defaultReading(LexicalDialect dialect)
-{
-    // MySQL's defaults: backslash escapes, "..." strings.
-    const bool mysql = dialect == LexicalDialect::mysql;
-    return {dialect, mysql, mysql};
-}
-
 // The name between the quotes of a quoted-name stretch, a doubled quote read as one.
 QString quotedNameText(const QString &text, const Stretch &stretch)
 {
@@ -195,6 +188,13 @@ bool CodeToken::isWord(QLatin1StringView upperWord) const
     return kind == Kind::word && text.compare(upperWord, Qt::CaseInsensitive) == 0;
 }
 
+LexicalReading defaultReading(LexicalDialect dialect)
+{
+    // MySQL's defaults: backslash escapes, "..." strings.
+    const bool mysql = dialect == LexicalDialect::mysql;
+    return {dialect, mysql, mysql};
+}
+
 QList<LexicalReading> readingsOf(LexicalDialect dialect)
 {
     switch (dialect) {
@@ -206,12 +206,15 @@ QList<LexicalReading> readingsOf(LexicalDialect dialect)
     return {};
 }
 
-QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &reading)
+void readCodeTokens(const QString &statement, const LexicalReading &reading,
+                    const std::function<void(const CodeToken &)> &onToken)
 {
-    QList<CodeToken> tokens;
-    // Code characters gather here until something else separates them.
-    QString code;
+    // Code stretches tile the text between the other pieces, so the code waiting to be read is one
+    // run of the statement: [codeStart, codeEnd).
+    qsizetype codeStart = 0;
+    qsizetype codeEnd = 0;
     const auto takeCode = [&] {
+        const QStringView code = QStringView(statement).mid(codeStart, codeEnd - codeStart);
         qsizetype i = 0;
         while (i < code.size()) {
             const QChar c = code.at(i);
@@ -231,25 +234,41 @@ QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &read
                     ++end;
                 token.kind = CodeToken::Kind::number;
             }
-            token.text = code.mid(i, end - i);
+            token.text = code.mid(i, end - i).toString();
             token.adjoinsPrevious = i > 0 && !code.at(i - 1).isSpace();
-            tokens.append(token);
+            token.start = codeStart + i;
+            token.end = codeStart + end;
+            onToken(token);
             i = end;
         }
-        code.clear();
+        codeStart = codeEnd;
     };
     Reader(statement, reading).run([&](const Stretch &stretch) {
         if (stretch.piece == Piece::code) {
-            code += QStringView(statement).mid(stretch.start, stretch.end - stretch.start);
+            if (codeStart == codeEnd)
+                codeStart = stretch.start;
+            codeEnd = stretch.end;
             return;
         }
         takeCode();
+        CodeToken token;
         if (stretch.piece == Piece::literal)
-            tokens.append({CodeToken::Kind::literal, statement.mid(stretch.start, stretch.end - stretch.start)});
+            token = {CodeToken::Kind::literal, statement.mid(stretch.start, stretch.end - stretch.start)};
         else if (stretch.piece == Piece::quotedName)
-            tokens.append({CodeToken::Kind::quotedName, quotedNameText(statement, stretch), stretch.escapedName});
+            token = {CodeToken::Kind::quotedName, quotedNameText(statement, stretch), stretch.escapedName};
+        else
+            return;
+        token.start = stretch.start;
+        token.end = stretch.end;
+        onToken(token);
     });
     takeCode();
+}
+
+QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &reading)
+{
+    QList<CodeToken> tokens;
+    readCodeTokens(statement, reading, [&tokens](const CodeToken &token) { tokens.append(token); });
     return tokens;
 }
 
