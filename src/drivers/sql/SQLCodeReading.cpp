@@ -1,7 +1,5 @@
 #include "drivers/sql/SQLCodeReading.h"
 
-#include <QRegularExpression>
-
 #include <functional>
 
 namespace sql {
@@ -150,17 +148,26 @@ private:
         return m_text.size();
     }
 
-    // The end of a dollar-quoted string, or -1 when no tag opens there.
+    // The end of a dollar-quoted string, or -1 when no tag opens there. The tag is read by hand:
+    // a pattern matched at each "$" would check the whole text each time.
     qsizetype dollarQuoteEnd(qsizetype from) const
     {
-        static const QRegularExpression tag(QStringLiteral("\\$([\\p{L}_][\\p{L}\\p{N}_]*)?\\$"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
-        const QRegularExpressionMatch opening =
-            tag.match(m_text, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!opening.hasMatch())
+        qsizetype i = from + 1;
+        for (bool first = true; i < m_text.size(); first = false) {
+            char32_t c = m_text.at(i).unicode();
+            qsizetype width = 1;
+            if (QChar::isHighSurrogate(c) && i + 1 < m_text.size() && m_text.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(m_text.at(i), m_text.at(i + 1));
+                width = 2;
+            }
+            if (!(QChar::isLetter(c) || c == u'_' || (!first && QChar::isNumber(c))))
+                break;
+            i += width;
+        }
+        if (at(i) != u'$')
             return -1;
-        const QString delimiter = opening.captured(0);
-        const qsizetype close = m_text.indexOf(delimiter, from + delimiter.size());
+        const QStringView delimiter = QStringView(m_text).mid(from, i + 1 - from);
+        const qsizetype close = m_text.indexOf(delimiter, i + 1);
         return close < 0 ? m_text.size() : close + delimiter.size();
     }
 

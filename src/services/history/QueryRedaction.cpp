@@ -22,8 +22,8 @@ struct Span {
     qsizetype end;
 };
 
-// The text with each span replaced by [REDACTED]; spans that overlap are hidden as one.
-QString withSpansHidden(const QString &text, QList<Span> spans)
+// The text with each span replaced; spans that overlap are hidden as one.
+QString withSpansHidden(const QString &text, QList<Span> spans, const QString &replacement)
 {
     std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
     QString out;
@@ -34,7 +34,7 @@ QString withSpansHidden(const QString &text, QList<Span> spans)
         for (++i; i < spans.size() && spans.at(i).start < hidden.end; ++i)
             hidden.end = std::max(hidden.end, spans.at(i).end);
         out += QStringView(text).mid(copied, hidden.start - copied);
-        out += redactedValue;
+        out += replacement;
         copied = hidden.end;
     }
     out += QStringView(text).mid(copied);
@@ -347,9 +347,138 @@ QList<Span> passwordClauses(const QString &text, DatabaseType databaseType)
     return spans;
 }
 
+// Where a pattern matches, left to right. One pass over the text: a match at each of many offsets
+// would check the whole text's encoding each time.
+QList<Span> matchesOf(const QRegularExpression &expression, const QString &text)
+{
+    QList<Span> found;
+    for (QRegularExpressionMatchIterator it = expression.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        found.append({match.capturedStart(), match.capturedEnd()});
+    }
+    return found;
+}
+
+// PEM private-key blocks, each from its begin marker through the nearest end marker after it.
+QList<Span> privateKeys(const QString &text)
+{
+    static const QRegularExpression opening(QStringLiteral(R"(-----BEGIN\s+(?:RSA\s+)?PRIVATE\s+KEY-----)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression closing(QStringLiteral(R"(-----END\s+(?:RSA\s+)?PRIVATE\s+KEY-----)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QList<Span> ends = matchesOf(closing, text);
+    QList<Span> spans;
+    qsizetype from = 0;
+    for (const Span &begins : matchesOf(opening, text)) {
+        if (begins.start < from)
+            continue;
+        const auto end = std::lower_bound(ends.begin(), ends.end(), begins.end,
+                                          [](const Span &span, qsizetype at) { return span.start < at; });
+        // Once a block has no end, none after it has one either.
+        if (end == ends.end())
+            break;
+        spans.append({begins.start, end->end});
+        from = end->end;
+    }
+    return spans;
+}
+
+// The place after "\s*VALUES\s*(" read from at, or -1.
+qsizetype afterValuesOpening(const QString &text, qsizetype at)
+{
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    if (QStringView(text).mid(at, 6).compare(QLatin1StringView("VALUES"), Qt::CaseInsensitive) != 0)
+        return -1;
+    at += 6;
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    return at < text.size() && text.at(at) == u'(' ? at + 1 : -1;
+}
+
+// The values of an insert into credential columns, as
+// "(INSERT\s+INTO\s+\S+\s*\([^)]*(?:password|secret|token|api_key|credentials)[^)]*\)\s*VALUES\s*\()[^)]*(\))"
+// matches them, read without going back over the text: where the next ")" stands is kept, and the
+// credential names are looked up among their places.
+QList<Span> credentialInsertValues(const QString &text)
+{
+    static const QRegularExpression insertInto(QStringLiteral(R"(INSERT\s+INTO\s+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QList<qsizetype> names =
+        mentionsOf(text, {QLatin1StringView("password"), QLatin1StringView("secret"), QLatin1StringView("token"),
+                          QLatin1StringView("api_key"), QLatin1StringView("credentials")});
+    if (names.isEmpty())
+        return {};
+    const auto namesWithin = [&names](qsizetype start, qsizetype end) {
+        const auto name = std::lower_bound(names.begin(), names.end(), start);
+        return name != names.end() && *name < end;
+    };
+    // The first ")" at or after a place: no ")" stands in [knownFrom, knownClose).
+    qsizetype knownFrom = -1;
+    qsizetype knownClose = -1;
+    const auto firstClose = [&](qsizetype at) {
+        if (knownFrom < 0 || at < knownFrom || (knownClose >= 0 && at > knownClose)) {
+            knownFrom = at;
+            knownClose = text.indexOf(u')', at);
+        }
+        return knownClose;
+    };
+    QList<Span> spans;
+    qsizetype from = 0;
+    for (const Span &insert : matchesOf(insertInto, text)) {
+        if (insert.start < from)
+            continue;
+        const qsizetype table = insert.end;
+        qsizetype tableEnd = table;
+        while (tableEnd < text.size() && !text.at(tableEnd).isSpace())
+            ++tableEnd;
+        // The columns open after the table's name and blanks, or else at the last "(" inside it.
+        QList<qsizetype> openings;
+        qsizetype after = tableEnd;
+        while (after < text.size() && text.at(after).isSpace())
+            ++after;
+        if (after < text.size() && text.at(after) == u'(')
+            openings.append(after);
+        for (qsizetype at = tableEnd - 1; at > table; --at) {
+            if (text.at(at) == u'(')
+                openings.append(at);
+        }
+        std::optional<Span> values;
+        bool unclosed = false;
+        for (const qsizetype open : std::as_const(openings)) {
+            const qsizetype close = firstClose(open + 1);
+            if (close < 0) {
+                unclosed = true;
+                break;
+            }
+            if (!namesWithin(open + 1, close))
+                continue;
+            const qsizetype valuesStart = afterValuesOpening(text, close + 1);
+            if (valuesStart < 0)
+                continue;
+            const qsizetype valuesEnd = firstClose(valuesStart);
+            if (valuesEnd < 0) {
+                unclosed = true;
+                break;
+            }
+            values = Span{valuesStart, valuesEnd};
+            break;
+        }
+        // With no ")" left, no later insert matches either.
+        if (unclosed)
+            break;
+        if (values) {
+            spans.append(*values);
+            from = values->end + 1;
+        }
+    }
+    return spans;
+}
+
 struct Rule {
-    const char *pattern;
-    const char *replacement; // \1 and \2 stand for the capture groups
+    const char *pattern;     // none: the rule is read by spansOf
+    const char *replacement; // \1 and \2 stand for the capture groups; or the text in each span's place
+    QList<Span> (*spansOf)(const QString &) = nullptr;
 };
 
 // Applied in order after the URL and password rules, each to the output of the ones before.
@@ -363,19 +492,18 @@ const Rule rules[] = {
     {R"((aws_access_key_id\s*[=:]\s*)['"]?[A-Z0-9]{20}['"]?)", R"(\1[REDACTED])"},
     {R"(\b\d{4}[\s\-]?\d{4}[\s\-]?\d{4}[\s\-]?\d{4}\b)", "[REDACTED_CC]"},
     {R"(\b\d{3}[\s\-]?\d{2}[\s\-]?\d{4}\b)", "[REDACTED_SSN]"},
-    {R"(-----BEGIN\s+(?:RSA\s+)?PRIVATE\s+KEY-----[\s\S]*?-----END\s+(?:RSA\s+)?PRIVATE\s+KEY-----)",
-     "[REDACTED_PRIVATE_KEY]"},
+    {nullptr, "[REDACTED_PRIVATE_KEY]", privateKeys},
     {R"(\beyJ[A-Za-z0-9_\-]*\.eyJ[A-Za-z0-9_\-]*\.[A-Za-z0-9_\-]*\b)", "[REDACTED_JWT]"},
-    {R"((INSERT\s+INTO\s+\S+\s*\([^)]*(?:password|secret|token|api_key|credentials)[^)]*\)\s*VALUES\s*\()[^)]*(\)))",
-     R"(\1[REDACTED]\2)"},
+    {nullptr, "[REDACTED]", credentialInsertValues},
     // The column's name may be quoted as each engine quotes names.
     {R"((UPDATE\s+\S+\s+SET\s+[`"\[]?(?:password|secret|token|api_key|credentials)[`"\]]?\s*=\s*)['"][^'"]+['"])",
      R"(\1'[REDACTED]')"},
 };
 
 struct CompiledRule {
-    QRegularExpression expression;
+    std::optional<QRegularExpression> expression;
     QString replacement;
+    QList<Span> (*spansOf)(const QString &);
 };
 
 // Compiled once: every recorded statement goes through all of them.
@@ -384,20 +512,24 @@ const QList<CompiledRule> &compiledRules()
     static const QList<CompiledRule> compiled = [] {
         QList<CompiledRule> list;
         for (const Rule &rule : rules) {
+            if (!rule.pattern) {
+                list.append({std::nullopt, QString::fromUtf8(rule.replacement), rule.spansOf});
+                continue;
+            }
             QRegularExpression expression(QString::fromUtf8(rule.pattern), QRegularExpression::CaseInsensitiveOption);
             if (expression.isValid())
-                list.append({std::move(expression), QString::fromUtf8(rule.replacement)});
+                list.append({std::move(expression), QString::fromUtf8(rule.replacement), nullptr});
         }
         return list;
     }();
     return compiled;
 }
 
-void hideSpans(RedactedStatement &result, const QList<Span> &spans)
+void hideSpans(RedactedStatement &result, const QList<Span> &spans, const QString &replacement = redactedValue)
 {
     if (spans.isEmpty())
         return;
-    result.text = withSpansHidden(result.text, spans);
+    result.text = withSpansHidden(result.text, spans, replacement);
     result.wasSanitized = true;
 }
 
@@ -409,8 +541,12 @@ RedactedStatement redactStatement(const QString &statement, DatabaseType databas
     hideSpans(result, urlPasswords(result.text));
     hideSpans(result, passwordClauses(result.text, databaseType));
     for (const CompiledRule &rule : compiledRules()) {
+        if (!rule.expression) {
+            hideSpans(result, rule.spansOf(result.text), rule.replacement);
+            continue;
+        }
         QString replaced = result.text;
-        replaced.replace(rule.expression, rule.replacement);
+        replaced.replace(*rule.expression, rule.replacement);
         // A rule that matched nothing leaves the text shared, unread again.
         if (!replaced.isSharedWith(result.text) && replaced != result.text) {
             result.text = replaced;

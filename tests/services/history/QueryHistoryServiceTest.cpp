@@ -324,6 +324,10 @@ TEST(QueryRedactionRules, SecretsAreReplaced)
         {"select 'eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl'", "select '[REDACTED_JWT]'"},
         {"INSERT INTO accounts (name, api_key) VALUES ('a', 'b')", "INSERT INTO accounts (name, api_key) VALUES ([REDACTED])"},
         {"UPDATE users SET credentials = 'x y'", "UPDATE users SET credentials = '[REDACTED]'"},
+        {"INSERT INTO t(password,b) VALUES('x', 'y'); INSERT INTO u (a) VALUES (1)",
+         "INSERT INTO t(password,b) VALUES([REDACTED]); INSERT INTO u (a) VALUES (1)"},
+        {"select 'a -----BEGIN PRIVATE KEY-----x-----END PRIVATE KEY----- -----BEGIN PRIVATE KEY----- y'",
+         "select 'a [REDACTED_PRIVATE_KEY] -----BEGIN PRIVATE KEY----- y'"},
     };
     for (const Case &c : cases) {
         const RedactedStatement redacted = redactStatement(QString::fromUtf8(c.statement), DatabaseType::postgres);
@@ -429,28 +433,34 @@ TEST(QueryRedactionRules, OnlyAPasswordsValueGoes)
     }
 }
 
-// The rules read a text once: a script of URLs with no at-sign after them, of password words and
-// quotes costs in proportion to its length on every engine.
+// The rules read a text once, whatever it holds: clauses that never end, quotes, URLs and
+// markers cost in proportion to the text's length on every engine.
 TEST(QueryRedactionRules, CostGrowsWithTheLengthAlone)
 {
-    const QString piece = QStringLiteral(
-        "INSERT INTO links VALUES ('https://example.com:8080/a', 'password', \"x\", 'IDENTIFIED', '{\"token\": 1}');\n");
-    const auto nanoseconds = [&piece](int copies) {
-        const QString text = piece.repeated(copies);
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < 3; ++round) {
-            QElapsedTimer timer;
-            timer.start();
-            for (const DatabaseType engine : {DatabaseType::postgres, DatabaseType::mysql, DatabaseType::sqlite})
-                redactStatement(text, engine);
-            best = std::min(best, timer.nsecsElapsed());
-        }
-        return best;
+    const char *pieces[] = {
+        "INSERT INTO links VALUES ('https://example.com:8080/a', 'password', \"x\", 'IDENTIFIED', '{\"token\": 1}');\n",
+        "set password for x ", "identified x by ", "password 'a\\", "INSERT INTO t (password ", "://a:b ",
+        "SELECT $1, $$a$$, password, $x$b$x$ ",
+        "-----BEGIN PRIVATE KEY----- ",
     };
-    const qint64 small = nanoseconds(2000);
-    const qint64 large = nanoseconds(16000);
-    // Eight times the text: about eight times the time; a pass per URL would take sixty-four.
-    EXPECT_LT(large, small * 20) << small / 1000 << " us against " << large / 1000 << " us";
+    for (const char *piece : pieces) {
+        const auto nanoseconds = [piece](int copies) {
+            const QString text = QString::fromUtf8(piece).repeated(copies);
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int round = 0; round < 3; ++round) {
+                QElapsedTimer timer;
+                timer.start();
+                for (const DatabaseType engine : {DatabaseType::postgres, DatabaseType::mysql, DatabaseType::sqlite})
+                    redactStatement(text, engine);
+                best = std::min(best, timer.nsecsElapsed());
+            }
+            return best;
+        };
+        const qint64 small = nanoseconds(2000);
+        const qint64 large = nanoseconds(16000);
+        // Eight times the text: about eight times the time, where a pass per clause takes sixty-four.
+        EXPECT_LT(large, small * 20) << "[" << piece << "]: " << small / 1000 << " us against " << large / 1000 << " us";
+    }
 }
 
 TEST(QueryRedactionRules, TableNames)
