@@ -1,4 +1,4 @@
-// The query history's record of a large run: a 44 MB script of 200,000 statements posted to a
+// The query history's record of a large run: a script of 200,000 statements (42 MB) posted to a
 // connection's history, then redacted, sealed and stored on the history's worker thread while a
 // 10 ms timer ticks on the main thread. Beside it, in alternating rounds, the plain loop: the same
 // text sealed with AES-GCM and Base64-encoded, the least a sealed history can pay.
@@ -40,7 +40,7 @@ QString script(int statements)
         } else {
             text += QStringLiteral("INSERT INTO \"users\" (\"id\", \"email\", \"password\", \"note\") VALUES (%1, "
                                    "'user%1@example.com', 'hunter%1', 'see the help page -- or reset your "
-                                   "password ''now'' at the sign-in page of the account settings, section %1');\n")
+                                   "password ''now'' at the sign-in page of the account settings, section %1 of the help');\n")
                         .arg(i);
         }
     }
@@ -138,7 +138,7 @@ int main(int argc, char **argv)
     const Spread stall = spreadOf(stalls);
     const Spread total = spreadOf(totals);
     const Spread growth = spreadOf(quarterRatios);
-    std::printf("record of 44 MB: median %.0f ms (best %.0f, spread %.0f-%.0f); against the plain seal: median of "
+    std::printf("record of the script: median %.0f ms (best %.0f, spread %.0f-%.0f); against the plain seal: median of "
                 "per-round ratios x%.2f, best x%.2f\n",
                 total.median, total.min, total.min, total.max, ratio.median, ratio.min);
     std::printf("post: median %.2f ms, worst %.2f ms (target 50 ms): %s\n", post.median, post.max,

@@ -313,23 +313,21 @@ private:
     QList<Span> m_spans;
 };
 
-// Where the text holds one of the words, in order.
-QList<qsizetype> mentionsOf(const QString &text, std::initializer_list<QLatin1StringView> words)
+// Where the text holds one of the words the pattern lists, in order.
+QList<qsizetype> mentionsOf(const QString &text, const QRegularExpression &words)
 {
     QList<qsizetype> found;
-    for (const QLatin1StringView word : words) {
-        for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
-             at = text.indexOf(word, at + word.size(), Qt::CaseInsensitive))
-            found.append(at);
-    }
-    std::sort(found.begin(), found.end());
+    for (QRegularExpressionMatchIterator it = words.globalMatch(text); it.hasNext();)
+        found.append(it.next().capturedStart());
     return found;
 }
 
 QList<Span> passwordClauses(const QString &text, DatabaseType databaseType)
 {
+    static const QRegularExpression clauseWords(QStringLiteral("password|pwd|identified"),
+                                                QRegularExpression::CaseInsensitiveOption);
     const QList<qsizetype> mentions =
-        mentionsOf(text, {QLatin1StringView("password"), QLatin1StringView("pwd"), QLatin1StringView("identified")});
+        mentionsOf(text, clauseWords);
     if (mentions.isEmpty())
         return {};
     // Documents and functions of the other engines quote strings as MySQL does by default.
@@ -404,9 +402,9 @@ QList<Span> credentialInsertValues(const QString &text)
 {
     static const QRegularExpression insertInto(QStringLiteral(R"(INSERT\s+INTO\s+)"),
                                                QRegularExpression::CaseInsensitiveOption);
-    const QList<qsizetype> names =
-        mentionsOf(text, {QLatin1StringView("password"), QLatin1StringView("secret"), QLatin1StringView("token"),
-                          QLatin1StringView("api_key"), QLatin1StringView("credentials")});
+    static const QRegularExpression credentialNames(QStringLiteral("password|secret|token|api_key|credentials"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+    const QList<qsizetype> names = mentionsOf(text, credentialNames);
     if (names.isEmpty())
         return {};
     const auto namesWithin = [&names](qsizetype start, qsizetype end) {
