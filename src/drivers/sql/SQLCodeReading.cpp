@@ -1,7 +1,5 @@
 #include "drivers/sql/SQLCodeReading.h"
 
-#include <QRegularExpression>
-
 #include <functional>
 
 namespace sql {
@@ -150,17 +148,26 @@ private:
         return m_text.size();
     }
 
-    // The end of a dollar-quoted string, or -1 when no tag opens there.
+    // The end of a dollar-quoted string, or -1 when no tag opens there. The tag is read by hand:
+    // a pattern matched at each "$" would check the whole text each time.
     qsizetype dollarQuoteEnd(qsizetype from) const
     {
-        static const QRegularExpression tag(QStringLiteral("\\$([\\p{L}_][\\p{L}\\p{N}_]*)?\\$"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
-        const QRegularExpressionMatch opening =
-            tag.match(m_text, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!opening.hasMatch())
+        qsizetype i = from + 1;
+        for (bool first = true; i < m_text.size(); first = false) {
+            char32_t c = m_text.at(i).unicode();
+            qsizetype width = 1;
+            if (QChar::isHighSurrogate(c) && i + 1 < m_text.size() && m_text.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(m_text.at(i), m_text.at(i + 1));
+                width = 2;
+            }
+            if (!(QChar::isLetter(c) || c == u'_' || (!first && QChar::isNumber(c))))
+                break;
+            i += width;
+        }
+        if (at(i) != u'$')
             return -1;
-        const QString delimiter = opening.captured(0);
-        const qsizetype close = m_text.indexOf(delimiter, from + delimiter.size());
+        const QStringView delimiter = QStringView(m_text).mid(from, i + 1 - from);
+        const qsizetype close = m_text.indexOf(delimiter, i + 1);
         return close < 0 ? m_text.size() : close + delimiter.size();
     }
 
@@ -168,13 +175,6 @@ private:
     LexicalReading m_reading;
     bool m_inExecutableComment = false;
 };
-
-LexicalReading defaultReading(LexicalDialect dialect)
-{
-    // MySQL's defaults: backslash escapes, "..." strings.
-    const bool mysql = dialect == LexicalDialect::mysql;
-    return {dialect, mysql, mysql};
-}
 
 // The name between the quotes of a quoted-name stretch, a doubled quote read as one.
 QString quotedNameText(const QString &text, const Stretch &stretch)
@@ -195,6 +195,13 @@ bool CodeToken::isWord(QLatin1StringView upperWord) const
     return kind == Kind::word && text.compare(upperWord, Qt::CaseInsensitive) == 0;
 }
 
+LexicalReading defaultReading(LexicalDialect dialect)
+{
+    // MySQL's defaults: backslash escapes, "..." strings.
+    const bool mysql = dialect == LexicalDialect::mysql;
+    return {dialect, mysql, mysql};
+}
+
 QList<LexicalReading> readingsOf(LexicalDialect dialect)
 {
     switch (dialect) {
@@ -206,12 +213,15 @@ QList<LexicalReading> readingsOf(LexicalDialect dialect)
     return {};
 }
 
-QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &reading)
+void readCodeTokens(const QString &statement, const LexicalReading &reading,
+                    const std::function<void(const CodeToken &)> &onToken)
 {
-    QList<CodeToken> tokens;
-    // Code characters gather here until something else separates them.
-    QString code;
+    // Code stretches tile the text between the other pieces, so the code waiting to be read is one
+    // run of the statement: [codeStart, codeEnd).
+    qsizetype codeStart = 0;
+    qsizetype codeEnd = 0;
     const auto takeCode = [&] {
+        const QStringView code = QStringView(statement).mid(codeStart, codeEnd - codeStart);
         qsizetype i = 0;
         while (i < code.size()) {
             const QChar c = code.at(i);
@@ -231,25 +241,41 @@ QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &read
                     ++end;
                 token.kind = CodeToken::Kind::number;
             }
-            token.text = code.mid(i, end - i);
+            token.text = code.mid(i, end - i).toString();
             token.adjoinsPrevious = i > 0 && !code.at(i - 1).isSpace();
-            tokens.append(token);
+            token.start = codeStart + i;
+            token.end = codeStart + end;
+            onToken(token);
             i = end;
         }
-        code.clear();
+        codeStart = codeEnd;
     };
     Reader(statement, reading).run([&](const Stretch &stretch) {
         if (stretch.piece == Piece::code) {
-            code += QStringView(statement).mid(stretch.start, stretch.end - stretch.start);
+            if (codeStart == codeEnd)
+                codeStart = stretch.start;
+            codeEnd = stretch.end;
             return;
         }
         takeCode();
+        CodeToken token;
         if (stretch.piece == Piece::literal)
-            tokens.append({CodeToken::Kind::literal, statement.mid(stretch.start, stretch.end - stretch.start)});
+            token = {CodeToken::Kind::literal, statement.mid(stretch.start, stretch.end - stretch.start)};
         else if (stretch.piece == Piece::quotedName)
-            tokens.append({CodeToken::Kind::quotedName, quotedNameText(statement, stretch), stretch.escapedName});
+            token = {CodeToken::Kind::quotedName, quotedNameText(statement, stretch), stretch.escapedName};
+        else
+            return;
+        token.start = stretch.start;
+        token.end = stretch.end;
+        onToken(token);
     });
     takeCode();
+}
+
+QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &reading)
+{
+    QList<CodeToken> tokens;
+    readCodeTokens(statement, reading, [&tokens](const CodeToken &token) { tokens.append(token); });
     return tokens;
 }
 

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 // How a SQL engine reads a statement's quotes and comments, and the code that is left: what the
@@ -30,6 +31,8 @@ struct LexicalReading {
 
 // Every reading of the dialect.
 QList<LexicalReading> readingsOf(LexicalDialect dialect);
+// How the engine reads quotes unless a session setting says otherwise.
+LexicalReading defaultReading(LexicalDialect dialect);
 
 struct CodeToken {
     enum class Kind {
@@ -46,6 +49,9 @@ struct CodeToken {
     // Nothing (no space, comment or quote) stands between it and the token before: "<" "=" is
     // "<=" only then.
     bool adjoinsPrevious = false;
+    // Where it stands in the statement, quotes included: [start, end).
+    qsizetype start = 0;
+    qsizetype end = 0;
 
     bool isWord(QLatin1StringView upperWord) const;
     bool isSymbol(QChar c) const { return kind == Kind::symbol && text.size() == 1 && text.at(0) == c; }
@@ -54,6 +60,9 @@ struct CodeToken {
 // The statement's tokens as the reading sees them: comments go, literals are one token each, and
 // the text of a MySQL executable comment is read as code.
 QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &reading);
+// The same tokens one at a time, for a text too large to hold them all at once.
+void readCodeTokens(const QString &statement, const LexicalReading &reading,
+                    const std::function<void(const CodeToken &)> &onToken);
 
 // The tokens of each top-level argument of the call whose "(" is at open.
 QList<QList<CodeToken>> callArguments(const QList<CodeToken> &tokens, qsizetype open);

@@ -10,6 +10,15 @@
 
 #include <utility>
 
+namespace {
+
+QByteArray keyOf(const QString &keychainId, const QString &secret)
+{
+    return Crypto::sha256((keychainId + secret).toUtf8());
+}
+
+} // namespace
+
 struct QueryHistoryKeyring::State {
     explicit State(const KeychainHelper &keychain) : keychain(keychain) { }
 
@@ -49,5 +58,13 @@ QCoro::Task<std::optional<QByteArray>> QueryHistoryKeyring::key(QString keychain
     const std::optional<QString> historySecret = co_await std::move(reading);
     if (!historySecret)
         co_return std::nullopt;
-    co_return Crypto::sha256((keychainId + *historySecret).toUtf8());
+    co_return keyOf(keychainId, *historySecret);
+}
+
+std::optional<QByteArray> QueryHistoryKeyring::keyAtHand(const QString &keychainId) const
+{
+    const QFuture<KeychainReadResult> &reading = m_state->reading;
+    if (!reading.isValid() || !reading.isFinished() || !reading.result().isFound())
+        return std::nullopt;
+    return keyOf(keychainId, reading.result().value);
 }

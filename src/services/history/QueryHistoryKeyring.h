@@ -28,6 +28,8 @@ public:
     // stored there: a secret that is not kept would seal entries nobody can ever open, and a
     // failed read is not "no secret yet" (a new one would orphan every sealed entry).
     QCoro::Task<std::optional<QByteArray>> key(QString keychainId);
+    // The same key without waiting, once the secret has been read; none before.
+    std::optional<QByteArray> keyAtHand(const QString &keychainId) const;
 
 private:
     struct State;

@@ -3,6 +3,8 @@
 #include "services/history/QueryHistoryService.h"
 #include "services/history/QueryRedaction.h"
 
+#include <qcoro/qcorofuture.h>
+
 namespace {
 
 QString quotedName(const QString &name)
@@ -70,38 +72,43 @@ void QueryHistoryRecorder::post(QPointer<QueryHistoryService> service, const std
     service->post(std::move(finished));
 }
 
-QCoro::Task<std::optional<QueryHistoryEntry>> QueryHistoryRecorder::entryOf(QPointer<QueryHistoryService> service,
-                                                                             QueryHistoryRecord record)
+std::optional<QueryHistoryEntry> QueryHistoryRecorder::entryOf(const QueryHistoryRecord &record,
+                                                               const QString &connectionKeychainId,
+                                                               const std::optional<QByteArray> &key)
 {
-    if (!service)
-        co_return std::nullopt;
-    const RedactedStatement redacted = redactStatement(record.statement);
+    const RedactedStatement redacted = redactStatement(record.statement, record.databaseType);
     std::optional<QString> sealed;
     if (!redacted.text.isEmpty()) {
-        auto keying = service->historyKey();
-        const std::optional<QByteArray> key = co_await std::move(keying);
         // Without the history key nothing is kept, not even the statement's details.
-        if (!key || !service)
-            co_return std::nullopt;
+        if (!key)
+            return std::nullopt;
         sealed = QueryHistoryService::encryptQuery(redacted.text, *key);
         if (!sealed)
-            co_return std::nullopt;
+            return std::nullopt;
     }
     const QueryType kind = record.kind.value_or(classifyQueryKind(record.statement));
     const std::optional<QString> table = record.tableName ? record.tableName : tableNameInStatement(record.statement);
     QueryHistoryEntry entry = QueryHistoryEntry::make(
-        service->connectionKeychainId(), sealed, kind, record.source, rawValue(record.databaseType), record.databaseName,
+        connectionKeychainId, sealed, kind, record.source, rawValue(record.databaseType), record.databaseName,
         record.schemaName, table, record.executionDurationMs, record.rowsAffected, record.wasSuccessful,
         record.errorMessage, redacted.wasSanitized);
     if (record.executedAt.isValid())
         entry.executedAt = record.executedAt;
-    co_return entry;
+    return entry;
 }
 
 QCoro::Task<void> QueryHistoryRecorder::record(QPointer<QueryHistoryService> service, QueryHistoryRecord record)
 {
-    auto making = entryOf(service, std::move(record));
-    const std::optional<QueryHistoryEntry> entry = co_await std::move(making);
+    if (!service)
+        co_return;
+    std::optional<QByteArray> key;
+    if (!record.statement.isEmpty()) {
+        auto keying = service->historyKey();
+        key = co_await std::move(keying);
+        if (!key || !service)
+            co_return;
+    }
+    const std::optional<QueryHistoryEntry> entry = co_await service->makeEntry(std::move(record), key);
     if (entry && service)
         service->store(*entry);
 }

@@ -53,10 +53,11 @@ public:
     // from the next main-loop turn on, after those handed in before it. Nothing waits for it.
     void post(QPointer<QueryHistoryService> service, const std::optional<QString> &databaseName) const;
 
-    // Redacts, classifies and seals one record into the entry to store, once the history key is
-    // at hand; none without the key.
-    static QCoro::Task<std::optional<QueryHistoryEntry>> entryOf(QPointer<QueryHistoryService> service,
-                                                                 QueryHistoryRecord record);
+    // Redacts, classifies and seals one record into the entry to store; none when the statement
+    // has text and no key is given, or its sealing fails. It reads only its arguments, so it runs on
+    // any thread, and its cost grows with the statement's length alone.
+    static std::optional<QueryHistoryEntry> entryOf(const QueryHistoryRecord &record, const QString &connectionKeychainId,
+                                                    const std::optional<QByteArray> &key);
     // The entry of one record stored at once, then the history trimmed. Without the key nothing
     // is stored.
     static QCoro::Task<void> record(QPointer<QueryHistoryService> service, QueryHistoryRecord record);

@@ -7,6 +7,9 @@
 #include "services/history/QueryHistoryKeyring.h"
 
 #include <QStringDecoder>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <utility>
@@ -29,7 +32,8 @@ void sortNewestFirst(QList<QueryHistoryEntry> &entries)
 
 QueryType classifyQueryKind(const QString &statement)
 {
-    const QString text = statement.trimmed().toUpper();
+    // Upper-casing runs character by character, so the longest keyword's length decides.
+    const QString text = QStringView(statement).trimmed().left(8).toString().toUpper();
     if (text.startsWith(QStringLiteral("SELECT")) || text.startsWith(QStringLiteral("WITH")))
         return QueryType::select;
     if (text.startsWith(QStringLiteral("INSERT")))
@@ -59,12 +63,26 @@ QueryHistoryService::QueryHistoryService(ObjectStore *modelContext, QueryHistory
                                          const QString &connectionKeychainId, QObject *parent)
     : QObject(parent), m_modelContext(modelContext), m_keyring(keyring), m_connectionKeychainId(connectionKeychainId)
 {
+    m_worker.setMaxThreadCount(1);
 }
 
 void QueryHistoryService::store(const QueryHistoryEntry &entry)
 {
     insert(entry);
     m_trimming.schedule();
+}
+
+QueryHistoryService::~QueryHistoryService()
+{
+    m_worker.waitForDone();
+    const std::optional<QByteArray> key = m_keyring.keyAtHand(m_connectionKeychainId);
+    bool stored = false;
+    for (const QueryHistoryRecord &record : std::as_const(m_postedWaiting)) {
+        if (const std::optional<QueryHistoryEntry> entry = QueryHistoryRecorder::entryOf(record, m_connectionKeychainId, key))
+            stored = insert(*entry) || stored;
+    }
+    if (stored)
+        enforceRetention();
 }
 
 void QueryHistoryService::post(QueryHistoryRecord record)
@@ -75,29 +93,55 @@ void QueryHistoryService::post(QueryHistoryRecord record)
 
 void QueryHistoryService::startPosted()
 {
-    for (QueryHistoryRecord &record : std::exchange(m_postedWaiting, {}))
-        recordPosted(this, std::move(record), m_postedRecords++);
+    if (!std::exchange(m_handingOver, true))
+        handOverPosted(this);
 }
 
-QCoro::Task<void> QueryHistoryService::recordPosted(QPointer<QueryHistoryService> self, QueryHistoryRecord record,
-                                                    quint64 turn)
+QCoro::Task<void> QueryHistoryService::handOverPosted(QPointer<QueryHistoryService> self)
 {
-    auto making = QueryHistoryRecorder::entryOf(self, std::move(record));
-    std::optional<QueryHistoryEntry> entry = co_await std::move(making);
-    if (self)
-        self->storeInTurn(turn, std::move(entry));
-}
-
-void QueryHistoryService::storeInTurn(quint64 turn, std::optional<QueryHistoryEntry> entry)
-{
-    m_entriesInTurn.emplace(turn, std::move(entry));
-    while (!m_entriesInTurn.empty() && m_entriesInTurn.begin()->first == m_doneRecords) {
-        const std::optional<QueryHistoryEntry> due = std::move(m_entriesInTurn.begin()->second);
-        m_entriesInTurn.erase(m_entriesInTurn.begin());
-        ++m_doneRecords;
-        if (due)
-            store(*due);
+    while (self && !self->m_postedWaiting.isEmpty()) {
+        std::optional<QByteArray> key = self->m_keyring.keyAtHand(self->m_connectionKeychainId);
+        if (!key && !self->m_postedWaiting.first().statement.isEmpty()) {
+            auto keying = self->historyKey();
+            key = co_await std::move(keying);
+            if (!self)
+                co_return;
+        }
+        QueryHistoryRecord record = self->m_postedWaiting.takeFirst();
+        // Without the key nothing of a statement is kept.
+        if (key || record.statement.isEmpty())
+            self->storeOnWorker(std::move(record), std::move(key));
     }
+    if (self)
+        self->m_handingOver = false;
+}
+
+QFuture<std::optional<QueryHistoryEntry>> QueryHistoryService::makeEntry(QueryHistoryRecord record,
+                                                                         std::optional<QByteArray> key)
+{
+    return QtConcurrent::run(&m_worker, [record = std::move(record), key = std::move(key),
+                                         keychainId = m_connectionKeychainId] {
+        std::optional<QueryHistoryEntry> entry = QueryHistoryRecorder::entryOf(record, keychainId, key);
+        // The worker's thread may still be idle at the program's exit, after OpenSSL's own clean-up.
+        Crypto::releaseThreadState();
+        return entry;
+    });
+}
+
+void QueryHistoryService::storeOnWorker(QueryHistoryRecord record, std::optional<QByteArray> key)
+{
+    // The store serialises its callers and outlives the service, which waits for its worker.
+    ObjectStore *const store = m_modelContext.data();
+    ++*m_workerJobs;
+    QtConcurrent::run(&m_worker, [record = std::move(record), key = std::move(key), keychainId = m_connectionKeychainId,
+                                  store, jobs = m_workerJobs, retentionDays = m_retentionDays,
+                                  maxEntries = m_maxEntriesPerConnection] {
+        if (const std::optional<QueryHistoryEntry> entry = QueryHistoryRecorder::entryOf(record, keychainId, key))
+            insertInto(store, *entry);
+        Crypto::releaseThreadState();
+        if (--*jobs == 0)
+            trim(store, keychainId, retentionDays, maxEntries);
+    });
 }
 
 void QueryHistoryService::setRetentionDays(int days)
@@ -150,14 +194,13 @@ std::optional<QString> QueryHistoryService::decryptQuery(const QString &sealed, 
     return text;
 }
 
-QList<QueryHistoryEntry> QueryHistoryService::connectionEntries() const
+QList<QueryHistoryEntry> QueryHistoryService::connectionEntries(ObjectStore *store, const QString &keychainId)
 {
     QList<QueryHistoryEntry> entries;
-    if (!m_modelContext)
+    if (!store)
         throw ObjectStoreError(QStringLiteral("No object store"));
     for (const StoreRecord &record :
-         m_modelContext->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("connectionKeychainId"),
-                                    m_connectionKeychainId)) {
+         store->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("connectionKeychainId"), keychainId)) {
         if (std::optional<QueryHistoryEntry> entry = QueryHistoryEntry::fromStoreRecord(record))
             entries.append(*entry);
     }
@@ -185,7 +228,7 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::openEntries(const QByteAr
 {
     QList<QueryHistoryEntry> entries;
     try {
-        entries = connectionEntries();
+        entries = connectionEntries(m_modelContext, m_connectionKeychainId);
     } catch (const std::exception &error) {
         qCDebug(lcQueryHistory) << "Failed to fetch query history:" << error.what();
         return {};
@@ -227,10 +270,15 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::openEntries(const QByteAr
 
 bool QueryHistoryService::insert(const QueryHistoryEntry &entry)
 {
+    return insertInto(m_modelContext, entry);
+}
+
+bool QueryHistoryService::insertInto(ObjectStore *store, const QueryHistoryEntry &entry)
+{
     try {
-        if (!m_modelContext)
+        if (!store)
             throw ObjectStoreError(QStringLiteral("No object store"));
-        m_modelContext->save(QueryHistoryEntry::storeModelName, entry.toStoreRecord());
+        store->save(QueryHistoryEntry::storeModelName, entry.toStoreRecord());
         return true;
     } catch (const std::exception &error) {
         qCDebug(lcQueryHistory) << "Failed to save query history entry:" << error.what();
@@ -270,9 +318,14 @@ void QueryHistoryService::removeHistory(ObjectStore &modelContext, const QString
 
 void QueryHistoryService::enforceRetention()
 {
+    trim(m_modelContext, m_connectionKeychainId, m_retentionDays, m_maxEntriesPerConnection);
+}
+
+void QueryHistoryService::trim(ObjectStore *store, const QString &keychainId, int retentionDays, int maxEntries)
+{
     try {
-        QList<QueryHistoryEntry> entries = connectionEntries();
-        const QDateTime cutoff = QDateTime::currentDateTime().addDays(-m_retentionDays);
+        QList<QueryHistoryEntry> entries = connectionEntries(store, keychainId);
+        const QDateTime cutoff = QDateTime::currentDateTime().addDays(-retentionDays);
         QList<QUuid> doomed;
         QList<QueryHistoryEntry> kept;
         for (const QueryHistoryEntry &entry : std::as_const(entries)) {
@@ -281,13 +334,13 @@ void QueryHistoryService::enforceRetention()
             else
                 kept.append(entry);
         }
-        if (kept.size() > m_maxEntriesPerConnection) {
+        if (kept.size() > maxEntries) {
             sortNewestFirst(kept);
-            for (qsizetype i = m_maxEntriesPerConnection; i < kept.size(); ++i)
+            for (qsizetype i = maxEntries; i < kept.size(); ++i)
                 doomed.append(kept.at(i).id);
         }
         for (const QUuid &id : std::as_const(doomed))
-            m_modelContext->remove(QueryHistoryEntry::storeModelName, id);
+            store->remove(QueryHistoryEntry::storeModelName, id);
     } catch (const std::exception &error) {
         qCDebug(lcQueryHistory) << "Failed to enforce retention limits:" << error.what();
     }

@@ -6,16 +6,19 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
-#include <map>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class ObjectStore;
@@ -55,6 +58,8 @@ public:
     // The keyring holds the history secret and outlives the service.
     QueryHistoryService(ObjectStore *modelContext, QueryHistoryKeyring &keyring, const QString &connectionKeychainId,
                         QObject *parent = nullptr);
+    // What was posted is stored first, in order: nothing run just before quitting is lost.
+    ~QueryHistoryService() override;
 
     ObjectStore *modelContext() const { return m_modelContext; }
     QString connectionKeychainId() const { return m_connectionKeychainId; }
@@ -88,23 +93,29 @@ public:
     bool insert(const QueryHistoryEntry &entry);
     // Stores one entry, then trims the history on the next main-loop turn.
     void store(const QueryHistoryEntry &entry);
-    // Records one finished operation from the next main-loop turn on. Each record waits for the
-    // history key on its own, but they are stored in the order they were posted: of operations that
-    // ended within one millisecond, the one that ended last is stored last and lists first.
+    // Records one finished operation from the next main-loop turn on: once the history key is at
+    // hand, it is redacted, sealed and stored on the history's worker thread, whose cost grows with
+    // the statement (tens of MB for a script or a large value). Records are stored in the order they
+    // were posted: of operations that ended within one millisecond, the one that ended last is
+    // stored last and lists first.
     void post(QueryHistoryRecord record);
+    // The entry of one record, made on the history's worker thread after what was handed to it
+    // before; key: the history key, which a statement with text needs.
+    QFuture<std::optional<QueryHistoryEntry>> makeEntry(QueryHistoryRecord record, std::optional<QByteArray> key);
 
 signals:
     void retentionDaysChanged();
     void maxEntriesPerConnectionChanged();
 
 private:
-    QList<QueryHistoryEntry> connectionEntries() const;
-    // Starts the records posted since the last main-loop turn, in the order they came.
+    static QList<QueryHistoryEntry> connectionEntries(ObjectStore *store, const QString &keychainId);
+    static bool insertInto(ObjectStore *store, const QueryHistoryEntry &entry);
+    static void trim(ObjectStore *store, const QString &keychainId, int retentionDays, int maxEntries);
     void startPosted();
-    static QCoro::Task<void> recordPosted(QPointer<QueryHistoryService> self, QueryHistoryRecord record, quint64 turn);
-    // Keeps the entry of a posted record (none when it is dropped) until those posted before it
-    // are done, then stores what is due.
-    void storeInTurn(quint64 turn, std::optional<QueryHistoryEntry> entry);
+    // Hands the posted records to the worker in the order they came, each once the key is at hand.
+    static QCoro::Task<void> handOverPosted(QPointer<QueryHistoryService> self);
+    // Makes and stores one record's entry on the worker; the last of a burst trims the history.
+    void storeOnWorker(QueryHistoryRecord record, std::optional<QByteArray> key);
     QList<QueryHistoryEntryViewModel> openEntries(const QByteArray &key, int limit, int offset,
                                                   const std::optional<QString> &searchText,
                                                   const std::optional<QSet<QueryType>> &queryTypes,
@@ -117,10 +128,13 @@ private:
     QString m_connectionKeychainId;
     int m_retentionDays = 90;
     int m_maxEntriesPerConnection = 10000;
-    quint64 m_postedRecords = 0;
-    quint64 m_doneRecords = 0;
-    std::map<quint64, std::optional<QueryHistoryEntry>> m_entriesInTurn;
+    // Posted records not yet handed to the worker, oldest first.
     QList<QueryHistoryRecord> m_postedWaiting;
+    bool m_handingOver = false;
+    // Jobs handed to the worker and not yet done, shared with them.
+    std::shared_ptr<std::atomic_int> m_workerJobs = std::make_shared<std::atomic_int>(0);
+    // One thread, so records are stored in the order they were handed over.
+    QThreadPool m_worker;
     CoalescedCall m_startingPosted{[this] { startPosted(); }};
     // The records stored in one turn are trimmed to the history's bounds once.
     CoalescedCall m_trimming{[this] { enforceRetention(); }};

@@ -1,5 +1,6 @@
 #include "support/ScopedSetUp.h"
 #include "support/ServicesTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include "platform/Crypto.h"
 #include "services/DatabaseService.h"
@@ -7,9 +8,11 @@
 #include "services/history/QueryHistoryService.h"
 #include "services/history/QueryRedaction.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +187,70 @@ TEST_F(QueryHistoryServiceTest, TenThousandEntriesAreTheDefaultLimit)
     EXPECT_EQ(store.store->fetchWhere(QueryHistoryEntry::storeModelName, "connectionKeychainId", "kc-1").size(), 10000);
 }
 
+// A statement of 40 MB is redacted and sealed on the history's own thread: posting it takes the
+// main thread only for a moment, the main thread keeps answering until the entry is stored, and the
+// entry reads back redacted.
+TEST_F(QueryHistoryServiceTest, ALargeStatementIsRecordedOffTheMainThread)
+{
+    key("kc-1"); // the secret at hand, as after the first statement of a run
+    const QString value(40 * 1000 * 1000, u'a');
+    const QString statement = QStringLiteral(R"(UPDATE "docs" SET "body" = ')") + value +
+                              QStringLiteral(R"(', "password" = 'hunter2' WHERE "id" = 1)");
+    QElapsedTimer clock;
+    clock.start();
+    service.post({.statement = statement, .databaseType = DatabaseType::postgres});
+    const qint64 postingMs = clock.elapsed();
+
+    // Told on the main thread, after the store has written it on the worker's.
+    bool stored = false;
+    QObject::connect(store.store.get(), &ObjectStore::changed, &service, [&stored] { stored = true; });
+    qint64 lastTurn = clock.elapsed();
+    qint64 longestTurnMs = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            longestTurnMs = std::max(longestTurnMs, clock.elapsed() - lastTurn);
+            lastTurn = clock.elapsed();
+            return stored;
+        },
+        60000));
+    // The history is trimmed after the entry is stored.
+    runQueuedEvents();
+    longestTurnMs = std::max(longestTurnMs, clock.elapsed() - lastTurn);
+    EXPECT_LT(postingMs, 50);
+    // A turn of the loop waits up to 20 ms for events.
+    EXPECT_LT(longestTurnMs, 100) << "the main thread stalled";
+
+    const auto entries = fetch(1, 0);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().query, QStringLiteral(R"(UPDATE "docs" SET "body" = ')") + value +
+                                         QStringLiteral(R"(', "password" = [REDACTED] WHERE "id" = 1)"));
+    EXPECT_TRUE(entries.first().wasSanitized);
+    EXPECT_EQ(entries.first().queryType, QueryType::update);
+    EXPECT_EQ(entries.first().tableName, "docs");
+}
+
+// A service that ends with records still being made, or not yet started, stores them first, in
+// the order they were posted: nothing run just before quitting is lost.
+TEST_F(QueryHistoryServiceTest, RecordsPostedBeforeTheEndAreStoredInOrder)
+{
+    key("kc-1");
+    const QDateTime ended = QDateTime::currentDateTimeUtc();
+    {
+        QueryHistoryService closing(store.store.get(), keyring, QStringLiteral("kc-1"));
+        const auto post = [&](const char *statement) {
+            closing.post({.statement = QString::fromUtf8(statement), .executedAt = ended});
+        };
+        post("select 'large'");
+        post("select 'started'");
+        runQueuedEvents(1);
+        post("select 'waiting'");
+    }
+    QStringList stored;
+    for (const QueryHistoryEntryViewModel &entry : fetch(10, 0))
+        stored.prepend(entry.query);
+    EXPECT_EQ(stored, (QStringList{"select 'large'", "select 'started'", "select 'waiting'"}));
+}
+
 TEST(QueryHistoryPreview, OneLineOfAtMostAHundredCharacters)
 {
     QueryHistoryEntryViewModel model;
@@ -257,9 +324,13 @@ TEST(QueryRedactionRules, SecretsAreReplaced)
         {"select 'eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl'", "select '[REDACTED_JWT]'"},
         {"INSERT INTO accounts (name, api_key) VALUES ('a', 'b')", "INSERT INTO accounts (name, api_key) VALUES ([REDACTED])"},
         {"UPDATE users SET credentials = 'x y'", "UPDATE users SET credentials = '[REDACTED]'"},
+        {"INSERT INTO t(password,b) VALUES('x', 'y'); INSERT INTO u (a) VALUES (1)",
+         "INSERT INTO t(password,b) VALUES([REDACTED]); INSERT INTO u (a) VALUES (1)"},
+        {"select 'a -----BEGIN PRIVATE KEY-----x-----END PRIVATE KEY----- -----BEGIN PRIVATE KEY----- y'",
+         "select 'a [REDACTED_PRIVATE_KEY] -----BEGIN PRIVATE KEY----- y'"},
     };
     for (const Case &c : cases) {
-        const RedactedStatement redacted = redactStatement(QString::fromUtf8(c.statement));
+        const RedactedStatement redacted = redactStatement(QString::fromUtf8(c.statement), DatabaseType::postgres);
         EXPECT_EQ(redacted.text, QString::fromUtf8(c.expected)) << c.statement;
         EXPECT_EQ(redacted.wasSanitized, std::strcmp(c.statement, c.expected) != 0) << c.statement;
     }
@@ -269,51 +340,126 @@ TEST(QueryRedactionRules, SecretsAreReplaced)
 TEST(QueryRedactionRules, PasswordClausesAreHidden)
 {
     struct Case {
+        DatabaseType engine;
         const char *statement;
         const char *expected;
     } cases[] = {
         // PostgreSQL roles
-        {"CREATE ROLE app LOGIN PASSWORD 'hunter2' VALID UNTIL 'infinity'",
+        {DatabaseType::postgres, "CREATE ROLE app LOGIN PASSWORD 'hunter2' VALID UNTIL 'infinity'",
          "CREATE ROLE app LOGIN PASSWORD [REDACTED] VALID UNTIL 'infinity'"},
-        {"ALTER ROLE app WITH PASSWORD 'it''s secret'", "ALTER ROLE app WITH PASSWORD [REDACTED]"},
-        {"CREATE USER app WITH ENCRYPTED PASSWORD 'hunter2' CREATEDB", "CREATE USER app WITH ENCRYPTED PASSWORD [REDACTED] CREATEDB"},
-        {"alter user app password E'a\\'b c'", "alter user app password [REDACTED]"},
-        {"ALTER ROLE app PASSWORD $$two words$$ LOGIN", "ALTER ROLE app PASSWORD [REDACTED] LOGIN"},
-        {"ALTER ROLE app PASSWORD $pw$a $$ b$pw$ LOGIN", "ALTER ROLE app PASSWORD [REDACTED] LOGIN"},
-        {"ALTER ROLE app PASSWORD 'ends in \\'", "ALTER ROLE app PASSWORD [REDACTED]"},
-        {"ALTER ROLE app PASSWORD NULL", "ALTER ROLE app PASSWORD NULL"},
-        {"CREATE USER MAPPING FOR app SERVER s OPTIONS (user 'u', password 'hunter2')",
+        {DatabaseType::postgres, "ALTER ROLE app WITH PASSWORD 'it''s secret'", "ALTER ROLE app WITH PASSWORD [REDACTED]"},
+        {DatabaseType::postgres, "CREATE USER app WITH ENCRYPTED PASSWORD 'hunter2' CREATEDB", "CREATE USER app WITH ENCRYPTED PASSWORD [REDACTED] CREATEDB"},
+        {DatabaseType::postgres, "alter user app password E'a\\'b c'", "alter user app password [REDACTED]"},
+        {DatabaseType::postgres, "ALTER ROLE app PASSWORD $$two words$$ LOGIN", "ALTER ROLE app PASSWORD [REDACTED] LOGIN"},
+        {DatabaseType::postgres, "ALTER ROLE app PASSWORD $pw$a $$ b$pw$ LOGIN", "ALTER ROLE app PASSWORD [REDACTED] LOGIN"},
+        {DatabaseType::postgres, "ALTER ROLE app PASSWORD 'ends in \\'", "ALTER ROLE app PASSWORD [REDACTED]"},
+        {DatabaseType::postgres, "ALTER ROLE app PASSWORD NULL", "ALTER ROLE app PASSWORD NULL"},
+        {DatabaseType::postgres, "CREATE USER MAPPING FOR app SERVER s OPTIONS (user 'u', password 'hunter2')",
          "CREATE USER MAPPING FOR app SERVER s OPTIONS (user 'u', password [REDACTED])"},
         // MariaDB and MySQL accounts
-        {"CREATE USER 'app'@'%' IDENTIFIED BY 'hunter2'", "CREATE USER 'app'@'%' IDENTIFIED BY [REDACTED]"},
-        {"ALTER USER 'app'@'%' IDENTIFIED BY \"it\\\"s\" PASSWORD EXPIRE",
+        {DatabaseType::mysql, "CREATE USER 'app'@'%' IDENTIFIED BY 'hunter2'", "CREATE USER 'app'@'%' IDENTIFIED BY [REDACTED]"},
+        {DatabaseType::mysql, "ALTER USER 'app'@'%' IDENTIFIED BY \"it\\\"s\" PASSWORD EXPIRE",
          "ALTER USER 'app'@'%' IDENTIFIED BY [REDACTED] PASSWORD EXPIRE"},
-        {"GRANT ALL ON db.* TO app IDENTIFIED BY PASSWORD '*94BDCEBE19083CE2A1F959FD02F964C7AF4CFC29'",
+        {DatabaseType::mysql, "GRANT ALL ON db.* TO app IDENTIFIED BY PASSWORD '*94BDCEBE19083CE2A1F959FD02F964C7AF4CFC29'",
          "GRANT ALL ON db.* TO app IDENTIFIED BY PASSWORD [REDACTED]"},
-        {"CREATE USER app IDENTIFIED VIA ed25519 USING PASSWORD('hunter2') OR unix_socket",
+        {DatabaseType::mysql, "CREATE USER app IDENTIFIED VIA ed25519 USING PASSWORD('hunter2') OR unix_socket",
          "CREATE USER app IDENTIFIED VIA ed25519 USING PASSWORD([REDACTED]) OR unix_socket"},
-        {"CREATE USER app IDENTIFIED VIA mysql_native_password USING '*94BD' OR ed25519 USING 'abcd'",
+        {DatabaseType::mysql, "CREATE USER app IDENTIFIED VIA mysql_native_password USING '*94BD' OR ed25519 USING 'abcd'",
          "CREATE USER app IDENTIFIED VIA mysql_native_password USING [REDACTED] OR ed25519 USING [REDACTED]"},
-        {"CREATE USER app IDENTIFIED WITH caching_sha2_password BY 'hunter2'",
+        {DatabaseType::mysql, "CREATE USER app IDENTIFIED WITH caching_sha2_password BY 'hunter2'",
          "CREATE USER app IDENTIFIED WITH caching_sha2_password BY [REDACTED]"},
-        {"CREATE USER app IDENTIFIED WITH 'mysql_native_password' AS '*94BD'",
+        {DatabaseType::mysql, "CREATE USER app IDENTIFIED WITH 'mysql_native_password' AS '*94BD'",
          "CREATE USER app IDENTIFIED WITH 'mysql_native_password' AS [REDACTED]"},
-        {"ALTER USER app IDENTIFIED BY 'new' REPLACE 'old'", "ALTER USER app IDENTIFIED BY [REDACTED] REPLACE [REDACTED]"},
-        {"SET PASSWORD FOR 'app'@'localhost' = PASSWORD('hunter2')", "SET PASSWORD FOR 'app'@'localhost' = PASSWORD([REDACTED])"},
-        {"SET PASSWORD = PASSWORD('two words')", "SET PASSWORD = PASSWORD([REDACTED])"},
-        {"set password = 'hunter2'", "set password = [REDACTED]"},
-        {"SET PASSWORD FOR app = _utf8mb4'hunter2'", "SET PASSWORD FOR app = [REDACTED]"},
-        {"SET PASSWORD FOR app = OLD_PASSWORD('hunter2')", "SET PASSWORD FOR app = OLD_PASSWORD([REDACTED])"},
+        {DatabaseType::mysql, "ALTER USER app IDENTIFIED BY 'new' REPLACE 'old'", "ALTER USER app IDENTIFIED BY [REDACTED] REPLACE [REDACTED]"},
+        {DatabaseType::mysql, "SET PASSWORD FOR 'app'@'localhost' = PASSWORD('hunter2')", "SET PASSWORD FOR 'app'@'localhost' = PASSWORD([REDACTED])"},
+        {DatabaseType::mysql, "SET PASSWORD = PASSWORD('two words')", "SET PASSWORD = PASSWORD([REDACTED])"},
+        {DatabaseType::mysql, "set password = 'hunter2'", "set password = [REDACTED]"},
+        {DatabaseType::mysql, "SET PASSWORD FOR app = _utf8mb4'hunter2'", "SET PASSWORD FOR app = [REDACTED]"},
+        {DatabaseType::mysql, "SET PASSWORD FOR app = OLD_PASSWORD('hunter2')", "SET PASSWORD FOR app = OLD_PASSWORD([REDACTED])"},
         // The general rule now takes a whole quoted value too.
-        {"UPDATE accounts SET password = 'two words' WHERE id = 1", "UPDATE accounts SET password = [REDACTED] WHERE id = 1"},
+        {DatabaseType::postgres, "UPDATE accounts SET password = 'two words' WHERE id = 1", "UPDATE accounts SET password = [REDACTED] WHERE id = 1"},
         // Statements that only name a password keep it all.
-        {"SELECT password FROM accounts WHERE name = 'x'", "SELECT password FROM accounts WHERE name = 'x'"},
-        {"ALTER USER app PASSWORD EXPIRE", "ALTER USER app PASSWORD EXPIRE"},
+        {DatabaseType::postgres, "SELECT password FROM accounts WHERE name = 'x'", "SELECT password FROM accounts WHERE name = 'x'"},
+        {DatabaseType::postgres, "ALTER USER app PASSWORD EXPIRE", "ALTER USER app PASSWORD EXPIRE"},
     };
     for (const Case &c : cases) {
-        const RedactedStatement redacted = redactStatement(QString::fromUtf8(c.statement));
+        const RedactedStatement redacted = redactStatement(QString::fromUtf8(c.statement), c.engine);
         EXPECT_EQ(redacted.text, QString::fromUtf8(c.expected)) << c.statement;
         EXPECT_EQ(redacted.wasSanitized, std::strcmp(c.statement, c.expected) != 0) << c.statement;
+    }
+}
+
+// Only a password's value goes: names, strings and comments that merely hold the word are kept
+// word for word on each engine's reading of quotes, and a value given to a quoted column goes as it
+// does for a plain one.
+TEST(QueryRedactionRules, OnlyAPasswordsValueGoes)
+{
+    constexpr DatabaseType postgres = DatabaseType::postgres, mysql = DatabaseType::mysql, sqlite = DatabaseType::sqlite;
+    struct Case {
+        std::initializer_list<DatabaseType> engines;
+        const char *statement;
+        const char *expected; // none: kept as it is
+    } cases[] = {
+        {{postgres, mysql, sqlite}, R"(SELECT "id", "password", "email" FROM "users")", nullptr},
+        {{mysql, sqlite}, "SELECT `id`, `password`, `email` FROM `users`", nullptr},
+        {{postgres, mysql, sqlite}, "SELECT ARRAY['password', 'b']", nullptr},
+        {{postgres, mysql, sqlite}, "SELECT 'reset your password ''now''' AS hint", nullptr},
+        {{postgres, mysql, sqlite}, "SELECT 'password: ' || name || 'x' FROM t", nullptr},
+        {{postgres, mysql, sqlite}, "SELECT 1 /* password rules */ -- reset the password\n", nullptr},
+        {{postgres}, "SELECT password::text FROM t WHERE password IS NULL", nullptr},
+        {{postgres}, R"(CREATE TABLE t ("password" text, "hint" text DEFAULT 'your password'))", nullptr},
+        {{postgres, sqlite}, R"(UPDATE "users" SET "password" = 'hunter2' WHERE "id" = 1)",
+         R"(UPDATE "users" SET "password" = [REDACTED] WHERE "id" = 1)"},
+        {{mysql}, "UPDATE `users` SET `password` = 'hunter2' WHERE id = 1",
+         "UPDATE `users` SET `password` = [REDACTED] WHERE id = 1"},
+        {{sqlite}, "UPDATE [users] SET [password] = 'hunter2' WHERE id = 1", "UPDATE [users] SET [password] = [REDACTED] WHERE id = 1"},
+        {{postgres}, R"(UPDATE "u" SET "user_password" = E'x\'y', "n" = 'kept')",
+         R"(UPDATE "u" SET "user_password" = [REDACTED], "n" = 'kept')"},
+        {{postgres, sqlite}, R"(UPDATE "users" SET "password" = 'a'; SELECT 'password')",
+         R"(UPDATE "users" SET "password" = [REDACTED]; SELECT 'password')"},
+        {{postgres, mysql}, "SELECT dblink_connect('host=db password=s3cret user=u')",
+         "SELECT dblink_connect('host=db password=[REDACTED] user=u')"},
+        {{DatabaseType::mongodb}, R"(db.users.updateOne({"_id": 1}, {"$set": {"password": "hunter2"}}))",
+         R"(db.users.updateOne({"_id": 1}, {"$set": {"password": [REDACTED]}}))"},
+    };
+    for (const Case &c : cases) {
+        for (const DatabaseType engine : c.engines) {
+            const QString statement = QString::fromUtf8(c.statement);
+            const RedactedStatement redacted = redactStatement(statement, engine);
+            EXPECT_EQ(redacted.text, c.expected ? QString::fromUtf8(c.expected) : statement)
+                << c.statement << " on " << rawValue(engine).toStdString();
+            EXPECT_EQ(redacted.wasSanitized, c.expected != nullptr) << c.statement;
+        }
+    }
+}
+
+// The rules read a text once, whatever it holds: clauses that never end, quotes, URLs and
+// markers cost in proportion to the text's length on every engine.
+TEST(QueryRedactionRules, CostGrowsWithTheLengthAlone)
+{
+    const char *pieces[] = {
+        "INSERT INTO links VALUES ('https://example.com:8080/a', 'password', \"x\", 'IDENTIFIED', '{\"token\": 1}');\n",
+        "set password for x ", "identified x by ", "password 'a\\", "INSERT INTO t (password ", "://a:b ",
+        "SELECT $1, $$a$$, password, $x$b$x$ ",
+        "-----BEGIN PRIVATE KEY----- ",
+    };
+    for (const char *piece : pieces) {
+        const auto nanoseconds = [piece](int copies) {
+            const QString text = QString::fromUtf8(piece).repeated(copies);
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int round = 0; round < 3; ++round) {
+                QElapsedTimer timer;
+                timer.start();
+                for (const DatabaseType engine : {DatabaseType::postgres, DatabaseType::mysql, DatabaseType::sqlite})
+                    redactStatement(text, engine);
+                best = std::min(best, timer.nsecsElapsed());
+            }
+            return best;
+        };
+        const qint64 small = nanoseconds(2000);
+        const qint64 large = nanoseconds(16000);
+        // Eight times the text: about eight times the time, where a pass per clause takes sixty-four.
+        EXPECT_LT(large, small * 20) << "[" << piece << "]: " << small / 1000 << " us against " << large / 1000 << " us";
     }
 }
 
