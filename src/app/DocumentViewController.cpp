@@ -281,8 +281,8 @@ TableContentViewController *DocumentViewController::mountTableContent(DatabaseTa
             instance->openTableTab(table, column, value, schema);
     };
     context.filterText = [instance](const QList<FilterCondition> &conditions, const QString &table,
-                                    const std::optional<QString> &schema) {
-        return instance ? instance->databaseService()->filterText(conditions, table, schema) : QString();
+                                    const std::optional<QString> &schema, const QList<DatabaseSchemaInfo> &columns) {
+        return instance ? instance->databaseService()->filterText(conditions, table, schema, columns) : QString();
     };
     auto *controller = new TableContentViewController(tab, data, std::move(context), container);
     layout->addWidget(controller);

@@ -21,13 +21,14 @@ std::unique_ptr<DatabaseDriver> DatabaseDriverFactory::makeDriver(DatabaseType t
 }
 
 QString DatabaseDriverFactory::filterText(DatabaseType type, const QList<FilterCondition> &conditions,
-                                          const QString &table, const std::optional<QString> &schema)
+                                          const QString &table, const std::optional<QString> &schema,
+                                          const QList<DatabaseSchemaInfo> &columns)
 {
     switch (type) {
     case DatabaseType::supabase:
-    case DatabaseType::postgres: return PostgreSQLDriver::buildFilterQuery(conditions, table, schema);
-    case DatabaseType::sqlite: return SQLiteDriver::filterQuery(conditions, table);
-    case DatabaseType::mysql: return MySQLDriver::filterQuery(conditions, table);
+    case DatabaseType::postgres: return PostgreSQLDriver::buildFilterQuery(conditions, table, schema, columns);
+    case DatabaseType::sqlite: return SQLiteDriver::filterQuery(conditions, table, columns);
+    case DatabaseType::mysql: return MySQLDriver::filterQuery(conditions, table, columns);
     case DatabaseType::convex: // the Convex filter clauses arrive with the Convex driver
     case DatabaseType::mongodb: return {};
     }

@@ -13,7 +13,8 @@ public:
     // A new, unconnected driver on every call.
     static std::unique_ptr<DatabaseDriver> makeDriver(DatabaseType type);
     // The kind's filter as one SELECT statement of the table; "" when no condition is usable or
-    // the kind writes no filter text.
+    // the kind writes no filter text. columns, the table's as its schema gives them, tell which
+    // values are booleans; a value on a boolean column that names none throws DatabaseError.
     static QString filterText(DatabaseType type, const QList<FilterCondition> &conditions, const QString &table,
-                              const std::optional<QString> &schema);
+                              const std::optional<QString> &schema, const QList<DatabaseSchemaInfo> &columns = {});
 };

@@ -570,13 +570,13 @@ QCoro::Task<QList<DatabaseWrapper>> DatabaseService::refreshConvexDeployments()
 }
 
 QString DatabaseService::filterText(const QList<FilterCondition> &conditions, const QString &table,
-                                    const std::optional<QString> &schema) const
+                                    const std::optional<QString> &schema, const QList<DatabaseSchemaInfo> &columns) const
 {
     if (!m_activeConnection)
         return {};
     if (m_activeConnection->databaseType() == DatabaseType::convex)
         return ConvexQueryText::convexFilterText(conditions, m_convexFieldTypes.value(convexTableKey(table, schema))).value_or(QString());
-    return DatabaseDriverFactory::filterText(m_activeConnection->databaseType(), conditions, table, schema);
+    return DatabaseDriverFactory::filterText(m_activeConnection->databaseType(), conditions, table, schema, columns);
 }
 
 QCoro::Task<void> DatabaseService::runSubscription(std::shared_ptr<DatabaseDriverBox> box,

@@ -129,8 +129,10 @@ public:
     // The Convex driver's project deployments, reloaded; none for other kinds.
     QCoro::Task<QList<DatabaseWrapper>> refreshConvexDeployments();
     // A Convex filter that the deployment cannot express becomes a text whose page reads fail with why.
-    QString filterText(const QList<FilterCondition> &conditions, const QString &table,
-                       const std::optional<QString> &schema) const;
+    // columns, the table's schema as the grid holds it, tell an SQL engine's boolean columns; a value
+    // on one that names no boolean throws DatabaseError (operationFailed).
+    QString filterText(const QList<FilterCondition> &conditions, const QString &table, const std::optional<QString> &schema,
+                       const QList<DatabaseSchemaInfo> &columns = {}) const;
 
     // Real-time subscriptions (Convex tables). The handlers are the caller's; onError is called
     // on the main thread, onChange where the driver calls it. Neither is called after a cancel.

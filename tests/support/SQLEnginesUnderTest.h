@@ -55,7 +55,9 @@ public:
     virtual QString connectionUrl() const = 0;
     // The table's name as raw statements write it.
     virtual QString qualified(const QString &table) const = 0;
-    virtual QString filterText(const QList<FilterCondition> &conditions, const QString &table) const = 0;
+    // The filter bar's text for the table; columns as the table's schema gives them.
+    virtual QString filterText(const QList<FilterCondition> &conditions, const QString &table,
+                               const QList<DatabaseSchemaInfo> &columns = {}) const = 0;
     // The statement that opens the user's own transaction.
     virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
 
@@ -82,9 +84,10 @@ public:
     std::optional<QString> schema() const override { return m_schema; }
     QString connectionUrl() const override { return m_url; }
     QString qualified(const QString &table) const override { return QStringLiteral("\"%1\".\"%2\"").arg(m_schema, table); }
-    QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
+    QString filterText(const QList<FilterCondition> &conditions, const QString &table,
+                       const QList<DatabaseSchemaInfo> &columns = {}) const override
     {
-        return PostgreSQLDriver::buildFilterQuery(conditions, table, m_schema);
+        return PostgreSQLDriver::buildFilterQuery(conditions, table, m_schema, columns);
     }
 
 private:
@@ -114,9 +117,10 @@ public:
     DatabaseDriver &driver() override { return m_driver; }
     QString connectionUrl() const override { return m_url; }
     QString qualified(const QString &table) const override { return MySQLDriver::quoteIdentifier(table); }
-    QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
+    QString filterText(const QList<FilterCondition> &conditions, const QString &table,
+                       const QList<DatabaseSchemaInfo> &columns = {}) const override
     {
-        return MySQLDriver::filterQuery(conditions, table);
+        return MySQLDriver::filterQuery(conditions, table, columns);
     }
     QString beginStatement() const override { return QStringLiteral("START TRANSACTION"); }
 
@@ -143,9 +147,10 @@ public:
     DatabaseDriver &driver() override { return m_driver; }
     QString connectionUrl() const override { return m_path; }
     QString qualified(const QString &table) const override { return SQLiteDriver::quoteIdentifier(table); }
-    QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
+    QString filterText(const QList<FilterCondition> &conditions, const QString &table,
+                       const QList<DatabaseSchemaInfo> &columns = {}) const override
     {
-        return SQLiteDriver::filterQuery(conditions, table);
+        return SQLiteDriver::filterQuery(conditions, table, columns);
     }
 
 private:

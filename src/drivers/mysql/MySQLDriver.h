@@ -116,8 +116,10 @@ public:
     static SSLConfiguration parseSSLConfiguration(const ConnectionInfo &info);
 
     // The filter bar's conditions as one SELECT of the table; "" when none is usable. Needs no
-    // connection: its literals read the same with and without NO_BACKSLASH_ESCAPES.
-    static QString filterQuery(const QList<FilterCondition> &conditions, const QString &table);
+    // connection: its literals read the same with and without NO_BACKSLASH_ESCAPES. columns: as
+    // sql::filterText reads them.
+    static QString filterQuery(const QList<FilterCondition> &conditions, const QString &table,
+                               const QList<DatabaseSchemaInfo> &columns = {});
     // `name` with inner backticks doubled.
     static QString quoteIdentifier(const QString &name);
     // Literal for statements built without a connection, the same in every SQL mode.

@@ -23,7 +23,8 @@ QString MySQLDriver::unconnectedLikePattern(const QString &pattern)
     return unconnectedLiteral(escaped) + like_pattern::escapeClause();
 }
 
-QString MySQLDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)
+QString MySQLDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table,
+                                 const QList<DatabaseSchemaInfo> &columns)
 {
     static const sql::FilterDialect dialect{
         .quoteName = quoteIdentifier,
@@ -31,6 +32,7 @@ QString MySQLDriver::filterQuery(const QList<FilterCondition> &conditions, const
         .likePattern = unconnectedLikePattern,
         .affixOperator = QStringLiteral("LIKE"),
         .caseInsensitiveLike = sql::FilterDialect::CaseInsensitiveLike::unsupported,
+        .engine = DatabaseType::mysql,
     };
-    return sql::filterText(conditions, quoteIdentifier(table) + QLatin1Char(' '), dialect);
+    return sql::filterText(conditions, quoteIdentifier(table) + QLatin1Char(' '), dialect, columns);
 }

@@ -85,9 +85,10 @@ public:
     // Schema, bare name, kind and identity arguments are read from the catalog by the oid.
     QString dropFunction(const QString &oid) override;
 
-    // The filter as one SELECT statement of the table; "" when no condition is usable.
+    // The filter as one SELECT statement of the table; "" when no condition is usable. columns: as
+    // sql::filterText reads them.
     static QString buildFilterQuery(const QList<FilterCondition> &conditions, const QString &table,
-                                    const std::optional<QString> &schema);
+                                    const std::optional<QString> &schema, const QList<DatabaseSchemaInfo> &columns = {});
 
     // The version number in a version() text ("PostgreSQL 16.2 on ..." gives 16.2).
     static std::optional<QString> extractVersion(const QString &versionText);

@@ -1,9 +1,12 @@
 #include "drivers/sql/FilterText.h"
 
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "model/BooleanFilterValue.h"
 #include "model/LikePattern.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 namespace sql {
 
@@ -21,11 +24,22 @@ bool isUsable(const FilterCondition &condition, const FilterDialect &dialect)
     return nullTest || !condition.value.trimmed().isEmpty();
 }
 
-QString conditionText(const FilterCondition &condition, const FilterDialect &dialect)
+bool namesBooleanColumn(const FilterCondition &condition, const FilterDialect &dialect, const QList<DatabaseSchemaInfo> &columns)
+{
+    return std::any_of(columns.cbegin(), columns.cend(), [&](const DatabaseSchemaInfo &column) {
+        return column.columnName == condition.field && boolean_filter::isBooleanColumn(column, dialect.engine);
+    });
+}
+
+QString conditionText(const FilterCondition &condition, const FilterDialect &dialect, bool booleanColumn)
 {
     const QString column = dialect.quoteName(condition.field);
     const QString &value = condition.value;
-    const auto compared = [&](const char *op) { return column + QLatin1String(op) + dialect.literal(value); };
+    // A boolean column's values are booleans in comparisons and IN lists; a pattern stays text.
+    const auto operand = [&](const QString &text) {
+        return booleanColumn ? boolean_filter::literal(condition.field, text, dialect.engine) : dialect.literal(text);
+    };
+    const auto compared = [&](const char *op) { return column + QLatin1String(op) + operand(value); };
     // The typed value of starts-with and ends-with is matched as it reads, never as a pattern.
     const auto affixed = [&](const QString &pattern) {
         return column + QLatin1Char(' ') + dialect.affixOperator + QLatin1Char(' ') + dialect.literal(pattern)
@@ -49,7 +63,7 @@ QString conditionText(const FilterCondition &condition, const FilterDialect &dia
     case FilterOperator::isIn: {
         QStringList items;
         for (const QString &piece : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            items.append(dialect.literal(piece.trimmed()));
+            items.append(operand(piece.trimmed()));
         return column + QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     case FilterOperator::isNull: return column + QStringLiteral(" IS NULL");
@@ -60,7 +74,8 @@ QString conditionText(const FilterCondition &condition, const FilterDialect &dia
 
 } // namespace
 
-QString filterText(const QList<FilterCondition> &conditions, const QString &source, const FilterDialect &dialect)
+QString filterText(const QList<FilterCondition> &conditions, const QString &source, const FilterDialect &dialect,
+                   const QList<DatabaseSchemaInfo> &columns)
 {
     QString text;
     for (const FilterCondition &condition : conditions) {
@@ -70,7 +85,7 @@ QString filterText(const QList<FilterCondition> &conditions, const QString &sour
             text = QStringLiteral("SELECT * FROM ") + source + QStringLiteral("WHERE ");
         else
             text += QLatin1Char(' ') + rawValue(condition.conjunction).toUpper() + QLatin1Char(' ');
-        text += conditionText(condition, dialect);
+        text += conditionText(condition, dialect, namesBooleanColumn(condition, dialect, columns));
     }
     return text;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/DatabaseType.h"
 #include "model/DatabaseValue.h"
 #include "model/RowFilter.h"
+#include "model/SchemaTypes.h"
 
 #include <QList>
 #include <QString>
@@ -27,12 +29,18 @@ struct FilterDialect {
     // literally (like_pattern) in a literal of the engine's literal function.
     QString affixOperator;
     CaseInsensitiveLike caseInsensitiveLike;
+    // Whose booleans a boolean column's values are written as (boolean_filter).
+    DatabaseType engine;
 };
 
 // The filter as one SELECT statement; "" when no condition is usable. A condition without a field,
 // or with a blank value unless it tests for NULL, is left out. source is the quoted table and
-// what separates it from WHERE.
-QString filterText(const QList<FilterCondition> &conditions, const QString &source, const FilterDialect &dialect);
+// what separates it from WHERE. columns are the table's as its schema gives them (none when not
+// known): a comparison or IN list on one the engine reads as its boolean takes its values as that
+// boolean, and throws DatabaseError (operationFailed) for a value that names none. Every other
+// value is the engine's text literal.
+QString filterText(const QList<FilterCondition> &conditions, const QString &source, const FilterDialect &dialect,
+                   const QList<DatabaseSchemaInfo> &columns);
 
 // One entry of a filter map as a condition on the quoted column: IS NULL for a null value, a flag
 // as 1 or 0, a number as its shortest text, anything else as the engine's text literal of it.

@@ -113,7 +113,9 @@ public:
     static QString quoteColumnName(const QString &name);
     static QString whereClause(const DatabaseValueMap &filter);
     static QString orderByClause(const std::optional<QString> &sortBy, bool ascending);
-    static QString filterQuery(const QList<FilterCondition> &conditions, const QString &table);
+    // The filter bar's conditions as one SELECT of the table; columns: as sql::filterText reads them.
+    static QString filterQuery(const QList<FilterCondition> &conditions, const QString &table,
+                               const QList<DatabaseSchemaInfo> &columns = {});
     static BoundValue boundValue(const DatabaseValue &value);
 
     // The journal mode the open file reports ("wal", "delete"...); throws when not connected.

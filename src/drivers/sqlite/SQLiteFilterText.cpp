@@ -4,7 +4,8 @@
 #include "drivers/sql/FilterText.h"
 #include "drivers/sql/SQLQuoting.h"
 
-QString SQLiteDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)
+QString SQLiteDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table,
+                                  const QList<DatabaseSchemaInfo> &columns)
 {
     static const sql::FilterDialect dialect{
         .quoteName = quoteColumnName,
@@ -12,6 +13,7 @@ QString SQLiteDriver::filterQuery(const QList<FilterCondition> &conditions, cons
         .likePattern = sql::quotedLiteral,
         .affixOperator = QStringLiteral("LIKE"),
         .caseInsensitiveLike = sql::FilterDialect::CaseInsensitiveLike::lowerBothSides,
+        .engine = DatabaseType::sqlite,
     };
-    return sql::filterText(conditions, quoteColumnName(table) + QLatin1Char(' '), dialect);
+    return sql::filterText(conditions, quoteColumnName(table) + QLatin1Char(' '), dialect, columns);
 }

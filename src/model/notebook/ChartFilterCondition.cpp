@@ -1,6 +1,6 @@
 #include "model/notebook/ChartFilterCondition.h"
 
-#include "model/DatabaseError.h"
+#include "model/BooleanFilterValue.h"
 #include "model/UuidText.h"
 #include "model/notebook/ChartSQL.h"
 
@@ -22,29 +22,6 @@ QString displayName(ChartFilterOperator filterOperator)
     return {};
 }
 
-namespace {
-
-// The boolean a filter's value names, as the engines read their own booleans' texts.
-std::optional<bool> booleanOf(const QString &value)
-{
-    const QString text = value.trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("1"))
-        return true;
-    if (text == QLatin1String("false") || text == QLatin1String("0"))
-        return false;
-    return std::nullopt;
-}
-
-// MySQL's TRUE and FALSE are 1 and 0; SQLite keeps its booleans as those numbers.
-QString booleanLiteral(bool value, SQLDialect dialect)
-{
-    if (dialect == SQLDialect::sqlite)
-        return value ? QStringLiteral("1") : QStringLiteral("0");
-    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-}
-
-} // namespace
-
 QString ChartFilterCondition::sqlClause(DatabaseType databaseType, bool booleanColumn) const
 {
     const SQLDialect dialect = chart_sql::dialectFor(databaseType);
@@ -62,20 +39,9 @@ QString ChartFilterCondition::sqlClause(DatabaseType databaseType, bool booleanC
     case ChartFilterOperator::lessThan: comparison = QStringLiteral("<"); break;
     case ChartFilterOperator::lessThanOrEquals: comparison = QStringLiteral("<="); break;
     }
-    QString operand;
-    if (booleanColumn) {
-        const std::optional<bool> truth = booleanOf(value);
-        // A text compared with a boolean would match as the engine converts it, on MariaDB and SQLite
-        // the other rows or none.
-        if (!truth)
-            throw DatabaseError(DatabaseError::Code::operationFailed,
-                                QStringLiteral("The filter on %1 cannot be applied: %1 holds booleans, so its value must be true, "
-                                               "false, 1 or 0, not \"%2\"")
-                                    .arg(field, value));
-        operand = booleanLiteral(*truth, dialect);
-    } else {
-        operand = chart_sql::isDateExpressionValue(value) ? value : chart_sql::quoteLiteral(value, dialect);
-    }
+    const QString operand = booleanColumn              ? boolean_filter::literal(field, value, databaseType)
+        : chart_sql::isDateExpressionValue(value) ? value
+                                                  : chart_sql::quoteLiteral(value, dialect);
     return column + QLatin1Char(' ') + comparison + QLatin1Char(' ') + operand;
 }
 

@@ -1,7 +1,6 @@
 #include "model/notebook/ChartSQL.h"
 
 #include "model/LikePattern.h"
-#include "model/SchemaTypes.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -199,20 +198,6 @@ private:
 };
 
 } // namespace
-
-bool isBooleanColumn(const DatabaseSchemaInfo &column, SQLDialect dialect)
-{
-    const QString type = column.dataType.trimmed().toLower();
-    switch (dialect) {
-    case SQLDialect::postgres: return type == QLatin1String("bool") || type == QLatin1String("boolean");
-    // BOOL and BOOLEAN are TINYINT(1), as the column's full type names it.
-    case SQLDialect::mysql:
-        return column.formatType.trimmed().toLower().startsWith(QLatin1String("tinyint(1)")) || type == QLatin1String("bool")
-            || type == QLatin1String("boolean");
-    case SQLDialect::sqlite: return type.contains(QLatin1String("bool"));
-    }
-    return false;
-}
 
 bool isDateExpressionValue(const QString &value)
 {

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-struct DatabaseSchemaInfo;
-
 // The SQL fragments of chart and single-value blocks follow the engine's dialect: how names and
 // texts are quoted and how a case-insensitive match is written.
 enum class SQLDialect { postgres, mysql, sqlite };
@@ -26,10 +24,6 @@ QString quoteLiteral(const QString &text, SQLDialect dialect);
 QString containsPattern(const QString &text);
 // "expression ILIKE 'pattern' ESCAPE '!'", or the LOWER() form where ILIKE does not exist.
 QString caseInsensitiveLike(const QString &expression, const QString &pattern, SQLDialect dialect);
-
-// Whether the engine reads the column as its boolean: PostgreSQL's boolean, MySQL's BOOL
-// (TINYINT(1)), a SQLite column declared with BOOL in its type. Its schema as fetchTableSchema gives it.
-bool isBooleanColumn(const DatabaseSchemaInfo &column, SQLDialect dialect);
 
 // True when the value is one of the date expressions that may stand unquoted in SQL: now(),
 // current_date, current_timestamp, curdate(), the date functions date, datetime, date_sub,

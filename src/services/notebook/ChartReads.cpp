@@ -1,6 +1,7 @@
 #include "services/notebook/ChartReads.h"
 
 #include "drivers/convex/ConvexQueryText.h"
+#include "model/BooleanFilterValue.h"
 #include "model/DatabaseDriver.h"
 #include "model/DatabaseError.h"
 #include "model/RowFilter.h"
@@ -153,7 +154,7 @@ ChartReadSource withBooleanColumns(DatabaseDriver &driver, ChartReadSource sourc
     if (!compares)
         return source;
     for (const DatabaseSchemaInfo &column : driver.fetchTableSchema(source.table, source.schema).columns)
-        if (chart_sql::isBooleanColumn(column, dialectOf(source)))
+        if (boolean_filter::isBooleanColumn(column, source.databaseType))
             source.booleanColumns.insert(column.columnName);
     return source;
 }

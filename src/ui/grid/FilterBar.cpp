@@ -230,8 +230,10 @@ void FilterBar::clearFilters()
 void FilterBar::applyFilter()
 {
     // The whole list goes to the renderer, incomplete rows included: skipping them is its business.
-    if (generateFilterQuery && onApplyFilter)
-        onApplyFilter(generateFilterQuery(conditions));
+    if (!generateFilterQuery || !onApplyFilter)
+        return;
+    if (const std::optional<QString> text = generateFilterQuery(conditions))
+        onApplyFilter(*text);
 }
 
 void FilterBar::setField(const QString &field, int index)

@@ -42,7 +42,8 @@ public:
     std::optional<QUuid> tabID;
 
     std::function<void(const QList<FilterCondition> &)> onConditionsChange;
-    std::function<QString(const QList<FilterCondition> &)> generateFilterQuery;
+    // None when the conditions cannot be applied; the owner has told the user why.
+    std::function<std::optional<QString>(const QList<FilterCondition> &)> generateFilterQuery;
     std::function<void(const QString &)> onApplyFilter;
     std::function<void()> onLayoutInvalidated;
     std::function<void(qreal)> onHeightChanged;

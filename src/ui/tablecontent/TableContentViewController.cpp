@@ -6,6 +6,7 @@
 #include "ui/kit/KeyShortcuts.h"
 #include "ui/kit/WindowReader.h"
 #include "model/AppNotification.h"
+#include "model/DatabaseError.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
 #include "services/AnalyticsService.h"
@@ -518,10 +519,18 @@ void TableContentViewController::configureFilterBar()
         if (self && self->m_dataController)
             self->m_dataController->setFilterConditions(conditions);
     };
-    bar->generateFilterQuery = [self](const QList<FilterCondition> &conditions) {
-        if (!self || !self->m_context.filterText || !self->m_tab)
+    bar->generateFilterQuery = [self](const QList<FilterCondition> &conditions) -> std::optional<QString> {
+        if (!self || !self->m_context.filterText || !self->m_tab || !self->m_dataController)
             return QString();
-        return self->m_context.filterText(conditions, self->m_tab->name(), self->m_tab->databaseSchema());
+        const std::optional<DatabaseSchemaResult> schema = self->m_dataController->cachedSchema();
+        try {
+            return self->m_context.filterText(conditions, self->m_tab->name(), self->m_tab->databaseSchema(),
+                                              schema ? schema->columns : QList<DatabaseSchemaInfo>());
+        } catch (const DatabaseError &error) {
+            // The rows shown stay those of the filter applied before.
+            self->m_dataController->presentError(error.description());
+            return std::nullopt;
+        }
     };
     bar->onApplyFilter = [self](const QString &text) {
         if (!self || !self->m_dataController)

@@ -38,7 +38,10 @@ public:
         std::function<bool(const QWidget *window)> isActiveWindow;
         std::function<void(const QString &table, const QString &column, const QString &value,
                            const std::optional<QString> &schema)> openTableTab;
-        std::function<QString(const QList<FilterCondition> &, const QString &table, const std::optional<QString> &schema)>
+        // The engine's filter text; columns, the table's schema, tell its boolean columns. Throws
+        // DatabaseError for a value its column cannot take.
+        std::function<QString(const QList<FilterCondition> &, const QString &table, const std::optional<QString> &schema,
+                              const QList<DatabaseSchemaInfo> &columns)>
             filterText;
     };
 

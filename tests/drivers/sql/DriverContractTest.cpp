@@ -190,6 +190,70 @@ TEST_P(DriverContract, FilterTextFindsItsRows)
     EXPECT_EQ(engine->filterText({make(C::whereClause, "", O::equals, "x")}, "items"), "");
 }
 
+// A filter bar value on a column the engine reads as its boolean is read as that boolean, so that
+// each engine gives the client's own WHERE flag and WHERE NOT flag: MariaDB would read 'true' as 0
+// and SQLite match none of its 0 and 1 with it. A text column keeps its quoted value, and a value
+// that names no boolean is refused with why.
+TEST_P(DriverContract, FilterOnABooleanColumnGivesTheClientsFlaggedRows)
+{
+    const char *booleanType = GetParam() == Engine::postgres ? "boolean" : GetParam() == Engine::mariadb ? "BOOL" : "BOOLEAN";
+    run(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, flag %2, label VARCHAR(10))").arg(engine->qualified("flags"), booleanType));
+    run(QStringLiteral("INSERT INTO %1 VALUES (1, TRUE, 'true'), (2, FALSE, 'false'), (3, TRUE, 'x'), (4, FALSE, 'true'), "
+                       "(5, NULL, 'true'), (6, TRUE, '1')")
+            .arg(engine->qualified("flags")));
+    const auto clientIds = [&](const QString &where) {
+        return sorted(ids(run(QStringLiteral("SELECT id FROM %1 WHERE %2").arg(engine->qualified("flags"), where)).front()));
+    };
+    const QList<qint64> flagged = clientIds("flag"), unflagged = clientIds("NOT flag");
+    ASSERT_EQ(flagged, (QList<qint64>{1, 3, 6}));
+    ASSERT_EQ(unflagged, (QList<qint64>{2, 4}));
+    // The columns as the grid holds them for the tab.
+    const QList<DatabaseSchemaInfo> columns = engine->driver().fetchTableSchema("flags", engine->schema()).columns;
+    using O = FilterOperator;
+    using C = FilterConjunction;
+    const auto make = FilterCondition::make;
+    const struct {
+        QList<FilterCondition> conditions;
+        QList<qint64> ids;
+    } cases[] = {
+        {{make(C::whereClause, "flag", O::equals, "true")}, flagged},
+        {{make(C::whereClause, "flag", O::equals, " TRUE ")}, flagged},
+        {{make(C::whereClause, "flag", O::equals, "1")}, flagged},
+        {{make(C::whereClause, "flag", O::equals, "False")}, unflagged},
+        {{make(C::whereClause, "flag", O::equals, "0")}, unflagged},
+        {{make(C::whereClause, "flag", O::notEquals, "true")}, unflagged},
+        {{make(C::whereClause, "flag", O::notEquals, "0")}, flagged},
+        {{make(C::whereClause, "flag", O::greaterThan, "false")}, flagged},
+        {{make(C::whereClause, "flag", O::lessThanOrEquals, "FALSE")}, unflagged},
+        {{make(C::whereClause, "flag", O::isIn, "true")}, flagged},
+        {{make(C::whereClause, "flag", O::isIn, "true, 0")}, sorted(flagged + unflagged)},
+        {{make(C::whereClause, "flag", O::isNull, "")}, {5}},
+        {{make(C::whereClause, "label", O::equals, "true")}, clientIds("label = 'true'")},
+        {{make(C::whereClause, "label", O::equals, "true"), make(C::and_, "flag", O::equals, "false")}, {4}},
+    };
+    for (const auto &c : cases) {
+        const QString text = engine->filterText(c.conditions, "flags", columns);
+        SCOPED_TRACE(text.toStdString());
+        const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(text)}};
+        EXPECT_EQ(sorted(ids(engine->driver().findDocuments("flags", engine->schema(), filter, 0, 100, std::nullopt, true))), c.ids);
+        EXPECT_EQ(engine->driver().countDocuments("flags", engine->schema(), filter), c.ids.size());
+    }
+
+    const struct {
+        FilterOperator filterOperator;
+        const char *value;
+    } refused[] = {{O::equals, "yes"}, {O::notEquals, "'true'"}, {O::isIn, "true, maybe"}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.value);
+        const DatabaseError error = databaseErrorOf(
+            [&] { engine->filterText({make(C::whereClause, "flag", c.filterOperator, QString::fromUtf8(c.value))}, "flags", columns); });
+        EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
+        EXPECT_TRUE(error.message.startsWith("The filter on flag cannot be applied: flag holds booleans, so its value must be true, "
+                                             "false, 1 or 0"))
+            << error.message.toStdString();
+    }
+}
+
 // Starts-with and ends-with, and a chart's "contains", match the typed text itself: a backslash,
 // % or _ stands for itself, with the engine's own case rule.
 TEST_P(DriverContract, FilterMatchesTypedTextLiterally)

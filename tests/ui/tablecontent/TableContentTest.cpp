@@ -1,4 +1,5 @@
 #include "app/DocumentViewController.h"
+#include "drivers/DatabaseDriverFactory.h"
 #include "support/BothAppearances.h"
 #include "support/FakeTableDataSource.h"
 #include "support/FloatingBarGeometry.h"
@@ -41,8 +42,9 @@ protected:
         context.databaseType = DatabaseType::postgres;
         context.isActiveWindow = &TitlebarTabsWindow::isActiveWindowPage;
         context.isConnectionReady = [this] { return ready; };
-        context.filterText = [](const QList<FilterCondition> &conditions, const QString &table, const std::optional<QString> &) {
-            return QStringLiteral("%1:%2").arg(table).arg(conditions.size());
+        context.filterText = [this](const QList<FilterCondition> &conditions, const QString &table,
+                                    const std::optional<QString> &schema, const QList<DatabaseSchemaInfo> &columns) {
+            return filterTextOf(conditions, table, schema, columns);
         };
         host = new QStackedWidget;
         controller = new TableContentViewController(tab, data, context);
@@ -102,6 +104,10 @@ protected:
     TableContentViewController *controller = nullptr;
     bool ready = true;
     QStringList alerts;
+    std::function<QString(const QList<FilterCondition> &, const QString &, const std::optional<QString> &,
+                          const QList<DatabaseSchemaInfo> &)>
+        filterTextOf = [](const QList<FilterCondition> &conditions, const QString &table, const std::optional<QString> &,
+                          const QList<DatabaseSchemaInfo> &) { return QStringLiteral("%1:%2").arg(table).arg(conditions.size()); };
 };
 
 TEST_F(TableContent, FilterBarHeightsFollowTheBuilder)
@@ -178,6 +184,42 @@ TEST_F(TableContent, ApplyingAFilterReloadsTheFirstPage)
                                         .pageSize = 300,
                                         .filter = std::nullopt}));
     EXPECT_EQ(bar->generateFilterQuery({}), QStringLiteral("orders:0"));
+}
+
+// The filter bar's text is written with the table's columns as the grid holds them, so a boolean
+// column's value is the engine's boolean; a value that names none is told, and the rows shown stay
+// those of the filter applied before.
+TEST_F(TableContent, AFilterOnABooleanColumnIsWrittenFromTheTablesSchema)
+{
+    filterTextOf = [](const QList<FilterCondition> &conditions, const QString &table, const std::optional<QString> &schema,
+                      const QList<DatabaseSchemaInfo> &columns) {
+        return DatabaseDriverFactory::filterText(DatabaseType::mysql, conditions, table, schema, columns);
+    };
+    DatabaseSchemaInfo flag;
+    flag.columnName = QStringLiteral("flag");
+    flag.dataType = QStringLiteral("tinyint");
+    flag.formatType = QStringLiteral("tinyint(1)");
+    data->schema = DatabaseSchemaResult{};
+    data->schema->columns = {flag};
+    app.notifications.post(AppNotification::toggleFilterBuilder,
+                           {{AppNotification::Key::tabID, QVariant::fromValue(tab->id())}});
+    FilterBar *bar = controller->filterBarView();
+    ASSERT_NE(bar, nullptr);
+    data->reloads.clear();
+    bar->conditions = {FilterCondition::make(FilterConjunction::whereClause, QStringLiteral("flag"), FilterOperator::equals,
+                                             QStringLiteral("true"))};
+    bar->applyFilter();
+    const QString flagged = QStringLiteral("SELECT * FROM `orders` WHERE `flag` = TRUE");
+    EXPECT_EQ(data->activeFilter, flagged);
+    ASSERT_EQ(data->reloads.size(), 1);
+
+    bar->conditions[0].value = QStringLiteral("yes");
+    bar->applyFilter();
+    EXPECT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Operation Failed: The filter on flag cannot be applied: flag holds booleans, "
+                                                 "so its value must be true, false, 1 or 0, not \"yes\"")});
+    EXPECT_EQ(data->activeFilter, flagged);
+    EXPECT_EQ(data->reloads.size(), 1) << "nothing read for a refused filter";
 }
 
 // A page read with other terms (a filter, a sort, another page) shows from its first row; the same

@@ -1,0 +1,54 @@
+#include "model/BooleanFilterValue.h"
+
+#include "model/DatabaseError.h"
+#include "model/SchemaTypes.h"
+
+#include <optional>
+
+namespace boolean_filter {
+
+namespace {
+
+// The boolean a filter's value names, as the engines read their own booleans' texts.
+std::optional<bool> booleanOf(const QString &value)
+{
+    const QString text = value.trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isBooleanColumn(const DatabaseSchemaInfo &column, DatabaseType engine)
+{
+    const QString type = column.dataType.trimmed().toLower();
+    switch (engine) {
+    // BOOL and BOOLEAN are TINYINT(1), as the column's full type names it.
+    case DatabaseType::mysql:
+        return column.formatType.trimmed().toLower().startsWith(QLatin1String("tinyint(1)")) || type == QLatin1String("bool")
+            || type == QLatin1String("boolean");
+    case DatabaseType::sqlite: return type.contains(QLatin1String("bool"));
+    default: return type == QLatin1String("bool") || type == QLatin1String("boolean");
+    }
+}
+
+QString literal(const QString &field, const QString &value, DatabaseType engine)
+{
+    const std::optional<bool> truth = booleanOf(value);
+    // A text compared with a boolean would match as the engine converts it, on MySQL and SQLite
+    // the other rows or none.
+    if (!truth)
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("The filter on %1 cannot be applied: %1 holds booleans, so its value must be true, "
+                                           "false, 1 or 0, not \"%2\"")
+                                .arg(field, value));
+    // MySQL's TRUE and FALSE are 1 and 0; SQLite keeps its booleans as those numbers.
+    if (engine == DatabaseType::sqlite)
+        return *truth ? QStringLiteral("1") : QStringLiteral("0");
+    return *truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+} // namespace boolean_filter
