@@ -3,19 +3,24 @@
 #include "model/DatabaseError.h"
 #include "model/SchemaTypes.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace boolean_filter {
 
 namespace {
 
-// The boolean a filter's value names, as the engines read their own booleans' texts.
+// The boolean a filter's value names. PostgreSQL's own spellings count on every engine, so a value
+// its server read as a boolean before still reads so.
 std::optional<bool> booleanOf(const QString &value)
 {
+    static const QStringList truths{"true", "t", "yes", "y", "on", "1"};
+    static const QStringList falsehoods{"false", "f", "no", "n", "off", "0"};
     const QString text = value.trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("1"))
+    if (truths.contains(text))
         return true;
-    if (text == QLatin1String("false") || text == QLatin1String("0"))
+    if (falsehoods.contains(text))
         return false;
     return std::nullopt;
 }
@@ -42,8 +47,8 @@ QString literal(const QString &field, const QString &value, DatabaseType engine)
     // the other rows or none.
     if (!truth)
         throw DatabaseError(DatabaseError::Code::operationFailed,
-                            QStringLiteral("The filter on %1 cannot be applied: %1 holds booleans, so its value must be true, "
-                                           "false, 1 or 0, not \"%2\"")
+                            QStringLiteral("The filter on %1 cannot be applied: %1 holds booleans, so its value must be true or false "
+                                           "(t or f, yes or no, on or off, 1 or 0), not \"%2\"")
                                 .arg(field, value));
     // MySQL's TRUE and FALSE are 1 and 0; SQLite keeps its booleans as those numbers.
     if (engine == DatabaseType::sqlite)

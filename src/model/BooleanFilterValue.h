@@ -16,8 +16,8 @@ namespace boolean_filter {
 // gives it. MySQL and SQLite read their own way; every other kind reads as PostgreSQL.
 bool isBooleanColumn(const DatabaseSchemaInfo &column, DatabaseType engine);
 
-// The engine's literal of the boolean the value names, true or false, 1 or 0 (case and blanks at
-// both ends aside): TRUE or FALSE, or 1 or 0 on SQLite. Any other value fails with DatabaseError
+// The engine's literal of the boolean the value names, true or false, t or f, yes or no, on or off,
+// 1 or 0 (case and blanks at both ends aside): TRUE or FALSE, or 1 or 0 on SQLite. Any other value fails with DatabaseError
 // (operationFailed) naming the field.
 QString literal(const QString &field, const QString &value, DatabaseType engine);
 

@@ -221,6 +221,9 @@ TEST_P(DriverContract, FilterOnABooleanColumnGivesTheClientsFlaggedRows)
         {{make(C::whereClause, "flag", O::equals, "1")}, flagged},
         {{make(C::whereClause, "flag", O::equals, "False")}, unflagged},
         {{make(C::whereClause, "flag", O::equals, "0")}, unflagged},
+        {{make(C::whereClause, "flag", O::equals, "t")}, flagged},
+        {{make(C::whereClause, "flag", O::equals, "Off")}, unflagged},
+        {{make(C::whereClause, "flag", O::isIn, "yes, n")}, sorted(flagged + unflagged)},
         {{make(C::whereClause, "flag", O::notEquals, "true")}, unflagged},
         {{make(C::whereClause, "flag", O::notEquals, "0")}, flagged},
         {{make(C::whereClause, "flag", O::greaterThan, "false")}, flagged},
@@ -242,14 +245,14 @@ TEST_P(DriverContract, FilterOnABooleanColumnGivesTheClientsFlaggedRows)
     const struct {
         FilterOperator filterOperator;
         const char *value;
-    } refused[] = {{O::equals, "yes"}, {O::notEquals, "'true'"}, {O::isIn, "true, maybe"}};
+    } refused[] = {{O::equals, "maybe"}, {O::notEquals, "'true'"}, {O::isIn, "true, maybe"}};
     for (const auto &c : refused) {
         SCOPED_TRACE(c.value);
         const DatabaseError error = databaseErrorOf(
             [&] { engine->filterText({make(C::whereClause, "flag", c.filterOperator, QString::fromUtf8(c.value))}, "flags", columns); });
         EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
-        EXPECT_TRUE(error.message.startsWith("The filter on flag cannot be applied: flag holds booleans, so its value must be true, "
-                                             "false, 1 or 0"))
+        EXPECT_TRUE(error.message.startsWith("The filter on flag cannot be applied: flag holds booleans, so its value must be true or "
+                                             "false (t or f, yes or no, on or off, 1 or 0)"))
             << error.message.toStdString();
     }
 }

@@ -1,6 +1,6 @@
 """A BOOLEAN column of an SQLite table filtered from the grid's filter bar: its field picked from the
 field menu, "true" typed and Return pressed, the grid shows the rows sqlite3's WHERE done gives, and
-"0" the rows of WHERE NOT done. "yes" names no boolean: an alert says which values the column takes,
+"0" the rows of WHERE NOT done. "maybe" names no boolean: an alert says which values the column takes,
 and the grid keeps the rows it showed."""
 
 import flows
@@ -37,11 +37,11 @@ def run(j):
             p.key("Return")
             p.wait_until(f"the grid shows {expected}", lambda: shown_titles() == expected, timeout=10)
 
-    with p.step("'yes' is refused in an alert that names the values the column takes"):
-        p.replace_text(value, "yes")
+    with p.step("'maybe' is refused in an alert that names the values the column takes"):
+        p.replace_text(value, "maybe")
         p.key("Return")
         alert = p.window(role="alert", name="Operation Failed", timeout=10)
-        p.find("label", contains="done holds booleans, so its value must be true, false, 1 or 0", within=alert)
+        p.find("label", contains="done holds booleans, so its value must be true or false (t or f, yes or no, on or off, 1 or 0)", within=alert)
         p.click(p.find("push button", "OK", within=alert))
         p.wait_until("the alert closed", lambda: not alert.showing)
     with p.step("the grid keeps the rows of the filter applied before"):

@@ -340,15 +340,15 @@ TEST_P(ChartReadsTest, AFilterOnABooleanColumnReadsItsValueAsTheEnginesBoolean)
     // A text column's value stays the text it is.
     flags.filters = {filter("label", ChartFilterOperator::equals, "true")};
     EXPECT_EQ(chart_reads::fetchSingleValue(engine->driver(), flags, "amount", AggregationFunction::sum).value, 111);
-    for (const QString &value : {QStringLiteral("yes"), QStringLiteral("t"), QStringLiteral("now()")}) {
+    for (const QString &value : {QStringLiteral("maybe"), QStringLiteral("2"), QStringLiteral("now()")}) {
         flags.filters = {filter("flag", ChartFilterOperator::equals, value)};
         try {
             chart_reads::fetchRows(engine->driver(), flags, 10);
             ADD_FAILURE() << "the read ran with " << value.toStdString();
         } catch (const DatabaseError &error) {
             EXPECT_EQ(error.description(),
-                      QStringLiteral("The filter on flag cannot be applied: flag holds booleans, so its value must be true, false, 1 or 0, "
-                                     "not \"%1\"")
+                      QStringLiteral("The filter on flag cannot be applied: flag holds booleans, so its value must be true or false "
+                                     "(t or f, yes or no, on or off, 1 or 0), not \"%1\"")
                           .arg(value));
         }
     }

@@ -213,11 +213,11 @@ TEST_F(TableContent, AFilterOnABooleanColumnIsWrittenFromTheTablesSchema)
     EXPECT_EQ(data->activeFilter, flagged);
     ASSERT_EQ(data->reloads.size(), 1);
 
-    bar->conditions[0].value = QStringLiteral("yes");
+    bar->conditions[0].value = QStringLiteral("maybe");
     bar->applyFilter();
     EXPECT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
     EXPECT_EQ(alerts, QStringList{QStringLiteral("Operation Failed: The filter on flag cannot be applied: flag holds booleans, "
-                                                 "so its value must be true, false, 1 or 0, not \"yes\"")});
+                                                 "so its value must be true or false (t or f, yes or no, on or off, 1 or 0), not \"maybe\"")});
     EXPECT_EQ(data->activeFilter, flagged);
     EXPECT_EQ(data->reloads.size(), 1) << "nothing read for a refused filter";
 }
