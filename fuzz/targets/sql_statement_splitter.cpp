@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     checkStatementPieces(
-        text, splitSQLStatements(text, SQLDialect::sqlite),
-        [](const QString &piece) { return splitSQLStatements(piece, SQLDialect::sqlite); }, isBlank);
+        text, splitSQLStatements(text, SplitterDialect::sqlite),
+        [](const QString &piece) { return splitSQLStatements(piece, SplitterDialect::sqlite); }, isBlank);
     return 0;
 }

@@ -25,7 +25,7 @@ bool isIdentifierCharacter(QChar c)
 
 class Splitter {
 public:
-    Splitter(const QString &text, SQLDialect dialect, const sql::LexicalReading &reading, const MySQLTextStatement *after)
+    Splitter(const QString &text, SplitterDialect dialect, const sql::LexicalReading &reading, const MySQLTextStatement *after)
         : m_text(text), m_dialect(dialect), m_reading(reading)
     {
         if (after) {
@@ -38,7 +38,7 @@ public:
     {
         const qsizetype n = m_text.size();
         qsizetype i = m_start;
-        const bool mysql = m_dialect == SQLDialect::mysql;
+        const bool mysql = m_dialect == SplitterDialect::mysql;
         while (i < n) {
             const QChar c = m_text.at(i);
             if (mysql) {
@@ -60,7 +60,7 @@ public:
             const bool followsBodies = mysql && m_delimiter == u";";
             if (c == u';') {
                 // A trigger body holds statements of its own; SQLite knows where CREATE TRIGGER ends.
-                if (m_dialect == SQLDialect::sqlite && !sqlite3_complete(m_text.mid(m_start, i - m_start + 1).toUtf8().constData())) {
+                if (m_dialect == SplitterDialect::sqlite && !sqlite3_complete(m_text.mid(m_start, i - m_start + 1).toUtf8().constData())) {
                     ++i;
                     continue;
                 }
@@ -95,7 +95,7 @@ public:
                     m_body.quotedName();
                 continue;
             }
-            if (c == u'[' && m_dialect == SQLDialect::sqlite) {
+            if (c == u'[' && m_dialect == SplitterDialect::sqlite) {
                 const qsizetype close = m_text.indexOf(u']', i + 1);
                 i = close < 0 ? n : close + 1;
                 m_hasContent = true;
@@ -104,7 +104,7 @@ public:
             if (c == u'/' && i + 1 < n && m_text.at(i + 1) == u'*') {
                 const qsizetype close = m_text.indexOf(QStringLiteral("*/"), i + 2);
                 // MySQL runs the text of /*! ... */ and /*+ ... */, so they count as content.
-                if (m_dialect == SQLDialect::mysql && i + 2 < n
+                if (m_dialect == SplitterDialect::mysql && i + 2 < n
                     && (m_text.at(i + 2) == u'!' || m_text.at(i + 2) == u'+'))
                     m_hasContent = true;
                 i = close < 0 ? n : close + 2;
@@ -161,10 +161,10 @@ private:
         const qsizetype n = m_text.size();
         const QChar c = m_text.at(i);
         if (c == u'#')
-            return m_dialect == SQLDialect::mysql;
+            return m_dialect == SplitterDialect::mysql;
         if (c != u'-' || i + 1 >= n || m_text.at(i + 1) != u'-')
             return false;
-        if (m_dialect == SQLDialect::sqlite)
+        if (m_dialect == SplitterDialect::sqlite)
             return true;
         // MySQL needs a blank or control character after the two dashes (1--1 is arithmetic).
         return i + 2 >= n || isBlank(m_text.at(i + 2)) || m_text.at(i + 2).category() == QChar::Other_Control;
@@ -205,7 +205,7 @@ private:
     }
 
     const QString &m_text;
-    SQLDialect m_dialect;
+    SplitterDialect m_dialect;
     sql::LexicalReading m_reading;
     // MySQL: what ends a statement, and where a semicolon stands inside a compound body.
     QString m_delimiter = QStringLiteral(";");
@@ -217,7 +217,7 @@ private:
 
 } // namespace
 
-QStringList splitSQLStatements(const QString &text, SQLDialect dialect)
+QStringList splitSQLStatements(const QString &text, SplitterDialect dialect)
 {
     // The server's default sql_mode: backslash escapes, "..." a string.
     const sql::LexicalReading reading{.dialect = sql::LexicalDialect::mysql, .backslashEscapes = true, .doubleQuotedStrings = true};
@@ -229,7 +229,7 @@ QStringList splitSQLStatements(const QString &text, SQLDialect dialect)
 
 QList<MySQLTextStatement> mysqlStatementsOf(const QString &text, const sql::LexicalReading &reading, const MySQLTextStatement *after)
 {
-    return Splitter(text, SQLDialect::mysql, reading, after).run();
+    return Splitter(text, SplitterDialect::mysql, reading, after).run();
 }
 
 DatabaseValueMap removingRawQueryKey(const DatabaseValueMap &filter)

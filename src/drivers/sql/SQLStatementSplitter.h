@@ -7,7 +7,7 @@
 #include <QStringList>
 
 // The lexical rules that decide where a statement ends.
-enum class SQLDialect {
+enum class SplitterDialect {
     // '' and "" strings with backslash escapes, `names`, -- (followed by a blank), # and /* */ comments;
     // a routine's, trigger's or event's compound body (BEGIN ... END) stays whole, and the mysql
     // client's DELIMITER lines set what ends a statement.
@@ -21,7 +21,7 @@ enum class SQLDialect {
 // comments. Each statement is trimmed; pieces holding only blanks and comments are dropped.
 // Comments inside a statement are kept (MySQL reads hints and versioned code from them). MySQL's
 // quotes read as in a session of the default sql_mode.
-QStringList splitSQLStatements(const QString &text, SQLDialect dialect);
+QStringList splitSQLStatements(const QString &text, SplitterDialect dialect);
 
 // One statement of a MySQL text.
 struct MySQLTextStatement {

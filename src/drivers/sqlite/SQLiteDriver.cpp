@@ -667,7 +667,7 @@ QueryResult runReadOnly(sqlite3 *db, SQLiteStatementStop &stop, const QString &s
 QList<QueryResult> SQLiteDriver::executeRawQuery(const QString &query, const std::optional<QString> &)
 {
     sqlite3 *db = requireConnection();
-    const QStringList statements = splitSQLStatements(query, SQLDialect::sqlite);
+    const QStringList statements = splitSQLStatements(query, SplitterDialect::sqlite);
     QList<QueryResult> results;
     if (statements.isEmpty()) {
         results.append(QueryResult{});
@@ -689,7 +689,7 @@ QueryResult SQLiteDriver::executeReadOnlyQuery(const QString &query, const std::
                                                const ReadOnlyQueryLimits &limits)
 {
     sqlite3 *db = requireConnection();
-    const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::sqlite), sql::LexicalDialect::sqlite);
+    const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SplitterDialect::sqlite), sql::LexicalDialect::sqlite);
     try {
         return runReadOnly(db, m_stop, statement, nullptr, 0, limits, EmptyResult::keepColumns);
     } catch (const DatabaseError &failure) {
@@ -715,7 +715,7 @@ qint64 SQLiteDriver::countDocuments(const QString &table, const std::optional<QS
     sqlite3 *db = requireConnection();
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        const QString read = singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite), sql::LexicalDialect::sqlite);
+        const QString read = singleReadOnlyStatement(splitSQLStatements(*raw, SplitterDialect::sqlite), sql::LexicalDialect::sqlite);
         const QueryResult result = runReadOnly(db, m_stop, filterRowCountStatement(read), nullptr, 1);
         const std::optional<DatabaseValue> count = result.rowCount() == 0 ? std::nullopt : result.value(0, 0);
         return count ? count->description().toLongLong() : 0;
@@ -773,7 +773,7 @@ QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optiona
     // A filter statement only reads, one page at a time, whoever wrote it.
     const std::optional<QString> raw = rawQueryText(filter);
     if (raw) {
-        statement = pagedFilterStatement(singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite), sql::LexicalDialect::sqlite), skip, limit);
+        statement = pagedFilterStatement(singleReadOnlyStatement(splitSQLStatements(*raw, SplitterDialect::sqlite), sql::LexicalDialect::sqlite), skip, limit);
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoted;
         const QString where = whereClause(filter);

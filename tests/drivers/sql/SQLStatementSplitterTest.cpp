@@ -7,34 +7,34 @@
 TEST(SQLStatementSplitter, Table)
 {
     const struct {
-        SQLDialect dialect;
+        SplitterDialect dialect;
         QString text;
         QStringList statements;
     } cases[] = {
-        {SQLDialect::mysql, "", {}},
-        {SQLDialect::mysql, " ; ;\n;", {}},
-        {SQLDialect::mysql, "SELECT 1; SELECT 2", {"SELECT 1", "SELECT 2"}},
-        {SQLDialect::mysql, "  SELECT 1 ;\n\n", {"SELECT 1"}},
-        {SQLDialect::mysql, "SELECT 'a;b'; SELECT \"c;d\"", {"SELECT 'a;b'", "SELECT \"c;d\""}},
-        {SQLDialect::mysql, "SELECT 'it''s; fine'; SELECT 2", {"SELECT 'it''s; fine'", "SELECT 2"}},
+        {SplitterDialect::mysql, "", {}},
+        {SplitterDialect::mysql, " ; ;\n;", {}},
+        {SplitterDialect::mysql, "SELECT 1; SELECT 2", {"SELECT 1", "SELECT 2"}},
+        {SplitterDialect::mysql, "  SELECT 1 ;\n\n", {"SELECT 1"}},
+        {SplitterDialect::mysql, "SELECT 'a;b'; SELECT \"c;d\"", {"SELECT 'a;b'", "SELECT \"c;d\""}},
+        {SplitterDialect::mysql, "SELECT 'it''s; fine'; SELECT 2", {"SELECT 'it''s; fine'", "SELECT 2"}},
         // A backslash escapes the quote inside MySQL strings.
-        {SQLDialect::mysql, "SELECT 'a\\';b'; SELECT 2", {"SELECT 'a\\';b'", "SELECT 2"}},
-        {SQLDialect::mysql, "SELECT `we;ird` FROM t; SELECT 2", {"SELECT `we;ird` FROM t", "SELECT 2"}},
-        {SQLDialect::mysql, "SELECT 1 -- no; split\n; SELECT 2", {"SELECT 1 -- no; split", "SELECT 2"}},
-        {SQLDialect::mysql, "SELECT 1 # hash; comment\n;", {"SELECT 1 # hash; comment"}},
-        {SQLDialect::mysql, "SELECT /* a; b */ 1; SELECT 2", {"SELECT /* a; b */ 1", "SELECT 2"}},
-        {SQLDialect::mysql, "SELECT 1; -- only a comment", {"SELECT 1"}},
-        {SQLDialect::mysql, "/* hint */; SELECT 2", {"SELECT 2"}},
-        {SQLDialect::mysql, "/*!40101 SET NAMES utf8 */; SELECT 2", {"/*!40101 SET NAMES utf8 */", "SELECT 2"}},
+        {SplitterDialect::mysql, "SELECT 'a\\';b'; SELECT 2", {"SELECT 'a\\';b'", "SELECT 2"}},
+        {SplitterDialect::mysql, "SELECT `we;ird` FROM t; SELECT 2", {"SELECT `we;ird` FROM t", "SELECT 2"}},
+        {SplitterDialect::mysql, "SELECT 1 -- no; split\n; SELECT 2", {"SELECT 1 -- no; split", "SELECT 2"}},
+        {SplitterDialect::mysql, "SELECT 1 # hash; comment\n;", {"SELECT 1 # hash; comment"}},
+        {SplitterDialect::mysql, "SELECT /* a; b */ 1; SELECT 2", {"SELECT /* a; b */ 1", "SELECT 2"}},
+        {SplitterDialect::mysql, "SELECT 1; -- only a comment", {"SELECT 1"}},
+        {SplitterDialect::mysql, "/* hint */; SELECT 2", {"SELECT 2"}},
+        {SplitterDialect::mysql, "/*!40101 SET NAMES utf8 */; SELECT 2", {"/*!40101 SET NAMES utf8 */", "SELECT 2"}},
         // "--" without a blank after it is arithmetic in MySQL.
-        {SQLDialect::mysql, "SELECT 1--1; SELECT 2", {"SELECT 1--1", "SELECT 2"}},
-        {SQLDialect::mysql, "SELECT 'unterminated; still", {"SELECT 'unterminated; still"}},
-        {SQLDialect::sqlite, "SELECT [a;b] FROM t; SELECT 2", {"SELECT [a;b] FROM t", "SELECT 2"}},
+        {SplitterDialect::mysql, "SELECT 1--1; SELECT 2", {"SELECT 1--1", "SELECT 2"}},
+        {SplitterDialect::mysql, "SELECT 'unterminated; still", {"SELECT 'unterminated; still"}},
+        {SplitterDialect::sqlite, "SELECT [a;b] FROM t; SELECT 2", {"SELECT [a;b] FROM t", "SELECT 2"}},
         // SQLite strings know no backslash escapes, and # is no comment.
-        {SQLDialect::sqlite, "SELECT 'a\\'; SELECT 2", {"SELECT 'a\\'", "SELECT 2"}},
-        {SQLDialect::sqlite, "SELECT 1 #x; SELECT 2", {"SELECT 1 #x", "SELECT 2"}},
-        {SQLDialect::sqlite, "SELECT 1--c;\n; SELECT \"x;\"\"y\"", {"SELECT 1--c;", "SELECT \"x;\"\"y\""}},
-        {SQLDialect::sqlite, "CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = 1; DELETE FROM u; END; SELECT 2",
+        {SplitterDialect::sqlite, "SELECT 'a\\'; SELECT 2", {"SELECT 'a\\'", "SELECT 2"}},
+        {SplitterDialect::sqlite, "SELECT 1 #x; SELECT 2", {"SELECT 1 #x", "SELECT 2"}},
+        {SplitterDialect::sqlite, "SELECT 1--c;\n; SELECT \"x;\"\"y\"", {"SELECT 1--c;", "SELECT \"x;\"\"y\""}},
+        {SplitterDialect::sqlite, "CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = 1; DELETE FROM u; END; SELECT 2",
          {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = 1; DELETE FROM u; END", "SELECT 2"}},
     };
     for (const auto &c : cases) {
@@ -127,7 +127,7 @@ TEST(SQLStatementSplitter, MySQLCompoundBodies)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(splitSQLStatements(c.text, SQLDialect::mysql), c.statements);
+        EXPECT_EQ(splitSQLStatements(c.text, SplitterDialect::mysql), c.statements);
     }
 }
 
@@ -153,10 +153,10 @@ TEST(SQLStatementSplitter, MySQLDelimiterLines)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(splitSQLStatements(c.text, SQLDialect::mysql), c.statements);
+        EXPECT_EQ(splitSQLStatements(c.text, SplitterDialect::mysql), c.statements);
     }
     // SQLite's shell has no such command.
-    EXPECT_EQ(splitSQLStatements("DELIMITER //\nSELECT 1; SELECT 2", SQLDialect::sqlite),
+    EXPECT_EQ(splitSQLStatements("DELIMITER //\nSELECT 1; SELECT 2", SplitterDialect::sqlite),
               (QStringList{"DELIMITER //\nSELECT 1", "SELECT 2"}));
 }
 
@@ -215,7 +215,7 @@ TEST(SQLStatementSplitter, MySQLQuotesBySqlMode)
     for (qsizetype i = 0; i < whole.size(); ++i)
         EXPECT_EQ(mysqlStatementsOf(text, noEscapes, &whole.at(i)), whole.mid(i + 1));
     // The editor's default reading is the server's default sql_mode.
-    EXPECT_EQ(splitSQLStatements("SELECT 'a\\'; SELECT 2", SQLDialect::mysql), QStringList{"SELECT 'a\\'; SELECT 2"});
+    EXPECT_EQ(splitSQLStatements("SELECT 'a\\'; SELECT 2", SplitterDialect::mysql), QStringList{"SELECT 'a\\'; SELECT 2"});
 }
 
 TEST(SQLStatementSplitter, RawQueryKey)
