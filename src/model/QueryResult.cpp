@@ -50,7 +50,7 @@ QExplicitlySharedDataPointer<const QueryResultStore> RowReader::detachedStore() 
     own->appendEmptyRows(1);
     for (qsizetype p = nextPosition(-1); p < positionCount(); p = nextPosition(p)) {
         const qsizetype c = columnAtPosition(p);
-        own->setCell(0, own->addColumn(m_store->columns[size_t(c)].name), m_store->valueAt(m_row, c), m_store->typeAt(m_row, c));
+        own->copyCell(0, own->addColumn(m_store->columns[size_t(c)].name), *m_store, m_row, c);
     }
     return own;
 }
@@ -174,6 +174,19 @@ std::optional<DatabaseValue> QueryResult::value(qint64 rowIndex, qsizetype colum
     if (rowIndex < 0 || rowIndex >= rowCount() || column < 0 || column >= storedColumnCount())
         return std::nullopt;
     return m_store->valueAt(rowIndex, column);
+}
+
+std::optional<DatabaseValue> QueryResult::valuePrefix(qint64 rowIndex, qsizetype column, qsizetype units) const
+{
+    if (rowIndex < 0 || rowIndex >= rowCount() || column < 0 || column >= storedColumnCount())
+        return std::nullopt;
+    return m_store->valuePrefixAt(rowIndex, column, units);
+}
+
+bool QueryResult::hasCell(qint64 rowIndex, qsizetype column) const
+{
+    return rowIndex >= 0 && rowIndex < rowCount() && column >= 0 && column < storedColumnCount()
+        && stateOf(m_store->tag(rowIndex, column)) != noCellState;
 }
 
 std::optional<DatabaseValue> QueryResult::numberShownAsText(qint64 rowIndex, const QString &columnName) const

@@ -327,6 +327,33 @@ std::optional<DatabaseValue> QueryResultStore::valueAt(qint64 row, qsizetype col
     }
 }
 
+std::optional<DatabaseValue> QueryResultStore::valuePrefixAt(qint64 row, qsizetype columnIndex, qsizetype units) const
+{
+    using K = DatabaseValue::Kind;
+    const Column &column = columns[size_t(columnIndex)];
+    const quint8 state = stateOf(column.tags[size_t(row)]);
+    if (state != quint8(K::String) && state != quint8(K::DecimalString) && state != quint8(K::ObjectID)
+        && state != quint8(K::Data))
+        return valueAt(row, columnIndex);
+    const std::string_view bytes = bytesAt(column.blocks[size_t(row >> blockShift)], column.cellSlots[size_t(row)]);
+    if (state == quint8(K::Data)) {
+        if (bytes.size() <= size_t(units))
+            return valueAt(row, columnIndex);
+        return DatabaseValue::makeData(QByteArray(bytes.data(), units));
+    }
+    // A character takes at most four bytes, and a stray byte is one character of its own; what the
+    // bytes before the last three decode to does not depend on the bytes after them. These bytes
+    // thus hold more than units units, the same as the whole text's first ones.
+    const size_t prefixBytes = std::min(bytes.size(), size_t(units) * 4 + 8);
+    QString text = QString::fromUtf8(bytes.data(), qsizetype(prefixBytes));
+    if (text.size() <= units && prefixBytes == bytes.size())
+        return valueAt(row, columnIndex);
+    text.truncate(units);
+    return state == quint8(K::DecimalString) ? DatabaseValue::makeDecimalString(text)
+         : state == quint8(K::ObjectID)      ? DatabaseValue::makeObjectID(text)
+                                             : DatabaseValue::makeString(text);
+}
+
 void QueryResultStore::releasePayload(qint64 row, qsizetype columnIndex)
 {
     Column &column = columns[size_t(columnIndex)];
@@ -346,10 +373,41 @@ void QueryResultStore::releasePayload(qint64 row, qsizetype columnIndex)
 void QueryResultStore::setCell(qint64 row, qsizetype columnIndex, const std::optional<DatabaseValue> &value,
                                const QueryCellTypeRef &type)
 {
+    writeCell(row, columnIndex, type,
+              [&](QueryCellWriter &writer, quint8 index) { writer.writeValue(row, columnIndex, value, index); });
+}
+
+void QueryResultStore::copyCell(qint64 row, qsizetype columnIndex, const QueryResultStore &source, qint64 sourceRow,
+                                qsizetype sourceColumn)
+{
+    using K = DatabaseValue::Kind;
+    const Column &from = source.columns[size_t(sourceColumn)];
+    const quint8 state = stateOf(from.tags[size_t(sourceRow)]);
+    const quint64 slot = from.cellSlots[size_t(sourceRow)];
+    writeCell(row, columnIndex, source.typeAt(sourceRow, sourceColumn), [&](QueryCellWriter &writer, quint8 index) {
+        if (state == quint8(K::Uuid) || holdsValue(state)) {
+            // Sixteen bytes, or a box that is shared.
+            writer.writeValue(row, columnIndex, source.valueAt(sourceRow, sourceColumn), index);
+        } else if (holdsBytes(state)) {
+            const std::string_view bytes = bytesAt(from.blocks[size_t(sourceRow >> blockShift)], slot);
+            if (state == quint8(K::Data))
+                writer.writeData(row, columnIndex, bytes.data(), bytes.size(), index);
+            else
+                writer.writeText(row, columnIndex, K(state), bytes.data(), bytes.size(), index);
+        } else {
+            writer.writeSlot(row, columnIndex, state, slot, index);
+        }
+    });
+}
+
+void QueryResultStore::writeCell(qint64 row, qsizetype columnIndex, const QueryCellTypeRef &type,
+                                 const std::function<void(QueryCellWriter &, quint8)> &write)
+{
     releasePayload(row, columnIndex);
     const quint8 index = typeIndex(columnIndex, type);
     Column &column = columns[size_t(columnIndex)];
-    QueryCellWriter(*this, 0).writeValue(row, columnIndex, value, index == ownTypeIndex ? 0 : index);
+    QueryCellWriter writer(*this, 0);
+    write(writer, index == ownTypeIndex ? 0 : index);
     if (index == ownTypeIndex) {
         if (column.ownTypes.empty())
             column.ownTypes.resize(column.tags.size());
