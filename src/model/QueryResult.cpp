@@ -55,6 +55,13 @@ QExplicitlySharedDataPointer<const QueryResultStore> RowReader::detachedStore() 
     return own;
 }
 
+bool RowReader::holdsSameCell(const QString &key, const RowReader &other) const
+{
+    const qsizetype mine = column(key);
+    const qsizetype theirs = other.column(key);
+    return mine >= 0 && theirs >= 0 && m_store->holdsSameCell(m_row, mine, *other.m_store, other.m_row, theirs);
+}
+
 qsizetype RowReader::size() const
 {
     qsizetype count = 0;
@@ -104,9 +111,11 @@ bool operator==(const QueryRawRowMap &a, const QueryRawRowMap &b)
 {
     if (a.size() != b.size())
         return false;
-    for (const QueryRawRowMap::Entry &entry : a) {
-        const std::optional<std::optional<DatabaseValue>> other = b.value(entry.key);
-        if (!other || *other != entry.value)
+    for (const QString &key : a.keys()) {
+        if (a.holdsSameCell(key, b))
+            continue;
+        const std::optional<std::optional<DatabaseValue>> other = b.value(key);
+        if (!other || *other != *a.value(key))
             return false;
     }
     return true;

@@ -43,6 +43,9 @@ public:
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
     bool contains(const QString &key) const { return column(key) >= 0; }
+    // Whether the other row holds a cell of that name stored as this row's is, its type part
+    // included: then the two are equal, told without reading their values (false tells nothing).
+    bool holdsSameCell(const QString &key, const RowReader &other) const;
 
 protected:
     // A store of its own holding only this row's cells.

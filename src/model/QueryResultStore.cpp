@@ -1,5 +1,7 @@
 #include "model/QueryResultStore.h"
 
+#include "platform/PopulatedRoom.h"
+
 #include <QByteArray>
 
 #include <sys/mman.h>
@@ -87,13 +89,8 @@ void BlockBytes::reallocate(size_t capacity)
         throw std::bad_alloc();
     m_data = static_cast<char *>(moved);
     // Fresh room of a large block is faulted in with one call, not a fault per page as it fills.
-    if (capacity >= populatedRoomBytes && capacity > m_size) {
-        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-        const uintptr_t from = (uintptr_t(m_data + m_size) + page - 1) & ~(page - 1);
-        const uintptr_t to = uintptr_t(m_data + capacity) & ~(page - 1);
-        if (to > from)
-            madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-    }
+    if (capacity >= populatedRoomBytes && capacity > m_size)
+        populateRoom(m_data + m_size, capacity - m_size);
     m_capacity = capacity;
 }
 
@@ -316,8 +313,13 @@ std::optional<DatabaseValue> QueryResultStore::valueAt(qint64 row, qsizetype col
     case quint8(K::ObjectID):
     case quint8(K::Data): {
         const std::string_view bytes = bytesAt(column.blocks[size_t(row >> blockShift)], slot);
-        if (state == quint8(K::Data))
-            return DatabaseValue::makeData(QByteArray(bytes.data(), qsizetype(bytes.size())));
+        if (state == quint8(K::Data)) {
+            QByteArray data(qsizetype(bytes.size()), Qt::Uninitialized);
+            if (bytes.size() >= largeListBytes)
+                populateRoom(data.data(), bytes.size());
+            std::memcpy(data.data(), bytes.data(), bytes.size());
+            return DatabaseValue::makeData(data);
+        }
         if (state == quint8(K::String))
             return DatabaseValue::makeStringOfBytes(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
         const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
@@ -375,6 +377,31 @@ void QueryResultStore::setCell(qint64 row, qsizetype columnIndex, const std::opt
 {
     writeCell(row, columnIndex, type,
               [&](QueryCellWriter &writer, quint8 index) { writer.writeValue(row, columnIndex, value, index); });
+}
+
+bool QueryResultStore::holdsSameCell(qint64 row, qsizetype columnIndex, const QueryResultStore &other, qint64 otherRow,
+                                     qsizetype otherColumn) const
+{
+    using K = DatabaseValue::Kind;
+    const Column &mine = columns[size_t(columnIndex)];
+    const Column &theirs = other.columns[size_t(otherColumn)];
+    const quint8 state = stateOf(mine.tags[size_t(row)]);
+    if (state != stateOf(theirs.tags[size_t(otherRow)]) || state == quint8(K::Double) || state == quint8(K::Date)
+        || holdsValue(state) || state == noCellState)
+        return false;
+    const QueryCellTypeRef type = typeAt(row, columnIndex);
+    const QueryCellTypeRef otherType = other.typeAt(otherRow, otherColumn);
+    if (type != otherType && !(type && otherType && sameTypePart(*type, *otherType)))
+        return false;
+    const quint64 slot = mine.cellSlots[size_t(row)];
+    const quint64 otherSlot = theirs.cellSlots[size_t(otherRow)];
+    if (!holdsBytes(state))
+        return state == noValueState || state == quint8(K::Null) || slot == otherSlot;
+    const Block &block = mine.blocks[size_t(row >> blockShift)];
+    const Block &otherBlock = theirs.blocks[size_t(otherRow >> blockShift)];
+    if (state == quint8(K::Uuid))
+        return std::memcmp(block.bytes.data() + slot, otherBlock.bytes.data() + otherSlot, 16) == 0;
+    return bytesAt(block, slot) == bytesAt(otherBlock, otherSlot);
 }
 
 void QueryResultStore::copyCell(qint64 row, qsizetype columnIndex, const QueryResultStore &source, qint64 sourceRow,

@@ -252,6 +252,11 @@ public:
 
     // Writes a cell (any earlier payload of it becomes unused). A type part of its own is kept per cell.
     void setCell(qint64 row, qsizetype column, const std::optional<DatabaseValue> &value, const QueryCellTypeRef &type);
+    // Whether the other store keeps its cell as this one keeps (row, column): the same case,
+    // payload and type part, so equal cells; false for doubles, dates, arrays and objects, whose
+    // equality is not that of their bits.
+    bool holdsSameCell(qint64 row, qsizetype column, const QueryResultStore &other, qint64 otherRow,
+                       qsizetype otherColumn) const;
     // Writes the cell another store keeps at (sourceRow, sourceColumn) as it is kept there: its
     // payload's bytes are copied, never decoded and made again.
     void copyCell(qint64 row, qsizetype column, const QueryResultStore &source, qint64 sourceRow, qsizetype sourceColumn);

@@ -30,6 +30,9 @@ constexpr qint64 stallLimitMs = 200;
 // A text of about 40 MB with characters of one, two and four bytes in UTF-8.
 const QString piece = QStringLiteral("tavo \u00e9 \U0001F600 ");
 constexpr int pieceCount = 40 * 1000 * 1000 / 13;
+// Bytes of about 16 MB beside it, in the same row.
+const QByteArray bytePiece("\x00\xff\x7f", 3);
+constexpr int bytePieceCount = 16 * 1000 * 1000 / 3;
 
 // Opens a table tab whose page holds a 40 MB text beside short rows, in a window of its own.
 class LargeValuePage : public ShellTest, public testing::WithParamInterface<Engine> {
@@ -51,15 +54,17 @@ protected:
             const QString path = storeDir.filePath(QStringLiteral("large.db"));
             sqlite3 *db = nullptr;
             ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-            sqlite3_exec(db, QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, body TEXT, note TEXT)").arg(m_table).toUtf8(),
+            sqlite3_exec(db, QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, body TEXT, note TEXT, data BLOB)").arg(m_table).toUtf8(),
                          nullptr, nullptr, nullptr);
             sqlite3_stmt *insert = nullptr;
-            sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1 VALUES (2, ?, 'large')").arg(m_table).toUtf8(), -1, &insert, nullptr);
+            sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1 VALUES (2, ?, 'large', ?)").arg(m_table).toUtf8(), -1, &insert, nullptr);
             const QByteArray value = piece.repeated(pieceCount).toUtf8();
             sqlite3_bind_text(insert, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            const QByteArray bytes = bytePiece.repeated(bytePieceCount);
+            sqlite3_bind_blob(insert, 2, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
             ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
             sqlite3_finalize(insert);
-            sqlite3_exec(db, QStringLiteral("INSERT INTO %1 VALUES (1, 'short', 'a'), (3, 'also short', 'b')").arg(m_table).toUtf8(),
+            sqlite3_exec(db, QStringLiteral("INSERT INTO %1 VALUES (1, 'short', 'a', NULL), (3, 'also short', 'b', x'01')").arg(m_table).toUtf8(),
                          nullptr, nullptr, nullptr);
             sqlite3_close(db);
             record = saveConnection(QStringLiteral("Large"), DatabaseType::sqlite, QStringLiteral("sqlite://") + path);
@@ -98,13 +103,19 @@ protected:
             return;
         const QString text = GetParam() == Engine::postgres ? QStringLiteral("text") : QStringLiteral("LONGTEXT");
         const QString charset = GetParam() == Engine::mariadb ? QStringLiteral(" CHARACTER SET utf8mb4") : QString();
+        const bool postgres = GetParam() == Engine::postgres;
         ASSERT_EQ(failureOf(m_instance->databaseService()->executeRawQuery(
-                      QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, body %2%3, note %2%3)").arg(m_table, text, charset))),
+                      QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, body %2%3, note %2%3, data %4)")
+                          .arg(m_table, text, charset, postgres ? QStringLiteral("bytea") : QStringLiteral("LONGBLOB")))),
                   QString());
+        const QString bytes = postgres ? QStringLiteral("decode(repeat('%1', %2), 'hex')") : QStringLiteral("REPEAT(UNHEX('%1'), %2)");
         ASSERT_EQ(failureOf(m_instance->databaseService()->executeRawQuery(
-                      QStringLiteral("INSERT INTO %1 VALUES (1, 'short', 'a'), (2, REPEAT('%2', %3), 'large'), (3, 'also short', 'b')")
+                      QStringLiteral("INSERT INTO %1 VALUES (1, 'short', 'a', NULL), (2, REPEAT('%2', %3), 'large', %4), "
+                                     "(3, 'also short', 'b', %5)")
                           .arg(m_table, piece)
-                          .arg(pieceCount))),
+                          .arg(pieceCount)
+                          .arg(bytes.arg(QString::fromLatin1(bytePiece.toHex())).arg(bytePieceCount),
+                               postgres ? QStringLiteral("'\\x01'::bytea") : QStringLiteral("x'01'")))),
                   QString());
     }
 
@@ -174,6 +185,12 @@ TEST_P(LargeValuePage, OpensAndCopiesAsInsertWithTheWindowAnswering)
     EXPECT_EQ(grid->model()->index(largeRow, bodyColumn).data().toString(),
               value.left(GridCellPresentation::previewCut) + QChar(0x2026));
     EXPECT_TRUE(grid->cells().displayValue(largeRow, "body") == value) << "the value in full";
+    const QByteArray bytes = bytePiece.repeated(bytePieceCount);
+    EXPECT_EQ(grid->displayPreview(largeRow, "data"),
+              QString::fromLatin1(bytes.left(GridCellPresentation::previewCut).toBase64()).left(GridCellPresentation::previewCut)
+                  + QChar(0x2026));
+    EXPECT_TRUE(grid->queryResult()->value(largeRow, grid->queryResult()->storedColumnIndex("data"))->toData() == bytes)
+        << "the bytes in full";
 
     const RowExportFormats::Selection selection{&*grid->queryResult(), {largeRow}, grid->queryResult()->columnNames(),
                                                 grid->databaseType()};

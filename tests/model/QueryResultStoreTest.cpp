@@ -133,6 +133,13 @@ TEST(QueryResultStore, EveryValueCaseReadsBackThroughEveryView)
     }
     EXPECT_EQ(side.rows().at(0).keys(), names);
     EXPECT_EQ(side.rows().at(0).size(), cases.size());
+    // Rows of two results are equal exactly where their values are (NaN unequal to itself, -0 equal to 0).
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        for (qsizetype j = 0; j < cases.size(); ++j) {
+            SCOPED_TRACE(std::string(cases.at(i).name) + " and " + cases.at(j).name);
+            EXPECT_EQ(single.rawRows().at(i) == written.rawRows().at(j), cases.at(i).value == cases.at(j).value);
+            EXPECT_EQ(single.rawRows().at(i) == written.rawRows().at(j).detached(), cases.at(i).value == cases.at(j).value);
+        }
 
     // NULL, no value, empty text and the text "NULL" stay four different cells.
     const QueryRawRowMap raw = side.rawRows().at(0);
@@ -211,6 +218,13 @@ TEST(QueryResultStore, TextsOfBytesThatAreNotUTF8KeepThem)
         {"an overlong slash", QByteArray("\xc0\xaf"), false},
         {"U+FFFD itself", QByteArray("\xef\xbf\xbd"), true},
         {"an accent", QByteArray("caf\xc3\xa9"), true},
+        {"a byte order mark", QByteArray("\xef\xbb\xbf" "a"), true},
+        // Texts of a megabyte or more are decoded another way.
+        {"a large text with a stray byte", QByteArray(1 << 20, 'a') + "\xff", false},
+        {"a large text ending in a cut sequence", QByteArray("\xf0\x9f\x98\x80").repeated(1 << 18) + "\xe2\x82", false},
+        {"a large text of an encoded surrogate", QByteArray("\xed\xa0\x80") + QByteArray(1 << 20, 'b'), false},
+        {"a large text after a byte order mark", QByteArray("\xef\xbb\xbf") + QByteArray("\xe2\x82\xac").repeated(1 << 19), true},
+        {"a large text holding U+FFFD", QByteArray(1 << 20, 'c') + "\xef\xbf\xbd", true},
     };
     QueryResult read(columnsNamed({QStringLiteral("t")}));
     const quint8 type = read.cellTypeIndex(0, QueryRowInfo::sharedType(QStringLiteral("text")));
