@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QMenu>
 #include <QMimeData>
 
@@ -210,14 +211,18 @@ TEST_P(LargeValuePage, OpensAndCopiesAsInsertWithTheWindowAnswering)
     ASSERT_EQ(grid->tableView()->selectedRowIndexes(), QList<int>{largeRow});
     copyAsInsert->trigger();
     // Asked for its text, the clipboard converts it to bytes and back: the wait only looks whether it holds one.
+    bool showedBusy = false;
     ASSERT_TRUE(waitUntil(
-        [] {
+        [&] {
+            showedBusy = showedBusy || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
             const QMimeData *held = QApplication::clipboard()->mimeData();
             return held && held->hasText();
         },
         60000));
     const qint64 copyingStall = copying.longestGapMs();
     EXPECT_LT(copyingStall, stallLimitMs) << "selecting the row and copying it as INSERT";
+    EXPECT_TRUE(showedBusy) << "a copy that takes long shows it";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "and stops showing it once copied";
     EXPECT_TRUE(QApplication::clipboard()->text() == expected) << "the copied statement is the copy's text";
 }
 
