@@ -3,7 +3,8 @@
 // connection's actor does, the grid takes it and paints it, and the cell's value is then read in
 // full as an edit or Quick Look reads it. Beside it, in alternating rounds, the engine's own client
 // (sqlite3, psql, mariadb) reads the same rows to /dev/null. Prints per engine the median of the
-// per-round ratios (target: at most 2), the best and the spread, the longest stall of a 10 ms
+// per-round ratios (target: at most 2; beside it that of the page alone, before its value is read
+// in full), the best and the spread, the longest stall of a 10 ms
 // main-thread heartbeat over the program's side (target: under 200 ms), and both sides' peak memory.
 // Then the grid copies the row as INSERT statements, timed with the same heartbeat.
 // Needs scripts/test-servers for PostgreSQL and MariaDB (TAVO_TEST_* in the environment); an
@@ -13,6 +14,7 @@
 #include "ReadComparison.h"
 #include "drivers/postgres/PostgreSQLDriver.h"
 #include "drivers/sqlite/SQLiteDriver.h"
+#include "support/MainThreadHeartbeat.h"
 #include "platform/NotificationCenter.h"
 #include "ui/grid/CustomTableView.h"
 #include "ui/grid/DataGridController.h"
@@ -25,7 +27,6 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -42,25 +43,6 @@ const QString piece = QStringLiteral("tavo \u00e9 \U0001F600 ");
 constexpr int pieceCount = 40 * 1000 * 1000 / 13;
 constexpr double ratioTarget = 2.0;
 constexpr qint64 stallTarget = 200;
-
-// The longest gap between beats of a 10 ms timer on the main thread while it runs.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 longestMs() const { return std::max(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 // Runs events until done holds.
 void runEventsUntil(const std::function<bool()> &done)
@@ -97,7 +79,7 @@ Round programRound(const Engine &engine, DatabaseDriver &driver, const QString &
     ReadMeter meter;
     Round round;
     meter.start();
-    Heartbeat heartbeat;
+    MainThreadHeartbeat heartbeat;
     std::optional<QueryResult> page;
     bool read = false;
     std::thread reader([&] {
@@ -116,7 +98,7 @@ Round programRound(const Engine &engine, DatabaseDriver &driver, const QString &
     const ReadMeasure measure = meter.stop();
     round.programSeconds = measure.seconds;
     round.peakBytes = measure.peakBytes;
-    round.stallMs = heartbeat.longestMs();
+    round.stallMs = heartbeat.longestGapMs();
     exact = exact && whole.size() == piece.size() * pieceCount && whole.startsWith(piece) && whole.endsWith(piece);
     grid.updateData(std::nullopt, schema);
     return round;
@@ -160,7 +142,7 @@ std::pair<double, qint64> copyAsInsert(DataGridController &grid)
     grid.tableView()->selectRowAlone(1);
     QApplication::processEvents();
     QApplication::clipboard()->clear();
-    Heartbeat heartbeat;
+    MainThreadHeartbeat heartbeat;
     QElapsedTimer timer;
     timer.start();
     item->trigger();
@@ -168,7 +150,7 @@ std::pair<double, qint64> copyAsInsert(DataGridController &grid)
         const QMimeData *held = QApplication::clipboard()->mimeData();
         return held && held->hasText();
     });
-    return {double(timer.nsecsElapsed()) / 1e9, heartbeat.longestMs()};
+    return {double(timer.nsecsElapsed()) / 1e9, heartbeat.longestGapMs()};
 }
 
 bool runEngine(const Engine &engine, int rounds)
