@@ -26,9 +26,12 @@ bool sameRow(const std::optional<QueryRowMap> &a, const std::optional<QueryRowMa
         return true;
     if (a->size() != b->size())
         return false;
-    for (const QueryRowMap::Entry &entry : *a) {
-        const std::optional<QueryRowInfo> other = b->find(entry.key);
-        if (!other || !sameCell(entry.value, *other))
+    for (const QString &key : a->keys()) {
+        // A cell stored the same is the same, told without reading a large value twice.
+        if (a->holdsSameCell(key, *b))
+            continue;
+        const std::optional<QueryRowInfo> other = b->find(key);
+        if (!other || !sameCell(*a->find(key), *other))
             return false;
     }
     return true;

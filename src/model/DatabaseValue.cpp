@@ -3,11 +3,13 @@
 #include "model/JsonCoding.h"
 #include "model/TextEquality.h"
 #include "model/UuidText.h"
+#include "platform/PopulatedRoom.h"
 
 #include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 #include <locale.h>
 
 using namespace json_coding;
@@ -179,11 +182,39 @@ double DatabaseValue::toDouble() const
     return value ? *value : 0.0;
 }
 
+namespace {
+
+// Texts from this size on are decoded in one pass into room faulted in at once.
+constexpr qsizetype largeTextBytes = qsizetype(1) << 20;
+
+// QString::fromUtf8 of the bytes and whether they were UTF-8, in one pass over them.
+std::pair<QString, bool> decodedLargeText(QByteArrayView bytes)
+{
+    // A byte gives at most one UTF-16 unit.
+    QString text(bytes.size(), Qt::Uninitialized);
+    populateRoom(text.data(), size_t(bytes.size()) * sizeof(QChar));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
+    // Gives back the room of a text of fewer units than bytes.
+    if (text.capacity() - text.size() > text.size() / 8)
+        text.squeeze();
+    return {std::move(text), !decoder.hasError()};
+}
+
+} // namespace
+
 DatabaseValue DatabaseValue::makeStringOfBytes(QByteArrayView bytes)
 {
     // Decoding replaces each stray byte with U+FFFD, which the text may also hold as itself.
-    QString text = QString::fromUtf8(bytes);
-    if (bytes.isValidUtf8())
+    QString text;
+    bool isUtf8 = false;
+    if (bytes.size() >= largeTextBytes) {
+        std::tie(text, isUtf8) = decodedLargeText(bytes);
+    } else {
+        text = QString::fromUtf8(bytes);
+        isUtf8 = bytes.isValidUtf8();
+    }
+    if (isUtf8)
         return makeString(text);
     return DatabaseValue(Storage(TextOfBytesBox{std::make_shared<const TextOfBytes>(TextOfBytes{std::move(text), bytes.toByteArray()})}));
 }

@@ -50,9 +50,16 @@ QExplicitlySharedDataPointer<const QueryResultStore> RowReader::detachedStore() 
     own->appendEmptyRows(1);
     for (qsizetype p = nextPosition(-1); p < positionCount(); p = nextPosition(p)) {
         const qsizetype c = columnAtPosition(p);
-        own->setCell(0, own->addColumn(m_store->columns[size_t(c)].name), m_store->valueAt(m_row, c), m_store->typeAt(m_row, c));
+        own->copyCell(0, own->addColumn(m_store->columns[size_t(c)].name), *m_store, m_row, c);
     }
     return own;
+}
+
+bool RowReader::holdsSameCell(const QString &key, const RowReader &other) const
+{
+    const qsizetype mine = column(key);
+    const qsizetype theirs = other.column(key);
+    return mine >= 0 && theirs >= 0 && m_store->holdsSameCell(m_row, mine, *other.m_store, other.m_row, theirs);
 }
 
 qsizetype RowReader::size() const
@@ -104,9 +111,11 @@ bool operator==(const QueryRawRowMap &a, const QueryRawRowMap &b)
 {
     if (a.size() != b.size())
         return false;
-    for (const QueryRawRowMap::Entry &entry : a) {
-        const std::optional<std::optional<DatabaseValue>> other = b.value(entry.key);
-        if (!other || *other != entry.value)
+    for (const QString &key : a.keys()) {
+        if (a.holdsSameCell(key, b))
+            continue;
+        const std::optional<std::optional<DatabaseValue>> other = b.value(key);
+        if (!other || *other != *a.value(key))
             return false;
     }
     return true;
@@ -174,6 +183,19 @@ std::optional<DatabaseValue> QueryResult::value(qint64 rowIndex, qsizetype colum
     if (rowIndex < 0 || rowIndex >= rowCount() || column < 0 || column >= storedColumnCount())
         return std::nullopt;
     return m_store->valueAt(rowIndex, column);
+}
+
+std::optional<DatabaseValue> QueryResult::valuePrefix(qint64 rowIndex, qsizetype column, qsizetype units) const
+{
+    if (rowIndex < 0 || rowIndex >= rowCount() || column < 0 || column >= storedColumnCount())
+        return std::nullopt;
+    return m_store->valuePrefixAt(rowIndex, column, units);
+}
+
+bool QueryResult::hasCell(qint64 rowIndex, qsizetype column) const
+{
+    return rowIndex >= 0 && rowIndex < rowCount() && column >= 0 && column < storedColumnCount()
+        && stateOf(m_store->tag(rowIndex, column)) != noCellState;
 }
 
 std::optional<DatabaseValue> QueryResult::numberShownAsText(qint64 rowIndex, const QString &columnName) const

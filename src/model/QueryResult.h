@@ -43,6 +43,9 @@ public:
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
     bool contains(const QString &key) const { return column(key) >= 0; }
+    // Whether the other row holds a cell of that name stored as this row's is, its type part
+    // included: then the two are equal, told without reading their values (false tells nothing).
+    bool holdsSameCell(const QString &key, const RowReader &other) const;
 
 protected:
     // A store of its own holding only this row's cells.
@@ -230,6 +233,12 @@ public:
     // The cell's bare value: constant time, and no allocation for numbers. Nothing outside the
     // rows, for no cell and for a cell without a value.
     std::optional<DatabaseValue> value(qint64 rowIndex, qsizetype column) const;
+    // The same for showing: a text past units UTF-16 units, or bytes past units bytes, come as their
+    // first units only, so that showing a cell costs by what it shows (ask one unit more than is
+    // shown to tell a longer value).
+    std::optional<DatabaseValue> valuePrefix(qint64 rowIndex, qsizetype column, qsizetype units) const;
+    // Whether the row has a cell in the column, with or without a value.
+    bool hasCell(qint64 rowIndex, qsizetype column) const;
     // The number a cell shows as text, for a driver that reads numbers as text (SQLite): an Int64
     // for an integer, a Double for a real. Nothing for any other cell, a text that reads like a
     // number included.

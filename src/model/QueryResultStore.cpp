@@ -1,5 +1,7 @@
 #include "model/QueryResultStore.h"
 
+#include "platform/PopulatedRoom.h"
+
 #include <QByteArray>
 
 #include <sys/mman.h>
@@ -87,13 +89,8 @@ void BlockBytes::reallocate(size_t capacity)
         throw std::bad_alloc();
     m_data = static_cast<char *>(moved);
     // Fresh room of a large block is faulted in with one call, not a fault per page as it fills.
-    if (capacity >= populatedRoomBytes && capacity > m_size) {
-        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-        const uintptr_t from = (uintptr_t(m_data + m_size) + page - 1) & ~(page - 1);
-        const uintptr_t to = uintptr_t(m_data + capacity) & ~(page - 1);
-        if (to > from)
-            madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-    }
+    if (capacity >= populatedRoomBytes && capacity > m_size)
+        populateRoom(m_data + m_size, capacity - m_size);
     m_capacity = capacity;
 }
 
@@ -316,8 +313,13 @@ std::optional<DatabaseValue> QueryResultStore::valueAt(qint64 row, qsizetype col
     case quint8(K::ObjectID):
     case quint8(K::Data): {
         const std::string_view bytes = bytesAt(column.blocks[size_t(row >> blockShift)], slot);
-        if (state == quint8(K::Data))
-            return DatabaseValue::makeData(QByteArray(bytes.data(), qsizetype(bytes.size())));
+        if (state == quint8(K::Data)) {
+            QByteArray data(qsizetype(bytes.size()), Qt::Uninitialized);
+            if (bytes.size() >= largeListBytes)
+                populateRoom(data.data(), bytes.size());
+            std::memcpy(data.data(), bytes.data(), bytes.size());
+            return DatabaseValue::makeData(data);
+        }
         if (state == quint8(K::String))
             return DatabaseValue::makeStringOfBytes(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
         const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
@@ -325,6 +327,33 @@ std::optional<DatabaseValue> QueryResultStore::valueAt(qint64 row, qsizetype col
     }
     default: return std::nullopt;
     }
+}
+
+std::optional<DatabaseValue> QueryResultStore::valuePrefixAt(qint64 row, qsizetype columnIndex, qsizetype units) const
+{
+    using K = DatabaseValue::Kind;
+    const Column &column = columns[size_t(columnIndex)];
+    const quint8 state = stateOf(column.tags[size_t(row)]);
+    if (state != quint8(K::String) && state != quint8(K::DecimalString) && state != quint8(K::ObjectID)
+        && state != quint8(K::Data))
+        return valueAt(row, columnIndex);
+    const std::string_view bytes = bytesAt(column.blocks[size_t(row >> blockShift)], column.cellSlots[size_t(row)]);
+    if (state == quint8(K::Data)) {
+        if (bytes.size() <= size_t(units))
+            return valueAt(row, columnIndex);
+        return DatabaseValue::makeData(QByteArray(bytes.data(), units));
+    }
+    // A character takes at most four bytes, and a stray byte is one character of its own; what the
+    // bytes before the last three decode to does not depend on the bytes after them. These bytes
+    // thus hold more than units units, the same as the whole text's first ones.
+    const size_t prefixBytes = std::min(bytes.size(), size_t(units) * 4 + 8);
+    QString text = QString::fromUtf8(bytes.data(), qsizetype(prefixBytes));
+    if (text.size() <= units && prefixBytes == bytes.size())
+        return valueAt(row, columnIndex);
+    text.truncate(units);
+    return state == quint8(K::DecimalString) ? DatabaseValue::makeDecimalString(text)
+         : state == quint8(K::ObjectID)      ? DatabaseValue::makeObjectID(text)
+                                             : DatabaseValue::makeString(text);
 }
 
 void QueryResultStore::releasePayload(qint64 row, qsizetype columnIndex)
@@ -346,10 +375,66 @@ void QueryResultStore::releasePayload(qint64 row, qsizetype columnIndex)
 void QueryResultStore::setCell(qint64 row, qsizetype columnIndex, const std::optional<DatabaseValue> &value,
                                const QueryCellTypeRef &type)
 {
+    writeCell(row, columnIndex, type,
+              [&](QueryCellWriter &writer, quint8 index) { writer.writeValue(row, columnIndex, value, index); });
+}
+
+bool QueryResultStore::holdsSameCell(qint64 row, qsizetype columnIndex, const QueryResultStore &other, qint64 otherRow,
+                                     qsizetype otherColumn) const
+{
+    using K = DatabaseValue::Kind;
+    const Column &mine = columns[size_t(columnIndex)];
+    const Column &theirs = other.columns[size_t(otherColumn)];
+    const quint8 state = stateOf(mine.tags[size_t(row)]);
+    if (state != stateOf(theirs.tags[size_t(otherRow)]) || state == quint8(K::Double) || state == quint8(K::Date)
+        || holdsValue(state) || state == noCellState)
+        return false;
+    const QueryCellTypeRef type = typeAt(row, columnIndex);
+    const QueryCellTypeRef otherType = other.typeAt(otherRow, otherColumn);
+    if (type != otherType && !(type && otherType && sameTypePart(*type, *otherType)))
+        return false;
+    const quint64 slot = mine.cellSlots[size_t(row)];
+    const quint64 otherSlot = theirs.cellSlots[size_t(otherRow)];
+    if (!holdsBytes(state))
+        return state == noValueState || state == quint8(K::Null) || slot == otherSlot;
+    const Block &block = mine.blocks[size_t(row >> blockShift)];
+    const Block &otherBlock = theirs.blocks[size_t(otherRow >> blockShift)];
+    if (state == quint8(K::Uuid))
+        return std::memcmp(block.bytes.data() + slot, otherBlock.bytes.data() + otherSlot, 16) == 0;
+    return bytesAt(block, slot) == bytesAt(otherBlock, otherSlot);
+}
+
+void QueryResultStore::copyCell(qint64 row, qsizetype columnIndex, const QueryResultStore &source, qint64 sourceRow,
+                                qsizetype sourceColumn)
+{
+    using K = DatabaseValue::Kind;
+    const Column &from = source.columns[size_t(sourceColumn)];
+    const quint8 state = stateOf(from.tags[size_t(sourceRow)]);
+    const quint64 slot = from.cellSlots[size_t(sourceRow)];
+    writeCell(row, columnIndex, source.typeAt(sourceRow, sourceColumn), [&](QueryCellWriter &writer, quint8 index) {
+        if (state == quint8(K::Uuid) || holdsValue(state)) {
+            // Sixteen bytes, or a box that is shared.
+            writer.writeValue(row, columnIndex, source.valueAt(sourceRow, sourceColumn), index);
+        } else if (holdsBytes(state)) {
+            const std::string_view bytes = bytesAt(from.blocks[size_t(sourceRow >> blockShift)], slot);
+            if (state == quint8(K::Data))
+                writer.writeData(row, columnIndex, bytes.data(), bytes.size(), index);
+            else
+                writer.writeText(row, columnIndex, K(state), bytes.data(), bytes.size(), index);
+        } else {
+            writer.writeSlot(row, columnIndex, state, slot, index);
+        }
+    });
+}
+
+void QueryResultStore::writeCell(qint64 row, qsizetype columnIndex, const QueryCellTypeRef &type,
+                                 const std::function<void(QueryCellWriter &, quint8)> &write)
+{
     releasePayload(row, columnIndex);
     const quint8 index = typeIndex(columnIndex, type);
     Column &column = columns[size_t(columnIndex)];
-    QueryCellWriter(*this, 0).writeValue(row, columnIndex, value, index == ownTypeIndex ? 0 : index);
+    QueryCellWriter writer(*this, 0);
+    write(writer, index == ownTypeIndex ? 0 : index);
     if (index == ownTypeIndex) {
         if (column.ownTypes.empty())
             column.ownTypes.resize(column.tags.size());

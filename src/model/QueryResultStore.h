@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -220,6 +221,8 @@ struct Column {
 
 } // namespace query_store
 
+class QueryCellWriter;
+
 class QueryResultStore : public QSharedData {
 public:
     std::vector<query_store::Column> columns;
@@ -243,9 +246,20 @@ public:
     QueryCellTypeRef typeAt(qint64 row, qsizetype column) const;
     // Absent for a cell without a value and for no cell.
     std::optional<DatabaseValue> valueAt(qint64 row, qsizetype column) const;
+    // valueAt, except that a text longer than units UTF-16 units, or bytes longer than units bytes,
+    // come as their first units only, read at a cost that does not grow with the value.
+    std::optional<DatabaseValue> valuePrefixAt(qint64 row, qsizetype column, qsizetype units) const;
 
     // Writes a cell (any earlier payload of it becomes unused). A type part of its own is kept per cell.
     void setCell(qint64 row, qsizetype column, const std::optional<DatabaseValue> &value, const QueryCellTypeRef &type);
+    // Whether the other store keeps its cell as this one keeps (row, column): the same case,
+    // payload and type part, so equal cells; false for doubles, dates, arrays and objects, whose
+    // equality is not that of their bits.
+    bool holdsSameCell(qint64 row, qsizetype column, const QueryResultStore &other, qint64 otherRow,
+                       qsizetype otherColumn) const;
+    // Writes the cell another store keeps at (sourceRow, sourceColumn) as it is kept there: its
+    // payload's bytes are copied, never decoded and made again.
+    void copyCell(qint64 row, qsizetype column, const QueryResultStore &source, qint64 sourceRow, qsizetype sourceColumn);
     void clearCell(qint64 row, qsizetype column);
     void removeRow(qint64 row);
     // Gives back the spare capacity of the blocks of rows [first, last).
@@ -258,6 +272,9 @@ public:
     static std::string_view bytesAt(const query_store::Block &block, quint64 offset);
 
 private:
+    // Writes a cell through write(writer, its type index), keeping its type part as setCell does.
+    void writeCell(qint64 row, qsizetype column, const QueryCellTypeRef &type,
+                   const std::function<void(QueryCellWriter &, quint8)> &write);
     void releasePayload(qint64 row, qsizetype column);
     void compact(query_store::Column &column, size_t blockIndex);
     void rebuildNameIndex();
@@ -307,6 +324,8 @@ public:
     {
         put(row, column, query_store::realTextState, type, std::bit_cast<quint64>(value));
     }
+    // A cell whose payload is its slot alone (a number, a date, a null, no value), as a store keeps it.
+    void writeSlot(qint64 row, qsizetype column, quint8 state, quint64 slot, quint8 type) { put(row, column, state, type, slot); }
     void writeDouble(qint64 row, qsizetype column, double value, quint8 type)
     {
         put(row, column, quint8(DatabaseValue::Kind::Double), type, std::bit_cast<quint64>(value));

@@ -331,7 +331,8 @@ TEST_F(KeymapShortcuts, EveryListedKeyDoesWhatItSaysWhereItSays)
              QApplication::clipboard()->clear();
              focusShop();
              press(keys);
-             EXPECT_TRUE(QApplication::clipboard()->text().contains(gridText(0, 1)))
+             // The text is built off the main thread.
+             EXPECT_TRUE(waitUntil([&] { return QApplication::clipboard()->text().contains(gridText(0, 1)); }))
                  << QApplication::clipboard()->text().toStdString();
          }},
         {QStringLiteral("Switch Connection"),

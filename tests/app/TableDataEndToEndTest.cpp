@@ -290,6 +290,7 @@ TEST_F(TableDataEndToEnd, NumericInfinityAndNaNShowAndCopyAsTheServerWritesThem)
                     copyAsInsert = format;
     ASSERT_NE(copyAsInsert, nullptr);
     copyAsInsert->trigger();
+    ASSERT_TRUE(waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); })) << "the copy is built off the main thread";
     const QStringList statements = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(statements.size(), 4) << QApplication::clipboard()->text().toStdString();
 

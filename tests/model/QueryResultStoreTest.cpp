@@ -89,6 +89,17 @@ void expectCell(const QueryResult &result, qint64 row, qsizetype column, const s
     const std::optional<std::optional<DatabaseValue>> raw = result.rawRows().at(row).value(name);
     ASSERT_TRUE(raw); // the row has the cell, with or without a value
     EXPECT_TRUE(sameValue(*raw, expected));
+    // A row kept apart from its result (a selection) holds the same cell.
+    const std::optional<QueryRowInfo> kept = result.rows().at(row).detached().find(name);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(sameValue(kept->value(), expected));
+    EXPECT_EQ(kept->dataType(), dataType);
+    const std::optional<std::optional<DatabaseValue>> keptRaw = result.rawRows().at(row).detached().value(name);
+    ASSERT_TRUE(keptRaw);
+    EXPECT_TRUE(sameValue(*keptRaw, expected));
+    if (expected && expected->nonUtf8Bytes()) {
+        EXPECT_EQ((*keptRaw)->nonUtf8Bytes(), expected->nonUtf8Bytes());
+    }
 }
 
 } // namespace
@@ -122,6 +133,13 @@ TEST(QueryResultStore, EveryValueCaseReadsBackThroughEveryView)
     }
     EXPECT_EQ(side.rows().at(0).keys(), names);
     EXPECT_EQ(side.rows().at(0).size(), cases.size());
+    // Rows of two results are equal exactly where their values are (NaN unequal to itself, -0 equal to 0).
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        for (qsizetype j = 0; j < cases.size(); ++j) {
+            SCOPED_TRACE(std::string(cases.at(i).name) + " and " + cases.at(j).name);
+            EXPECT_EQ(single.rawRows().at(i) == written.rawRows().at(j), cases.at(i).value == cases.at(j).value);
+            EXPECT_EQ(single.rawRows().at(i) == written.rawRows().at(j).detached(), cases.at(i).value == cases.at(j).value);
+        }
 
     // NULL, no value, empty text and the text "NULL" stay four different cells.
     const QueryRawRowMap raw = side.rawRows().at(0);
@@ -200,6 +218,13 @@ TEST(QueryResultStore, TextsOfBytesThatAreNotUTF8KeepThem)
         {"an overlong slash", QByteArray("\xc0\xaf"), false},
         {"U+FFFD itself", QByteArray("\xef\xbf\xbd"), true},
         {"an accent", QByteArray("caf\xc3\xa9"), true},
+        {"a byte order mark", QByteArray("\xef\xbb\xbf" "a"), true},
+        // Texts of a megabyte or more are decoded another way.
+        {"a large text with a stray byte", QByteArray(1 << 20, 'a') + "\xff", false},
+        {"a large text ending in a cut sequence", QByteArray("\xf0\x9f\x98\x80").repeated(1 << 18) + "\xe2\x82", false},
+        {"a large text of an encoded surrogate", QByteArray("\xed\xa0\x80") + QByteArray(1 << 20, 'b'), false},
+        {"a large text after a byte order mark", QByteArray("\xef\xbb\xbf") + QByteArray("\xe2\x82\xac").repeated(1 << 19), true},
+        {"a large text holding U+FFFD", QByteArray(1 << 20, 'c') + "\xef\xbf\xbd", true},
     };
     QueryResult read(columnsNamed({QStringLiteral("t")}));
     const quint8 type = read.cellTypeIndex(0, QueryRowInfo::sharedType(QStringLiteral("text")));
@@ -428,4 +453,51 @@ TEST(QueryResultStore, LargeColumnListsStartOnAHugePageAndKeepTheirCellsAsTheyMo
     store.squeezeCellLists();
     expectCells(store, 5000);
     EXPECT_FALSE(onHugePage(store.columns[0].cellSlots.data()));
+}
+
+// A cell read for showing gives the first units of a long text or of long bytes, the same as the
+// whole value's first units, whatever characters or stray bytes lie where its reading stops; a
+// shorter value, and any other case, comes whole.
+TEST(QueryResultStore, ACellReadForShowingGivesTheFirstUnitsOfTheWholeValue)
+{
+    constexpr qsizetype units = 7;
+    const QByteArray pieces[] = {QByteArray("a"), QByteArray("\xc3\xa9"), QByteArray("\xe2\x82\xac"),
+                                 QByteArray("\xf0\x9f\x98\x80"), QByteArray("\xff"), QByteArray("\xe2\x82")};
+    QList<QByteArray> texts;
+    // Every run of one piece, and every mix of two, at every length around where the reading stops.
+    for (const QByteArray &first : pieces)
+        for (const QByteArray &second : pieces)
+            for (int count = 1; count <= 20; ++count) {
+                QByteArray text;
+                for (int i = 0; i < count; ++i)
+                    text += i % 3 == 2 ? second : first;
+                texts.append(text);
+            }
+    QueryResult result(columnsNamed({QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("n")}));
+    const quint8 type = result.cellTypeIndex(0, QueryRowInfo::sharedType(QStringLiteral("text")));
+    QueryCellWriter writer = result.appendEmptyRows(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const DatabaseValue::Kind kind = i % 3 == 0 ? DatabaseValue::Kind::String
+                                       : i % 3 == 1 ? DatabaseValue::Kind::DecimalString
+                                                    : DatabaseValue::Kind::ObjectID;
+        writer.writeText(i, 0, kind, texts.at(i).constData(), size_t(texts.at(i).size()), type);
+        writer.writeData(i, 1, texts.at(i).constData(), size_t(texts.at(i).size()), type);
+        writer.writeInteger(i, 2, DatabaseValue::Kind::Int, i, type);
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts.at(i).toHex().toStdString());
+        const DatabaseValue whole = *result.value(i, 0);
+        const std::optional<DatabaseValue> shown = result.valuePrefix(i, 0, units);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->kind(), whole.kind());
+        EXPECT_EQ(shown->text(), whole.text().left(units));
+        if (whole.text().size() <= units) {
+            EXPECT_EQ(shown, whole) << "a short text comes whole, its bytes kept";
+        }
+        const std::optional<DatabaseValue> bytes = result.valuePrefix(i, 1, units);
+        EXPECT_EQ(bytes, DatabaseValue::makeData(texts.at(i).left(units)));
+        EXPECT_EQ(result.valuePrefix(i, 2, units), result.value(i, 2));
+    }
+    EXPECT_FALSE(result.valuePrefix(texts.size(), 0, units));
+    EXPECT_FALSE(result.valuePrefix(0, 3, units));
 }

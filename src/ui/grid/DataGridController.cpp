@@ -924,7 +924,7 @@ void DataGridController::applySelection(int row)
             const QStringList order = result->columnNames();
             if (tab->selectedColumnOrder() != order)
                 tab->setSelectedColumnOrder(order);
-            tab->setSelectedRawRowData(result->rawRows().at(row).detached());
+            tab->setSelectedRawRowData(result->rawRows().at(row));
         }
         return;
     }

@@ -8,47 +8,73 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFutureWatcher>
 #include <QMenu>
+#include <QtConcurrent>
+
+#include <utility>
 
 namespace {
 
-// Copies of this many rows or more show a busy cursor while the text is built.
-constexpr int busyCursorRowCount = 1000;
+// A copy still being built after this long shows a busy cursor until it is on the clipboard.
+constexpr int busyCursorDelayMs = 150;
 
 } // namespace
 
-// Runs one export over the copy selection; nothing to copy leaves the clipboard alone, and so does
-// a row holding a value that was not read, which the alert names.
+// Runs one export over the copy selection on a worker, over a copy of the page that shares its
+// cells, so that many rows or a large value never hold the window; the copy asked for last is the
+// one kept. Nothing to copy leaves the clipboard alone, and so does a row holding a value that was
+// not read, which the alert names.
 template <typename Build>
-void DataGridMenu::copySelection(Build build) const
+void DataGridMenu::copySelection(Build build)
 {
     const std::optional<QueryResult> &result = m_grid.queryResult();
     const QList<int> rows = rowsForCopy();
     if (!result || rows.isEmpty() || result->columns().isEmpty())
         return;
-    const bool busy = rows.size() >= busyCursorRowCount;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    const RowExportFormats::Selection selection{&*result, rows, result->columnNames(), m_grid.databaseType()};
-    std::optional<QString> text;
-    QString unread;
-    try {
-        text = build(selection);
-    } catch (const RowExportFormats::UnreadCellError &error) {
-        unread = error.description();
-    }
-    if (text)
-        QApplication::clipboard()->setText(*text);
-    if (busy)
-        QApplication::restoreOverrideCursor();
-    if (!text)
-        WindowAlerts::presentError(m_grid.tableView(), tr("The rows were not copied"), unread);
+    const quint64 attempt = ++m_copyAttempt;
+    auto *watcher = new QFutureWatcher<CopiedText>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, attempt] {
+        watcher->deleteLater();
+        if (attempt == m_copyAttempt)
+            finishCopy(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([page = *result, rows, engine = m_grid.databaseType(), build] {
+        const RowExportFormats::Selection selection{&page, rows, page.columnNames(), engine};
+        try {
+            return CopiedText{build(selection), QString()};
+        } catch (const RowExportFormats::UnreadCellError &error) {
+            return CopiedText{std::nullopt, error.description()};
+        }
+    }));
+    m_busyCursorDelay.start();
 }
 
-DataGridMenu::DataGridMenu(DataGridController &grid) : QObject(&grid), m_grid(grid) {}
+void DataGridMenu::finishCopy(const CopiedText &copied)
+{
+    m_busyCursorDelay.stop();
+    if (std::exchange(m_showsBusyCursor, false))
+        QApplication::restoreOverrideCursor();
+    if (copied.text)
+        QApplication::clipboard()->setText(*copied.text);
+    else
+        WindowAlerts::presentError(m_grid.tableView(), tr("The rows were not copied"), copied.unread);
+}
+
+DataGridMenu::DataGridMenu(DataGridController &grid) : QObject(&grid), m_grid(grid)
+{
+    m_busyCursorDelay.setSingleShot(true);
+    m_busyCursorDelay.setInterval(busyCursorDelayMs);
+    connect(&m_busyCursorDelay, &QTimer::timeout, this, [this] {
+        m_showsBusyCursor = true;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    });
+}
 
 DataGridMenu::~DataGridMenu()
 {
+    if (m_showsBusyCursor)
+        QApplication::restoreOverrideCursor();
     if (m_menu)
         delete m_menu;
 }
@@ -198,9 +224,7 @@ void DataGridMenu::copyRowsAsCSVWithHeader()
 
 void DataGridMenu::copyRowsAsInsertStatement()
 {
-    const QString table = m_grid.tableName();
-    const std::optional<DatabaseSchemaResult> &schema = m_grid.schema();
-    copySelection([&](const RowExportFormats::Selection &selection) {
+    copySelection([table = m_grid.tableName(), schema = m_grid.schema()](const RowExportFormats::Selection &selection) {
         return RowExportFormats::insertStatements(selection, table, schema);
     });
 }

@@ -3,6 +3,10 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
 
 class DataGridController;
 class QAction;
@@ -37,12 +41,22 @@ public:
 private:
     // The selected rows that hold loaded data (not padding).
     QList<int> rowsForCopy() const;
-    // Puts the text build makes of the copy selection on the clipboard.
+    // What a copy built: its text, or why there is none.
+    struct CopiedText {
+        std::optional<QString> text;
+        QString unread;
+    };
+    // Puts the text build makes of the copy selection on the clipboard, once built.
     template <typename Build>
-    void copySelection(Build build) const;
+    void copySelection(Build build);
+    void finishCopy(const CopiedText &copied);
 
     DataGridController &m_grid;
     QPointer<QMenu> m_menu;
     QPointer<QAction> m_editMenuItem, m_deleteMenuItem, m_addRowMenuItem, m_refreshMenuItem, m_quickLookMenuItem,
         m_copyMenuItem, m_copyRowsAsMenuItem;
+    // The copy whose text goes on the clipboard; an earlier one still being built is dropped.
+    quint64 m_copyAttempt = 0;
+    QTimer m_busyCursorDelay;
+    bool m_showsBusyCursor = false;
 };

@@ -90,16 +90,17 @@ void GridColumnLayout::estimateWidths(const QList<Column> &columns, const GridCe
         for (int index : indices) {
             if (index >= rows || column < 0)
                 continue;
-            const std::optional<QueryRowInfo> cell = result->cell(index, column);
-            if (!cell)
+            if (!result->hasCell(index, column))
                 continue;
+            // Read one unit past the long value's count, so that a longer one costs no more.
+            const std::optional<DatabaseValue> value = result->valuePrefix(index, column, 301);
             QString text;
-            if (cell->isNull()) {
+            if (isNullValue(value)) {
                 text = QStringLiteral("(NULL)");
-            } else if (cell->value()->kind() == DatabaseValue::Kind::String && cell->value()->text().size() > 50) {
-                text = cell->value()->text().left(50) + QStringLiteral("...");
+            } else if (value->kind() == DatabaseValue::Kind::String && value->text().size() > 50) {
+                text = value->text().left(50) + QStringLiteral("...");
             } else {
-                text = cell->value()->description();
+                text = value->description();
             }
             if (text.size() > 300) {
                 estimate = 400;

@@ -5,6 +5,7 @@
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
 #include "support/SQLiteValueCases.h"
+#include "support/WaitUntil.h"
 
 #include "platform/NotificationCenter.h"
 #include "ui/grid/CustomTableView.h"
@@ -92,6 +93,7 @@ QStringList copiedIntoTwin(const QueryResult &page, const DatabaseSchemaResult &
         return {};
     QApplication::clipboard()->clear();
     copyAsInsert->trigger();
+    EXPECT_TRUE(waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); })) << "the copy is built off the main thread";
     const QString head = QStringLiteral("INSERT INTO ") + RowExportFormats::quotedIdentifier(table, engine) + QStringLiteral(" (");
     QStringList statements = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
     for (QString &statement : statements) {
@@ -205,9 +207,13 @@ QList<CopyOutcome> everyCopy(const QueryResult &page, const DatabaseSchemaResult
             continue;
         QApplication::clipboard()->setText(QStringLiteral("before"));
         action->trigger();
+        // The copy is built off the main thread; it ends on the clipboard or in an alert.
+        const auto alerts = [&] { return shown.grid.containerView()->window()->findChildren<QMessageBox *>(); };
+        EXPECT_TRUE(waitUntil([&] { return QApplication::clipboard()->text() != QStringLiteral("before") || !alerts().isEmpty(); }))
+            << item.toStdString();
         settleGrid();
         CopyOutcome outcome{item, QApplication::clipboard()->text(), QString()};
-        for (QMessageBox *alert : shown.grid.containerView()->window()->findChildren<QMessageBox *>()) {
+        for (QMessageBox *alert : alerts()) {
             outcome.alert += alert->text() + u'\n' + alert->informativeText();
             delete alert;
         }
