@@ -177,18 +177,20 @@ QString SQLEditorView::statusText() const
 
 QString SQLEditorView::runButtonText() const
 {
-    return selectedText().trimmed().isEmpty() ? tr("Run") : tr("Run Selection");
+    return QStringView(selectedText()).trimmed().isEmpty() ? tr("Run") : tr("Run Selection");
 }
 
 bool SQLEditorView::canRun() const
 {
-    return !(m_sqlQuery.trimmed().isEmpty() && selectedText().trimmed().isEmpty()) && !m_run->isExecuting() &&
+    // Views, not trimmed copies: a script of many megabytes is read here at every change of the chrome.
+    return !(QStringView(m_sqlQuery).trimmed().isEmpty() && QStringView(selectedText()).trimmed().isEmpty())
+           && !m_run->isExecuting() &&
            !m_aiFix.showingInlineDiff();
 }
 
 bool SQLEditorView::canFormat() const
 {
-    return !m_sqlQuery.trimmed().isEmpty() && !m_aiFix.showingInlineDiff();
+    return !QStringView(m_sqlQuery).trimmed().isEmpty() && !m_aiFix.showingInlineDiff();
 }
 
 QColor SQLEditorView::dividerColor() const
