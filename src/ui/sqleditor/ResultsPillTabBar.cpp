@@ -407,8 +407,11 @@ void ResultsPillTabBar::placeTabs()
             tab->refreshHoverState();
         }
     }
-    for (ResultPillTab *tab : spare)
+    // A spare shows nothing, and tells a screen reader walking hidden children nothing chosen.
+    for (ResultPillTab *tab : spare) {
         tab->hide();
+        tab->setChecked(false);
+    }
     d->placing = false;
     d->tabs = shown;
     d->tabs.insert(d->tabs.end(), spare.begin(), spare.end());

@@ -522,6 +522,9 @@ TEST_F(EditorPage, FiftyThousandResultsCostByWhatTheRowShows)
     expectAt(999, "999 Rights");
     EXPECT_LT(clock.elapsed(), 5000) << "1,202 keys took " << clock.elapsed() << " ms";
     EXPECT_LE(tabWidgets(), 40) << "the keys left a tab widget per result they passed";
+    // Tab widgets out of use, hidden, read no result as chosen.
+    for (const ResultPillTab *tab : bar->findChildren<ResultPillTab *>())
+        EXPECT_EQ(tab->isChecked(), !tab->isHidden() && tab->index() == 999) << tab->accessibleName().toStdString();
 
     // What a screen reader lists of the row is what it shows, the scroll buttons beside it.
     QAccessibleInterface *row = QAccessible::queryAccessibleInterface(bar);
