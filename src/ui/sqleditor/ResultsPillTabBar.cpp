@@ -534,7 +534,7 @@ bool ResultsPillTabBar::eventFilter(QObject *watched, QEvent *event)
         default:
             return QWidget::eventFilter(watched, event);
         }
-        if (key->modifiers() != Qt::NoModifier && !(key->modifiers() == Qt::KeypadModifier))
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return QWidget::eventFilter(watched, event);
         if (next >= 0 && next < count() && next != tab->index()) {
             // The keyboard moves first, then the choice; the tab it left goes once out of view.

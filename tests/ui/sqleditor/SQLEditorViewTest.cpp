@@ -421,8 +421,8 @@ TEST_F(EditorPage, EveryWayOfChoosingAResultShowsItAndChecksOnlyItsTab)
     }
 }
 
-// The chosen tab shows whole inside the row's scroller, clear of the scroll buttons, every time a
-// choice builds the row anew, wherever it lies in the row.
+// The chosen tab shows whole inside the row's scroller, clear of the scroll buttons, every time a tab
+// is chosen, wherever it lies in the row.
 TEST_F(EditorPage, TheChosenTabIsWholeAfterTheRowIsBuiltAnew)
 {
     open();
@@ -442,7 +442,7 @@ TEST_F(EditorPage, TheChosenTabIsWholeAfterTheRowIsBuiltAnew)
         bar->revealTab(index);
         ASSERT_TRUE(bar->tab(index));
         bar->tab(index)->click();
-        // The new row's layout runs in the turn after the one that shows it.
+        // The row's scroll settles in the turns after the choice.
         QApplication::processEvents();
         QApplication::processEvents();
         bar = shownBar();
