@@ -12,7 +12,8 @@
 // Needs the servers of scripts/test-servers (source their env file) and psql, mariadb and sqlite3. The
 // SQLite file lies in /dev/shm where there is one, so that both sides' commits wait on memory, not a disk.
 // TAVO_BENCH_COUNTS ("5000,50000,200000"), TAVO_BENCH_ENGINES ("postgres,mysql,sqlite") and
-// TAVO_BENCH_ROUNDS (3) override the defaults.
+// TAVO_BENCH_ROUNDS (3) override the defaults. TAVO_BENCH_HISTORY=off runs the tab without the query
+// history's record of each run, to tell the run's own stall from the history's.
 
 #include "BenchEnvironment.h"
 #include "BenchServers.h"
@@ -306,10 +307,11 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     QTemporaryDir memoryFolder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/tavo-bench-XXXXXX")
                                                                           : QDir::tempPath() + QStringLiteral("/tavo-bench-XXXXXX"));
+    const bool recordsHistory = qEnvironmentVariable("TAVO_BENCH_HISTORY") != QLatin1String("off");
     bool pass = true;
     std::printf("editor_script: a script of single-row INSERTs through the query tab's Run beside the engine's client, "
-                "%d alternating rounds\n",
-                rounds);
+                "%d alternating rounds%s\n",
+                rounds, recordsHistory ? "" : ", the query history left out");
     for (const QString &name : engines) {
         std::optional<Engine> engine = makeEngine(name, memoryFolder.path());
         if (!engine)
@@ -322,6 +324,8 @@ int main(int argc, char **argv)
             record->setPassword(app.keychain, engine->password);
         ConnectionInstance *instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
         awaitTask(instance->connect());
+        if (!recordsHistory)
+            instance->databaseService()->setQueryHistoryService(nullptr);
         for (int count : counts) {
             const QString scriptPath = writeScript(folder.path(), engine->table, count);
             QFile scriptFile(scriptPath);
