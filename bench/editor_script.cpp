@@ -193,14 +193,15 @@ EditorRun runInEditor(TestApplicationEnvironment &app, ConnectionInstance *insta
         const auto *bar = view->resultContent() ? view->resultContent()->findChild<ResultsPillTabBar *>() : nullptr;
         return bar && bar->isVisible() && bar->count() == count;
     };
+    // The loop sleeps between events, as the program's own does: the heartbeat wakes it every 10 ms.
     while (!shown() && clock.elapsed() < 900000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     outcome.seconds = double(clock.nsecsElapsed()) / 1e9;
     // The stall watch goes on while the run's last work (the history, the progress's end) is done.
     QElapsedTimer after;
     after.start();
     while (after.elapsed() < 600 || view->isExecuting())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     heartbeat.stop();
     outcome.worstStallMs = worst;
     outcome.stallAtSeconds = worstAt;
