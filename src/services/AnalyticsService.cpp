@@ -407,9 +407,12 @@ QString AnalyticsService::categorizeError(const std::exception &error)
 
 QString AnalyticsService::statementKind(const QString &statement)
 {
-    const QString text = statement.trimmed().toUpper();
+    // Only the start is read: a script may hold many megabytes, and this runs on the main thread.
+    QStringView text(statement);
+    while (!text.isEmpty() && text.front().isSpace())
+        text = text.mid(1);
     for (const char *keyword : {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER"}) {
-        if (text.startsWith(QLatin1String(keyword)))
+        if (text.startsWith(QLatin1String(keyword), Qt::CaseInsensitive))
             return QLatin1String(keyword);
     }
     return QStringLiteral("OTHER");

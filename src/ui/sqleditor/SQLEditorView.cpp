@@ -177,18 +177,20 @@ QString SQLEditorView::statusText() const
 
 QString SQLEditorView::runButtonText() const
 {
-    return selectedText().trimmed().isEmpty() ? tr("Run") : tr("Run Selection");
+    return QStringView(selectedText()).trimmed().isEmpty() ? tr("Run") : tr("Run Selection");
 }
 
 bool SQLEditorView::canRun() const
 {
-    return !(m_sqlQuery.trimmed().isEmpty() && selectedText().trimmed().isEmpty()) && !m_run->isExecuting() &&
+    // Views, not trimmed copies: a script of many megabytes is read here at every change of the chrome.
+    return !(QStringView(m_sqlQuery).trimmed().isEmpty() && QStringView(selectedText()).trimmed().isEmpty())
+           && !m_run->isExecuting() &&
            !m_aiFix.showingInlineDiff();
 }
 
 bool SQLEditorView::canFormat() const
 {
-    return !m_sqlQuery.trimmed().isEmpty() && !m_aiFix.showingInlineDiff();
+    return !QStringView(m_sqlQuery).trimmed().isEmpty() && !m_aiFix.showingInlineDiff();
 }
 
 QColor SQLEditorView::dividerColor() const
@@ -403,15 +405,16 @@ void SQLEditorView::refreshResults()
     if (m_resultsShown == m_outcomeId && m_resultContent)
         return;
     m_resultsShown = m_outcomeId;
-    // A result chosen from the keyboard builds its tabs anew; the new row takes the keyboard.
-    const auto *oldTabs = m_resultContent ? m_resultContent->findChild<ResultsPillTabBar *>() : nullptr;
-    const bool tabsHadFocus = oldTabs && oldTabs->isAncestorOf(QApplication::focusWidget());
+    // A new outcome shown while the keyboard was on the tabs gives it to the new row's chosen tab.
+    const bool tabsHadFocus = m_resultTabs && m_resultTabs->isAncestorOf(QApplication::focusWidget());
     if (m_resultContent) {
         m_resultsLayout->removeWidget(m_resultContent);
         m_resultContent->hide(); // its deletion waits for the event loop
         m_resultContent->deleteLater();
         m_resultContent = nullptr;
     }
+    m_resultTabs = nullptr;
+    m_resultView = nullptr;
     auto *content = new QWidget(m_resultsArea);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -444,16 +447,17 @@ void SQLEditorView::refreshResults()
             break;
         if (results.size() >= 2) {
             QList<qint64> counts;
+            counts.reserve(results.size());
             for (const QueryResult &result : results)
                 counts.append(result.totalCount);
             auto *barHolder = new QWidget(content);
             auto *barLayout = new QVBoxLayout(barHolder);
             barLayout->setContentsMargins(8, 6, 8, 6);
-            auto *tabs = new ResultsPillTabBar(counts, m_selectedResultIndex, [this](int index) { selectResult(index); },
-                                               barHolder);
-            barLayout->addWidget(tabs, 0, Qt::AlignLeft);
+            m_resultTabs = new ResultsPillTabBar(counts, m_selectedResultIndex, [this](int index) { selectResult(index); },
+                                                 barHolder);
+            barLayout->addWidget(m_resultTabs, 0, Qt::AlignLeft);
             if (tabsHadFocus)
-                if (ResultPillTab *selected = tabs->tab(tabs->selectedIndex()))
+                if (ResultPillTab *selected = m_resultTabs->tab(m_resultTabs->selectedIndex()))
                     selected->setFocus(Qt::TabFocusReason);
             layout->addWidget(barHolder);
             auto *divider = new QWidget(content);
@@ -461,13 +465,20 @@ void SQLEditorView::refreshResults()
             ViewStyle::setBackground(divider, SystemColors::current(SystemColor::separator, this));
             layout->addWidget(divider);
         }
-        const int index = m_selectedResultIndex >= 0 && m_selectedResultIndex < results.size() ? m_selectedResultIndex : 0;
-        layout->addWidget(makeQueryResultView(results[index], *m_environment.application->notifications, content), 1);
+        m_resultView = makeSelectedResultView(content);
+        layout->addWidget(m_resultView, 1);
         break;
     }
     }
     m_resultContent = content;
     m_resultsLayout->addWidget(content);
+}
+
+QWidget *SQLEditorView::makeSelectedResultView(QWidget *parent) const
+{
+    const QList<QueryResult> &results = m_run->state().results;
+    const int index = m_selectedResultIndex >= 0 && m_selectedResultIndex < results.size() ? m_selectedResultIndex : 0;
+    return makeQueryResultView(results[index], *m_environment.application->notifications, parent);
 }
 
 void SQLEditorView::placeOverlays()
@@ -638,6 +649,19 @@ void SQLEditorView::selectResult(int index)
     if (index == m_selectedResultIndex)
         return;
     m_selectedResultIndex = index;
+    // Another result of the same run: the row stays, only the result under it is built anew.
+    if (m_resultView && m_resultContent) {
+        if (m_resultTabs)
+            m_resultTabs->setSelectedIndex(index);
+        QWidget *shown = makeSelectedResultView(m_resultContent);
+        m_resultContent->layout()->replaceWidget(m_resultView, shown);
+        // Out of the content at once; its deletion waits for the event loop.
+        m_resultView->hide();
+        m_resultView->setParent(nullptr);
+        m_resultView->deleteLater();
+        m_resultView = shown;
+        return;
+    }
     ++m_outcomeId;
     refreshResults();
 }

@@ -33,6 +33,7 @@ class QLabel;
 class QueryFormatters;
 class QShortcut;
 class SQLEditorPickerButton;
+class ResultsPillTabBar;
 class QVBoxLayout;
 class SQLAutocompleteLanguageService;
 class SplitView;
@@ -149,6 +150,8 @@ private:
     void refresh();
     void refreshChrome();
     void refreshResults();
+    // The view of the chosen result of the shown run.
+    QWidget *makeSelectedResultView(QWidget *parent) const;
     void placeOverlays();
 
     ViewEnvironment m_environment;
@@ -184,6 +187,8 @@ private:
     QWidget *m_resultsArea = nullptr;
     QVBoxLayout *m_resultsLayout = nullptr;
     QWidget *m_resultContent = nullptr;
+    ResultsPillTabBar *m_resultTabs = nullptr; // in the content, when the run gave two or more results
+    QWidget *m_resultView = nullptr;           // in the content: the chosen result
     AIErrorSuggestionPopup *m_popup = nullptr;
     QPointer<AICommandPrompt> m_prompt;
     QPointer<QFrame> m_findTables;

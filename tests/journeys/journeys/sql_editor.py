@@ -2,7 +2,9 @@
 them; a screen reader hears a NULL, the empty text and the texts '(NULL)' and '(EMPTY)' that draw like
 them as four different cells; twenty results keep their tabs' names and row counts in a row that scrolls
 by wheel, button and keys, a click on the last tab shows it whole in the rebuilt row, and a screen
-reader's Toggle shows that tab's result with only that tab checked; a failing statement shows the
+reader's Toggle shows that tab's result with only that tab checked; a script of 5,000 INSERTs and a
+count gives a row that lists only the tabs it shows, where End, Left and Home reach the last result, the
+last INSERT and the first, each result shown; a failing statement shows the
 server's message and the status line says the run failed; a script failing at its second statement
 says so; a transaction block the server ends is told lost at the next COMMIT, in the server's words,
 and the COMMIT after it shows the server's warning that no transaction was in progress; the sidebar's
@@ -28,6 +30,8 @@ from person import SLOWDOWN, walk  # noqa: E402
 SERVER_DATABASES = True
 # What a screen reader hears for a NULL, the empty text and the texts that draw like them.
 LOOKALIKES_HEARD = ("NULL, no value", "empty value", "(NULL)", "(EMPTY)")
+# The INSERTs of the script of many statements.
+MANY = 5000
 # The window's minimum size.
 SMALLEST_WINDOW = (800, 600)
 # The query toolbar's controls after its status line.
@@ -86,7 +90,8 @@ def run(j):
     p = j.person
     j.psql("DROP TABLE IF EXISTS journey_fruit;"
            "CREATE TABLE journey_fruit(id integer PRIMARY KEY, name text NOT NULL, qty integer);"
-           "INSERT INTO journey_fruit VALUES (1, 'apple', 3), (2, 'pear', 5), (3, 'plum', 7);")
+           "INSERT INTO journey_fruit VALUES (1, 'apple', 3), (2, 'pear', 5), (3, 'plum', 7);"
+           "DROP TABLE IF EXISTS journey_many; CREATE TABLE journey_many(id integer PRIMARY KEY);")
     flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"))
     editor = flows.open_query_tab(j)
 
@@ -189,6 +194,38 @@ def run(j):
         x, _, width, _ = chosen.extents()
         edge = p.find("push button", "Scroll Results Forward").extents()[0]
         assert x + width <= edge + 2, f"the chosen tab at {x}..{x + width} lies under the forward button at {edge}"
+
+    with p.step(f"a screen reader sets the editor to a script of {MANY:,} INSERTs and a count"):
+        many = "".join(f"INSERT INTO journey_many VALUES ({n});\n" for n in range(1, MANY + 1))
+        many += "SELECT count(*) AS inserted FROM journey_many"
+        editor.set_text(many)
+        p.wait_until("the editor holds the script", lambda: len(editor.text) == len(many), timeout=30)
+    flows.run_query(j)
+    with p.step(f"{MANY + 1:,} results: the row lists only the tabs it shows"):
+        p.find(contains="Query executed successfully", timeout=60)
+        first = p.find("check box", predicate=lambda node: node.name.startswith("Result 1 (") and node.has_state("checked"),
+                       timeout=10)
+        listed = [tab.name for tab in walk(first.parent(), only_showing=False)
+                  if tab.role == "check box" and tab.name.startswith("Result ")]
+        j.log(f"  listed: {listed}")
+        assert 3 <= len(listed) <= 40, f"the row lists {len(listed)} tabs"
+
+    def chosen(n):
+        return p.find("check box", predicate=lambda node: node.name.startswith(f"Result {n} (") and node.focused
+                      and node.has_state("checked") and node.showing, timeout=10)
+
+    with p.step("End from the first tab reaches the last result, the count of every row inserted"):
+        flows.tab_to(p, first)
+        p.key("End")
+        chosen(MANY + 1)
+        p.find("table cell", str(MANY), timeout=10)
+        assert j.psql("SELECT count(*) FROM journey_many;").strip() == str(MANY), "the server holds another count"
+    with p.step("Left reaches the last INSERT's result, Home the first's"):
+        p.key("Left")
+        chosen(MANY)
+        p.find(contains="Query executed successfully", timeout=10)
+        p.key("Home")
+        chosen(1)
 
     with p.step("a screen reader sets the editor's text and reads its caret"):
         failing = "SELECT * FROM no_such_table"

@@ -34,11 +34,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
-#include <QScrollArea>
+#include <QAbstractScrollArea>
 #include <QTableView>
 #include <QWheelEvent>
 
@@ -303,10 +304,15 @@ TEST_F(EditorPage, TwentyResultsKeepTheirLabelsAndTheRowScrolls)
     ResultsPillTabBar *bar = shownBar();
     ASSERT_TRUE(bar);
     ASSERT_EQ(bar->count(), 20);
+    // A tab exists while its result is in view: each is brought there and read.
     for (int i = 0; i < bar->count(); ++i) {
-        EXPECT_EQ(bar->tab(i)->width(), bar->tab(i)->sizeHint().width()) << "tab " << i << " is cut";
-        EXPECT_EQ(bar->tab(i)->accessibleName(), QStringLiteral("Result %1 (%2)").arg(i + 1).arg(i + 1));
+        bar->revealTab(i);
+        ResultPillTab *tab = bar->tab(i);
+        ASSERT_TRUE(tab) << "tab " << i << " is not shown once scrolled to";
+        EXPECT_EQ(tab->width(), tab->sizeHint().width()) << "tab " << i << " is cut";
+        EXPECT_EQ(tab->accessibleName(), QStringLiteral("Result %1 (%2)").arg(i + 1).arg(i + 1));
     }
+    bar->revealTab(0);
     EXPECT_LE(bar->width(), view->width()) << "the row reaches past the editor";
     ASSERT_TRUE(bar->isScrollable());
     for (QAbstractButton *button : {bar->scrollBackButton(), bar->scrollForwardButton()}) {
@@ -319,7 +325,7 @@ TEST_F(EditorPage, TwentyResultsKeepTheirLabelsAndTheRowScrolls)
 
     // The mouse wheel, turned as a mouse turns it (vertically), scrolls the row. A sent wheel event
     // goes to its receiver alone, so it is sent where a turned one ends up, the row's scroller.
-    auto *scroller = bar->findChild<QScrollArea *>();
+    auto *scroller = bar->findChild<QAbstractScrollArea *>();
     ASSERT_TRUE(scroller);
     QWidget *under = scroller->viewport();
     const QPointF local(under->width() / 2.0, under->height() / 2.0);
@@ -415,8 +421,8 @@ TEST_F(EditorPage, EveryWayOfChoosingAResultShowsItAndChecksOnlyItsTab)
     }
 }
 
-// The chosen tab shows whole inside the row's scroller, clear of the scroll buttons, every time a
-// choice builds the row anew, wherever it lies in the row.
+// The chosen tab shows whole inside the row's scroller, clear of the scroll buttons, every time a tab
+// is chosen, wherever it lies in the row.
 TEST_F(EditorPage, TheChosenTabIsWholeAfterTheRowIsBuiltAnew)
 {
     open();
@@ -432,20 +438,117 @@ TEST_F(EditorPage, TheChosenTabIsWholeAfterTheRowIsBuiltAnew)
         ResultsPillTabBar *bar = shownBar();
         ASSERT_TRUE(bar);
         ASSERT_TRUE(bar->isScrollable());
+        // Scrolled to as a person would, then clicked.
+        bar->revealTab(index);
+        ASSERT_TRUE(bar->tab(index));
         bar->tab(index)->click();
-        // The new row's layout runs in the turn after the one that shows it.
+        // The row's scroll settles in the turns after the choice.
         QApplication::processEvents();
         QApplication::processEvents();
         bar = shownBar();
         ASSERT_TRUE(bar);
         ASSERT_EQ(bar->selectedIndex(), index);
-        QWidget *viewport = bar->findChild<QScrollArea *>()->viewport();
+        QWidget *viewport = bar->findChild<QAbstractScrollArea *>()->viewport();
         ResultPillTab *chosen = bar->tab(index);
         const QRect shown(chosen->mapTo(viewport, QPoint()), chosen->size());
         EXPECT_TRUE(viewport->rect().contains(shown))
             << "Result " << index + 1 << " lies at " << shown.left() << ".." << shown.right() << " in a view of "
             << viewport->width();
     }
+}
+
+// A script of 50,000 statements gives a row of 50,000 results that costs by what it shows: it is
+// built, and walked by keys, in bounded time with a handful of tab widgets; Home, End, Right and Left
+// reach any result, which shows under the row; the tab holding the keyboard is in view, checked and
+// named to a screen reader; a click on a shown tab chooses it.
+TEST_F(EditorPage, FiftyThousandResultsCostByWhatTheRowShows)
+{
+    constexpr int resultCount = 50000;
+    open();
+    QList<QueryResult> results;
+    results.reserve(resultCount);
+    for (int n = 0; n < resultCount; ++n)
+        results.append(n % 1000 == 999 ? rows("n", QStringList(3, QStringLiteral("x"))) : QueryResult{});
+    editor->answers.insert(QStringLiteral("insert many"), results);
+    QElapsedTimer clock;
+    clock.start();
+    run(QStringLiteral("insert many"));
+    ASSERT_TRUE(waitUntil([this] { return view->viewState().kind == SQLEditorViewState::Kind::loaded; }, 15000));
+    QApplication::processEvents();
+    const auto shownBar = [this] { return view->resultContent()->findChild<ResultsPillTabBar *>(); };
+    ResultsPillTabBar *bar = shownBar();
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->count(), resultCount);
+    EXPECT_LT(clock.elapsed(), 3000) << "the run's row took " << clock.elapsed() << " ms to show";
+    const auto tabWidgets = [&] { return bar->findChildren<ResultPillTab *>().size(); };
+    EXPECT_LE(tabWidgets(), 40) << "a tab widget per result";
+
+    const auto focusedTab = [] { return qobject_cast<ResultPillTab *>(QApplication::focusWidget()); };
+    const auto press = [&](int key) {
+        SyntheticInput::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+    };
+    // The keyboard at each result it reaches: the tab in view, checked, named, its result shown.
+    const auto expectAt = [&](int index, const char *how) {
+        ASSERT_EQ(view->selectedResultIndex(), index) << how;
+        ASSERT_EQ(shownBar(), bar) << how << ": the row was built anew";
+        ResultPillTab *tab = focusedTab();
+        ASSERT_TRUE(tab) << how << ": the keyboard left the row";
+        EXPECT_EQ(tab->index(), index) << how;
+        EXPECT_TRUE(tab->isChecked()) << how;
+        QWidget *viewport = bar->findChild<QAbstractScrollArea *>()->viewport();
+        EXPECT_TRUE(viewport->rect().contains(QRect(tab->mapTo(viewport, QPoint()), tab->size()))) << how << ": out of view";
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(tab);
+        ASSERT_TRUE(spoken);
+        const qint64 rowCount = index % 1000 == 999 ? 3 : 0;
+        EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Result %1 (%2)").arg(index + 1).arg(rowCount)) << how;
+        EXPECT_TRUE(spoken->state().checked && spoken->state().focused) << how;
+        const bool grid = view->resultContent()->findChild<SQLResultGrid *>() != nullptr;
+        EXPECT_EQ(grid, rowCount > 0) << how << ": another result is shown";
+    };
+    bar->tab(0)->setFocus(Qt::TabFocusReason);
+    clock.restart();
+    press(Qt::Key_End);
+    expectAt(resultCount - 1, "End");
+    press(Qt::Key_Left);
+    expectAt(resultCount - 2, "Left from the last");
+    for (int i = 0; i < 200; ++i)
+        press(Qt::Key_Left);
+    expectAt(resultCount - 202, "two hundred Lefts");
+    press(Qt::Key_Home);
+    expectAt(0, "Home");
+    for (int i = 0; i < 999; ++i)
+        press(Qt::Key_Right);
+    expectAt(999, "999 Rights");
+    EXPECT_LT(clock.elapsed(), 5000) << "1,202 keys took " << clock.elapsed() << " ms";
+    EXPECT_LE(tabWidgets(), 40) << "the keys left a tab widget per result they passed";
+    // Tab widgets out of use, hidden, read no result as chosen.
+    for (const ResultPillTab *tab : bar->findChildren<ResultPillTab *>())
+        EXPECT_EQ(tab->isChecked(), !tab->isHidden() && tab->index() == 999) << tab->accessibleName().toStdString();
+
+    // What a screen reader lists of the row is what it shows, the scroll buttons beside it.
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(row);
+    int namedTabs = 0;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (child->text(QAccessible::Name).startsWith(QLatin1String("Result ")))
+                ++namedTabs;
+            walk(child);
+        }
+    };
+    walk(row);
+    EXPECT_GT(namedTabs, 3);
+    EXPECT_LE(namedTabs, 40);
+
+    // A click on a shown neighbour chooses it.
+    ResultPillTab *next = bar->tab(1000);
+    ASSERT_TRUE(next);
+    SyntheticInput::mouseClick(next, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(view->selectedResultIndex(), 1000);
+    EXPECT_TRUE(next->isChecked());
 }
 
 TEST_F(EditorPage, OnlyTheNewestRunShowsItsOutcome)
