@@ -1,12 +1,13 @@
-// A one-character edit of a 40 MB value saved on PostgreSQL, MariaDB and SQLite: text and JSON through
-// the grid's save (the edit tracked on the open page, then the save and the page read after it) and
-// through the service's row update alone, bytes through the latter (the grid does not edit bytes). Beside it, in alternating rounds, the
-// engine's own client runs the UPDATE of the same value from a file (psql -f, mariadb <, sqlite3 <).
-// Each save is checked byte for byte on the server (md5), timed, measured for the process's peak memory
-// above the open page, and watched by a 10 ms timer on the main thread whose longest gap is the
-// window's longest stall.
-// Targets: the save within 2 times the client's time (median of the per-round ratios), a peak of at
-// most 8 times the value's size, no stall over 200 ms.
+// A one-character edit of a 40 MB value saved on PostgreSQL, MariaDB and SQLite, three ways: through
+// the grid's save (the edit tracked on the open page, then the save and the page read after it; text
+// and JSON, as the grid does not edit bytes), through the service's row update that the grid's save
+// makes (the history's record of it included), and the driver's write alone on its thread. Beside it,
+// in alternating rounds, the engine's own client runs the UPDATE of the same value from a file
+// (psql -f, mariadb <, sqlite3 <). Each save is checked byte for byte on the server (md5), timed until
+// it answers, measured for the process's peak memory above the open page and watched by a 10 ms
+// timer on the main thread, both until the history has stored its entry too.
+// Targets: each way within 2 times the client's time (median of the per-round ratios), a peak of at
+// most 8 times the value's size, no stall of the main thread over 200 ms.
 // Needs the servers of scripts/test-servers (source their env file). TAVO_BENCH_MB sets the value's
 // size (40), TAVO_BENCH_ROUNDS the rounds (3), TAVO_BENCH_ENGINES a comma list (postgres,mariadb,sqlite).
 
@@ -20,6 +21,7 @@
 #include "support/WaitUntil.h"
 
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseDriverBox.h"
 #include "services/DatabaseService.h"
 #include "services/tabledata/TableDataController.h"
 #include "services/tabledata/TableModificationTracker.h"
@@ -32,12 +34,14 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -271,17 +275,47 @@ int historyEntries(const QString &storePath)
     return count;
 }
 
+// Waits until the history's work after an entry (its trimming reads the stored entries) is done: the
+// resident size holds still for half a second.
+void settle()
+{
+    double last = statusBytes("VmRSS:");
+    QElapsedTimer still, overall;
+    still.start();
+    overall.start();
+    while (still.elapsed() < 500 && overall.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+        const double now = statusBytes("VmRSS:");
+        if (std::abs(now - last) > 1048576)
+            still.restart();
+        last = now;
+    }
+}
+
 // The save's time is until it answers; the memory and the main thread are watched until the
 // history has stored its entry too, which is work the save brings.
 // How the program saves: through the grid (the tracked edit, its save and the page read after it),
-// or the row's write alone through the service, as the grid's save makes it.
-enum class Path { grid, write };
+// the row's write alone through the service, as the grid's save makes it (the history's record of
+// it included), or the driver's write alone on the driver's thread.
+enum class Path { grid, write, driver };
+
+const char *pathName(Path path)
+{
+    switch (path) {
+    case Path::grid: return "grid";
+    case Path::write: return "write";
+    case Path::driver: return "driver";
+    }
+    return "";
+}
 
 Measure programSave(Path path, const Setup &setup, ServerInstance &server, TableDataController *data, const QByteArray &value,
                     Heartbeat &beat, const QString &storePath)
 {
     std::optional<QString> failure;
-    const auto measured = [&](const std::function<void()> &save) {
+    const auto measured = [&](const std::function<void()> &save, bool recorded = true) {
+        settle();
         const int entries = historyEntries(storePath);
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
@@ -292,13 +326,26 @@ Measure programSave(Path path, const Setup &setup, ServerInstance &server, Table
         save();
         Measure measure;
         measure.seconds = double(timer.nsecsElapsed()) / 1e9;
-        if (!waitUntil([&] { return historyEntries(storePath) > entries; }, 60000))
+        if (recorded && !waitUntil([&] { return historyEntries(storePath) > entries; }, 60000))
             std::fprintf(stderr, "large_value_save: the history stored no entry of the save\n");
         measure.historySeconds = double(timer.nsecsElapsed()) / 1e9;
         measure.stallMs = beat.stop();
         measure.peakBytes = statusBytes("VmHWM:") - baseline;
         return measure;
     };
+    if (path == Path::driver) {
+        DatabaseValueMap changes;
+        changes.insert(QStringLiteral("v"), setup.kind == Kind::bytes ? DatabaseValue::makeData(value)
+                                                                     : DatabaseValue::makeString(QString::fromUtf8(value)));
+        const std::optional<QString> schema = data->tab()->databaseSchema();
+        const Measure measure = measured([&] {
+            QFuture<void> writing = server.database()->activeDriverBox()->run([&](DatabaseDriver &driver) {
+                driver.updateDocument(setup.table, schema, DatabaseRecordID{QStringLiteral("id"), DatabaseValue::makeInt(1)}, changes);
+            });
+            waitUntil([&] { return writing.isFinished(); }, 60000);
+        }, false);
+        return measure;
+    }
     if (path == Path::write) {
         RecordValues changes;
         changes.insert(QStringLiteral("v"), setup.kind == Kind::bytes ? QVariant(value) : QVariant(QString::fromUtf8(value)));
@@ -378,7 +425,7 @@ bool benchOne(TestApplicationEnvironment &app, Engine engine, Kind kind, qsizety
         return false;
     Heartbeat beat;
     // The grid does not edit bytes.
-    const QList<Path> paths = kind == Kind::bytes ? QList<Path>{Path::write} : QList<Path>{Path::grid, Path::write};
+    const QList<Path> paths = kind == Kind::bytes ? QList<Path>{Path::write, Path::driver} : QList<Path>{Path::grid, Path::write, Path::driver};
     struct Side {
         std::vector<double> ratios, seconds;
         double peak = 0;
@@ -396,8 +443,8 @@ bool benchOne(TestApplicationEnvironment &app, Engine engine, Kind kind, qsizety
             const bool same = storedMd5(setup, server) == md5Hex(saved);
             exact = exact && same;
             const Measure &m = measures.back();
-            std::printf("    round %d %-5s: %.3f s (history stored at %.3f s), peak %.0f MB, stall %lld ms, md5 %s\n", round + 1,
-                        path == Path::grid ? "grid" : "write", m.seconds, m.historySeconds, m.peakBytes / 1048576,
+            std::printf("    round %d %-6s: %.3f s (history stored at %.3f s), peak %.0f MB, stall %lld ms, md5 %s\n", round + 1,
+                        pathName(path), m.seconds, m.historySeconds, m.peakBytes / 1048576,
                         (long long)m.stallMs, same ? "same" : "DIFFERENT");
             data->discardChanges();
         }
@@ -424,9 +471,9 @@ bool benchOne(TestApplicationEnvironment &app, Engine engine, Kind kind, qsizety
         const double peakTimes = side.peak / double(size);
         const bool held = ratio <= 2.0 && peakTimes <= 8.0 && side.stall <= 200;
         pass = pass && held;
-        std::printf("  %-8s %-5s %-5s %.3f s (median), client %.3f s; ratio median %.2f, best %.2f, spread %.2f-%.2f (target 2.0); "
+        std::printf("  %-8s %-5s %-6s %.3f s (median), client %.3f s; ratio median %.2f, best %.2f, spread %.2f-%.2f (target 2.0); "
                     "peak %.1fx the value (target 8); stall %lld ms (target 200); md5 %s: %s\n",
-                    engineName(engine), kindName(kind), path == Path::grid ? "grid" : "write", median(side.seconds),
+                    engineName(engine), kindName(kind), pathName(path), median(side.seconds),
                     median(clientSeconds), ratio, best, *std::min_element(side.ratios.begin(), side.ratios.end()),
                     *std::max_element(side.ratios.begin(), side.ratios.end()), peakTimes, (long long)side.stall,
                     exact ? "exact" : "DIFFERENT", held && exact ? "PASS" : "MISS");
