@@ -31,7 +31,7 @@ QString md5Hex(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-// Quotes of both kinds, backslashes, characters beyond ASCII and a line end in every line.
+// The line repeated to the value's size, between head and tail.
 QByteArray repeated(const QByteArray &line, const QByteArray &head = {}, const QByteArray &tail = {})
 {
     QByteArray value = head;
@@ -39,6 +39,17 @@ QByteArray repeated(const QByteArray &line, const QByteArray &head = {}, const Q
     while (value.size() < valueSize - tail.size())
         value += line;
     return value + tail;
+}
+
+// A single quote at every megabyte: each needs escaping (more would cost only the history's copy of it).
+QByteArray withQuotes(QByteArray value)
+{
+    for (qsizetype at = 1024 * 1024; at < value.size(); at += 1024 * 1024) {
+        while (!std::isalpha(value.at(at), std::locale::classic()))
+            ++at;
+        value[at] = '\'';
+    }
+    return value;
 }
 
 // The byte at the middle, an ASCII letter in each value here, made another letter.
@@ -97,7 +108,7 @@ TEST_P(LargeValueSaveOnEngines, AOneCharacterEditIsStoredByteForByte)
         const char *kind;
         QByteArray value;
     } cases[] = {
-        {"text", repeated("It's a \"line\", caf\xc3\xa9 and C:\\temp\\n\n")},
+        {"text", withQuotes(repeated("A \"line\", caf\xc3\xa9 and C:\\temp\\n\n"))},
         // As jsonb prints it back: one key, a string with escapes.
         {"json", repeated("a \\\"word\\\", a \\\\ and caf\xc3\xa9; ", "{\"body\": \"", "\"}")},
         {"bytes", [] {
