@@ -13,6 +13,8 @@
 #include "services/history/QueryHistoryService.h"
 
 #include <QTimer>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 Q_LOGGING_CATEGORY(lcDatabaseService, "tavo.database", QtInfoMsg)
 
@@ -698,7 +700,8 @@ std::shared_ptr<DatabaseDriverBox> DatabaseService::requireConnection() const
 }
 
 QCoro::Task<DatabaseService::RecordedOutcome>
-DatabaseService::runRecorded(QueryHistoryRecord record, std::function<RecordedOutcome(DatabaseDriver &)> operation)
+DatabaseService::runRecorded(QueryHistoryRecord record, std::function<RecordedOutcome(DatabaseDriver &)> operation,
+                             QFuture<QString> statementText)
 {
     const auto box = requireConnection();
     QPointer<DatabaseService> self(this);
@@ -715,8 +718,17 @@ DatabaseService::runRecorded(QueryHistoryRecord record, std::function<RecordedOu
     if (outcome.ranStatement)
         recorder.setStatement(*outcome.ranStatement);
     outcome.durationMs = recorder.record().executionDurationMs.value_or(0);
-    if (self)
+    if (self && statementText.isValid()) {
+        // The operation's answer does not wait for its text; the record follows once it is built.
+        const QPointer<QueryHistoryService> history = self->m_queryHistoryService;
+        if (history)
+            statementText.then(history, [recorder, history, database = self->connectedDatabaseName()](const QString &text) mutable {
+                recorder.setStatement(text);
+                recorder.post(history, database);
+            });
+    } else if (self) {
         recorder.post(self->m_queryHistoryService, self->connectedDatabaseName());
+    }
     if (failure)
         std::rethrow_exception(failure);
     co_return outcome;
@@ -751,8 +763,9 @@ QCoro::Task<QStringList> DatabaseService::updateRecord(QString table, std::optio
     requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
     const QPointer<AnalyticsService> analytics = m_analytics;
-    auto updating = runRecorded({.statement = QueryHistoryRecorder::updateHistoryText(table, schema, id, changes),
-                                 .kind = QueryType::update,
+    // The history's text holds the whole value, which may be tens of megabytes: built off the main
+    // thread while the row is written.
+    auto updating = runRecorded({.kind = QueryType::update,
                                  .source = QuerySource::documentUpdate,
                                  .databaseType = type,
                                  .schemaName = schema,
@@ -760,7 +773,8 @@ QCoro::Task<QStringList> DatabaseService::updateRecord(QString table, std::optio
                                 [table, schema, id, changes](DatabaseDriver &driver) {
                                     driver.updateDocument(table, schema, id, convertRecordValues(changes));
                                     return RecordedOutcome{.rowsAffected = 1, .writeWarnings = driver.takeWriteWarnings()};
-                                });
+                                },
+                                QtConcurrent::run(&QueryHistoryRecorder::updateHistoryText, table, schema, id, changes));
     const RecordedOutcome outcome = co_await std::move(updating);
     trackLater(analytics, [type](AnalyticsService &events) { events.trackDocumentUpdated(type); });
     co_return outcome.writeWarnings;

@@ -27,6 +27,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabaseService)
 
+template <typename T>
+class QFuture;
 class AnalyticsService;
 class NotificationCenter;
 
@@ -209,9 +211,11 @@ private:
     };
     // The frame of every operation the history records: operation runs on the active driver and
     // is timed, its outcome (even a failure) is recorded under the database connected when it ends,
-    // and a failure is then rethrown.
+    // and a failure is then rethrown. A statement text still being built (statementText) is
+    // recorded once it is, without holding up the operation's answer.
     QCoro::Task<RecordedOutcome> runRecorded(QueryHistoryRecord record,
-                                             std::function<RecordedOutcome(DatabaseDriver &)> operation);
+                                             std::function<RecordedOutcome(DatabaseDriver &)> operation,
+                                             QFuture<QString> statementText = {});
     std::optional<QString> connectedDatabaseName() const;
     static QString convexTableKey(const QString &table, const std::optional<QString> &schema);
     static QCoro::Task<void> runSubscription(std::shared_ptr<DatabaseDriverBox> box, std::shared_ptr<Subscription> subscription,

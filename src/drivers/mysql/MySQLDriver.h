@@ -178,14 +178,17 @@ private:
     void forgetTableSchema(const QString &table);
 
     // A value for a column of that type name as statement text: BIT and spatial columns take the
-    // texts the grid shows for them.
+    // texts the grid shows for them. The append form writes it at the end of the statement.
     static QString valueExpression(const DatabaseValue &value, const QString &columnType);
+    static void appendValueExpression(QString &statement, const DatabaseValue &value, const QString &columnType);
     // A row write as built from the types of the table's columns (by name): an insert of values
     // into columns, or an update or delete statement of the one row rowCondition finds.
     struct RowWrite {
         QStringList columns{};
         QStringList values{};
         QString statement{};
+        // The statement with "?" for each value, as the session's readers read it.
+        QString shape{};
         std::optional<QString> rowCondition{};
     };
     // Runs the write build makes; columns: those whose values it writes by their types. The write

@@ -85,6 +85,11 @@ QString insertStatement(const QString &qualifiedTable, const QStringList &column
         + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+// What the session's readers read of a write: its statement with "?" for each value. A value is a
+// literal that reads alike in every SQL mode, or a call over such literals, and names nothing, while
+// its text may be tens of megabytes that each reader would read again.
+const QString valueShape = QStringLiteral("?");
+
 // The server's failures may come of values taken by types the columns no longer have.
 sql::RowWriteFailure failureKind(const std::exception &failure)
 {
@@ -98,6 +103,13 @@ sql::RowWriteFailure failureKind(const std::exception &failure)
 
 QString MySQLDriver::valueExpression(const DatabaseValue &value, const QString &columnType)
 {
+    QString expression;
+    appendValueExpression(expression, value, columnType);
+    return expression;
+}
+
+void MySQLDriver::appendValueExpression(QString &statement, const DatabaseValue &value, const QString &columnType)
+{
     // The grid hands BIT and spatial values back as the texts it showed; a text reaches such a
     // column as bytes, which would store its characters instead.
     if (value.kind() == DatabaseValue::Kind::String) {
@@ -108,17 +120,19 @@ QString MySQLDriver::valueExpression(const DatabaseValue &value, const QString &
             if (!bits)
                 throw DatabaseError(DatabaseError::Code::operationFailed,
                                     QStringLiteral("A BIT value is written in binary digits such as 1010, not: ") + value.text());
-            return QString::number(*bits);
+            statement += QString::number(*bits);
+            return;
         }
         if (mysql::isSpatialType(columnType)) {
             // A text that is no WKT reads as NULL; the text itself then reaches the column, which
             // refuses it, instead of a NULL stored without a word.
             const mysql::GeometryText geometry = mysql::splitGeometryText(value.text());
-            return QStringLiteral("COALESCE(ST_GeomFromText(%1, %2), %3)")
-                .arg(unconnectedLiteral(geometry.wkt), QString::number(geometry.srid), unconnectedLiteral(value.text()));
+            statement += QStringLiteral("COALESCE(ST_GeomFromText(%1, %2), %3)")
+                             .arg(unconnectedLiteral(geometry.wkt), QString::number(geometry.srid), unconnectedLiteral(value.text()));
+            return;
         }
     }
-    return mysql::valueLiteral(value);
+    mysql::appendValueLiteral(statement, value);
 }
 
 void MySQLDriver::writeRow(const QString &table, const QStringList &columns,
@@ -130,7 +144,8 @@ try {
     m_writeWarnings.clear();
     const auto run = [&](const sql::ColumnTypes &types) {
         if (!write->rowCondition) {
-            m_sessionState->noteStatement(connection, insertStatement(qualified, write->columns, write->values));
+            m_sessionState->noteStatement(connection, insertStatement(qualified, write->columns,
+                                                                      QList<QString>(write->values.size(), valueShape)));
             // One row of VALUES, which the server holds to its rules for a single row in every sql_mode
             // (an INSERT ... SELECT stores a NULL given for NOT NULL as the type's default outside strict
             // mode). The guard stands in the first value, which it leaves as it is.
@@ -146,7 +161,7 @@ try {
             return;
         }
         const QString guard = typeGuard(requireCurrentDatabase(), table, types, columns, heldCondition);
-        m_sessionState->noteStatement(connection, write->statement);
+        m_sessionState->noteStatement(connection, write->shape);
         const sql::SavepointSession session{
             .run = [&](const QString &frameStatement) { connection.execute(frameStatement); },
             .inTransaction = [&] { return connection.inTransaction(); },
@@ -209,13 +224,20 @@ void MySQLDriver::updateDocument(const QString &table, const std::optional<QStri
         throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("No changes detected to update"));
     const QStringList keys = sortedKeys(changes);
     writeRow(table, keys + QStringList{id.columnName}, [&](const sql::ColumnTypes &types) {
-        QStringList sets;
-        for (const QString &key : keys)
-            sets.append(quoteIdentifier(key) + QStringLiteral(" = ") + valueExpression(*changes.find(key), types.value(key)));
         RowWrite write;
-        write.rowCondition = quoteIdentifier(id.columnName) + QStringLiteral(" = ") + valueExpression(id.value, types.value(id.columnName));
-        write.statement = QStringLiteral("UPDATE ") + qualifiedTable(table) + QStringLiteral(" SET ")
-            + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + *write.rowCondition;
+        write.statement = QStringLiteral("UPDATE ") + qualifiedTable(table) + QStringLiteral(" SET ");
+        write.shape = write.statement;
+        // Each value goes straight into the statement, which is as long as the values together.
+        for (const QString &key : keys) {
+            const QString assigned = (key == keys.first() ? QString() : QStringLiteral(", ")) + quoteIdentifier(key) + QStringLiteral(" = ");
+            write.statement += assigned;
+            appendValueExpression(write.statement, *changes.find(key), types.value(key));
+            write.shape += assigned + valueShape;
+        }
+        const QString identified = quoteIdentifier(id.columnName) + QStringLiteral(" = ");
+        write.rowCondition = identified + valueExpression(id.value, types.value(id.columnName));
+        write.statement += QStringLiteral(" WHERE ") + *write.rowCondition;
+        write.shape += QStringLiteral(" WHERE ") + identified + valueShape;
         qCDebug(lcMySQL).noquote() << "Updating in" << table << "the row of" << id.columnName;
         return write;
     });
@@ -231,8 +253,10 @@ void MySQLDriver::deleteDocument(const QString &table, const std::optional<QStri
     try {
         writeRow(table, {id.columnName}, [&](const sql::ColumnTypes &types) {
             RowWrite write;
-            write.rowCondition = quoteIdentifier(id.columnName) + QStringLiteral(" = ") + valueExpression(id.value, types.value(id.columnName));
+            const QString identified = quoteIdentifier(id.columnName) + QStringLiteral(" = ");
+            write.rowCondition = identified + valueExpression(id.value, types.value(id.columnName));
             write.statement = QStringLiteral("DELETE FROM ") + qualifiedTable(table) + QStringLiteral(" WHERE ") + *write.rowCondition;
+            write.shape = QStringLiteral("DELETE FROM ") + qualifiedTable(table) + QStringLiteral(" WHERE ") + identified + valueShape;
             qCDebug(lcMySQL).noquote() << "Deleting from" << table << "the row of" << id.columnName;
             return write;
         });

@@ -164,12 +164,16 @@ bool MySQLStoredCodeViews::namesViewReachingStoredCode(const QList<sql::Statemen
 bool MySQLStoredCodeViews::mayNameView(const QString &statement) const
 {
     // Most statements hold no known view's name anywhere, in whatever quotes, and no name qualified
-    // with a database (which may be of a view not known yet): they are not read for names.
-    const QString lowerStatement = statement.toLower();
+    // with a database (which may be of a view not known yet): they are not read for names. The
+    // statement is lower-cased only when nothing else decides, as it may be long.
     const ViewsByName &views = m_known->views;
-    return statement.contains(u'.') || std::any_of(views.keyBegin(), views.keyEnd(), [&](const QString &name) {
-               return lowerStatement.contains(name) || name.contains(u'`') || name.contains(u'"');
-           });
+    if (statement.contains(u'.')
+        || std::any_of(views.keyBegin(), views.keyEnd(), [](const QString &name) { return name.contains(u'`') || name.contains(u'"'); }))
+        return true;
+    if (views.isEmpty())
+        return false;
+    const QString lowerStatement = statement.toLower();
+    return std::any_of(views.keyBegin(), views.keyEnd(), [&](const QString &name) { return lowerStatement.contains(name); });
 }
 
 bool MySQLStoredCodeViews::namedIn(MySQLClientConnection &connection, const QString &statement)

@@ -1,6 +1,6 @@
 #include "drivers/mysql/MySQLValueLiteral.h"
 
-#include "drivers/mysql/MySQLDriver.h"
+#include "model/notebook/ChartSQL.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -30,27 +30,37 @@ QString dateLiteral(const DatabaseValue &value)
 
 QString mysql::valueLiteral(const DatabaseValue &value)
 {
+    QString literal;
+    appendValueLiteral(literal, value);
+    return literal;
+}
+
+void mysql::appendValueLiteral(QString &out, const DatabaseValue &value)
+{
     using Kind = DatabaseValue::Kind;
+    // Texts as MySQLDriver::unconnectedLiteral writes them.
+    const auto appendText = [&](const QString &text) { chart_sql::appendLiteral(out, text, SQLDialect::mysql); };
     switch (value.kind()) {
-    case Kind::Null: return QStringLiteral("NULL");
-    case Kind::Bool: return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Kind::Null: out += QStringLiteral("NULL"); return;
+    case Kind::Bool: out += value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); return;
     case Kind::Int:
-    case Kind::Int64: return QString::number(value.toInteger());
+    case Kind::Int64: out += QString::number(value.toInteger()); return;
     case Kind::Double: {
         const double real = value.toDouble();
         if (!std::isfinite(real))
-            return MySQLDriver::unconnectedLiteral(QString::number(real));
+            return appendText(QString::number(real));
         const QString digits = QString::number(real, 'g', QLocale::FloatingPointShortest);
-        return digits.contains(QLatin1Char('e')) ? digits : digits + QStringLiteral("e0");
+        out += digits.contains(QLatin1Char('e')) ? digits : digits + QStringLiteral("e0");
+        return;
     }
     case Kind::String:
     case Kind::DecimalString:
-    case Kind::ObjectID: return MySQLDriver::unconnectedLiteral(value.text());
-    case Kind::Uuid: return MySQLDriver::unconnectedLiteral(DatabaseValue::uuidText(value.toUuid()));
-    case Kind::Date: return dateLiteral(value);
-    case Kind::Data: return QStringLiteral("X'") + QString::fromLatin1(value.toData().toHex().toUpper()) + QLatin1Char('\'');
+    case Kind::ObjectID: return appendText(value.text());
+    case Kind::Uuid: return appendText(DatabaseValue::uuidText(value.toUuid()));
+    case Kind::Date: out += dateLiteral(value); return;
+    case Kind::Data: return chart_sql::appendUpperHexLiteral(out, value.toData());
     case Kind::Array:
-    case Kind::Object: return MySQLDriver::unconnectedLiteral(value.description());
+    case Kind::Object: return appendText(value.description());
     }
-    return QStringLiteral("NULL");
+    out += QStringLiteral("NULL");
 }

@@ -12,5 +12,7 @@ namespace mysql {
 // an exponent so that it reads as a DOUBLE, TRUE, FALSE, NULL. A real that is not finite goes as
 // its text, which the column takes or refuses.
 QString valueLiteral(const DatabaseValue &value);
+// The same literal appended to out: a statement holding a value of megabytes is built once.
+void appendValueLiteral(QString &out, const DatabaseValue &value);
 
 } // namespace mysql

@@ -32,19 +32,65 @@ QString quoteIdentifier(const QString &name, SQLDialect dialect)
     return quote + escaped + quote;
 }
 
-QString quoteLiteral(const QString &text, SQLDialect dialect)
+namespace {
+
+// Appends the text between quotes, with quote (and doubled, where given) written twice and the
+// prefix before the opening quote. Built in one pass: QString::replace moves the rest of the text
+// at each run of matches, which a value of megabytes with many quotes turns into seconds.
+void appendQuoted(QString &out, QStringView text, QChar quote, QChar doubled, QLatin1StringView prefix)
+{
+    const qsizetype extra = text.count(quote) + (doubled == quote ? 0 : text.count(doubled));
+    out.reserve(out.size() + prefix.size() + text.size() + extra + 2);
+    out += prefix;
+    out += quote;
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c == quote || c == doubled) {
+            out += text.mid(from, at + 1 - from);
+            from = at;
+        }
+    }
+    out += text.mid(from);
+    out += quote;
+}
+
+} // namespace
+
+void appendUpperHexLiteral(QString &out, QByteArrayView bytes, QLatin1StringView prefix)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const qsizetype start = out.size();
+    out.resize(start + prefix.size() + 2 * bytes.size() + 3);
+    QChar *at = out.data() + start;
+    for (const char c : prefix)
+        *at++ = QLatin1Char(c);
+    *at++ = u'X';
+    *at++ = u'\'';
+    for (const char byte : bytes) {
+        *at++ = QLatin1Char(digits[uchar(byte) >> 4]);
+        *at++ = QLatin1Char(digits[uchar(byte) & 0xf]);
+    }
+    *at = u'\'';
+}
+
+void appendLiteral(QString &out, const QString &text, SQLDialect dialect)
 {
     const bool backslash = text.contains(QLatin1Char('\\'));
     if (dialect == SQLDialect::mysql && (backslash || text.contains(QChar(0))))
-        return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(text.toUtf8().toHex().toUpper()) + QLatin1Char('\'');
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
-    if (dialect == SQLDialect::postgres && backslash) {
-        // An E'' string reads its backslashes the same under either standard_conforming_strings.
-        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        return QStringLiteral("E'") + escaped + QLatin1Char('\'');
-    }
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+        appendUpperHexLiteral(out, text.toUtf8(), QLatin1StringView("_utf8mb4 "));
+    // An E'' string reads its backslashes the same under either standard_conforming_strings.
+    else if (dialect == SQLDialect::postgres && backslash)
+        appendQuoted(out, text, u'\'', u'\\', QLatin1StringView("E"));
+    else
+        appendQuoted(out, text, u'\'', u'\'', QLatin1StringView());
+}
+
+QString quoteLiteral(const QString &text, SQLDialect dialect)
+{
+    QString literal;
+    appendLiteral(literal, text, dialect);
+    return literal;
 }
 
 QString containsPattern(const QString &text)

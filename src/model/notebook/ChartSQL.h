@@ -2,6 +2,7 @@
 
 #include "model/DatabaseType.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 // The SQL fragments of chart and single-value blocks follow the engine's dialect: how names and
@@ -20,6 +21,10 @@ QString quoteIdentifier(const QString &name, SQLDialect dialect);
 // string with its backslashes doubled, MySQL text holding a backslash or NUL as a hexadecimal
 // UTF-8 literal, which reads the same in every SQL mode.
 QString quoteLiteral(const QString &text, SQLDialect dialect);
+// The same literal appended to out, a statement that may be as long as a value of megabytes.
+void appendLiteral(QString &out, const QString &text, SQLDialect dialect);
+// Appends the bytes as a MySQL hexadecimal literal, X'...' in upper-case digits after prefix.
+void appendUpperHexLiteral(QString &out, QByteArrayView bytes, QLatin1StringView prefix = {});
 // A LIKE pattern matching texts that hold the text literally (like_pattern::literalText).
 QString containsPattern(const QString &text);
 // "expression ILIKE 'pattern' ESCAPE '!'", or the LOWER() form where ILIKE does not exist.
