@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace chart_sql {
 
 SQLDialect dialectFor(DatabaseType type)
@@ -32,15 +34,13 @@ QString quoteIdentifier(const QString &name, SQLDialect dialect)
     return quote + escaped + quote;
 }
 
-namespace {
-
-// Appends the text between quotes, with quote (and doubled, where given) written twice and the
-// prefix before the opening quote. Built in one pass: QString::replace moves the rest of the text
-// at each run of matches, which a value of megabytes with many quotes turns into seconds.
 void appendQuoted(QString &out, QStringView text, QChar quote, QChar doubled, QLatin1StringView prefix)
 {
     const qsizetype extra = text.count(quote) + (doubled == quote ? 0 : text.count(doubled));
-    out.reserve(out.size() + prefix.size() + text.size() + extra + 2);
+    // Grows by half at least, so a statement of many values is not moved once per value.
+    const qsizetype needed = out.size() + prefix.size() + text.size() + extra + 2;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, out.size() + out.size() / 2));
     out += prefix;
     out += quote;
     qsizetype from = 0;
@@ -54,8 +54,6 @@ void appendQuoted(QString &out, QStringView text, QChar quote, QChar doubled, QL
     out += text.mid(from);
     out += quote;
 }
-
-} // namespace
 
 void appendUpperHexLiteral(QString &out, QByteArrayView bytes, QLatin1StringView prefix)
 {

@@ -23,6 +23,10 @@ QString quoteIdentifier(const QString &name, SQLDialect dialect);
 QString quoteLiteral(const QString &text, SQLDialect dialect);
 // The same literal appended to out, a statement that may be as long as a value of megabytes.
 void appendLiteral(QString &out, const QString &text, SQLDialect dialect);
+// Appends the text between quotes, with quote (and doubled, where given) written twice and the
+// prefix before the opening quote. Built in one pass: QString::replace moves the rest of the text
+// at each run of matches, which a value of megabytes with many quotes turns into seconds.
+void appendQuoted(QString &out, QStringView text, QChar quote, QChar doubled, QLatin1StringView prefix = {});
 // Appends the bytes as a MySQL hexadecimal literal, X'...' in upper-case digits after prefix.
 void appendUpperHexLiteral(QString &out, QByteArrayView bytes, QLatin1StringView prefix = {});
 // A LIKE pattern matching texts that hold the text literally (like_pattern::literalText).

@@ -3,27 +3,30 @@
 #include "services/history/QueryHistoryService.h"
 #include "services/history/QueryRedaction.h"
 
+#include "model/notebook/ChartSQL.h"
+
 #include <qcoro/qcorofuture.h>
 
 namespace {
 
-QString quotedName(const QString &name)
+// The history shows names and texts as PostgreSQL writes them, whatever the engine: "name", 'text'.
+void appendName(QString &out, const QString &name)
 {
-    QString escaped = name;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
+    chart_sql::appendQuoted(out, name, u'"', u'"');
 }
 
-QString quotedValue(const QString &text)
+void appendValue(QString &out, const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + escaped + u'\'';
+    chart_sql::appendQuoted(out, text, u'\'', u'\'');
 }
 
-QString qualifiedTable(const QString &table, const std::optional<QString> &schema)
+void appendTable(QString &out, const QString &table, const std::optional<QString> &schema)
 {
-    return schema ? quotedName(*schema) + u'.' + quotedName(table) : quotedName(table);
+    if (schema) {
+        appendName(out, *schema);
+        out += u'.';
+    }
+    appendName(out, table);
 }
 
 bool isNullObject(const QVariant &value)
@@ -32,16 +35,28 @@ bool isNullObject(const QVariant &value)
            (value.metaType() == QMetaType::fromType<DatabaseValue>() && value.value<DatabaseValue>().isNull());
 }
 
-QString setItemText(const QString &column, const QVariant &value)
+// One string for the whole statement: a changed value may be tens of megabytes, so each piece is
+// appended once rather than copied through joins.
+void appendSetItem(QString &out, const QString &column, const QVariant &value)
 {
-    if (isNullObject(value))
-        return quotedName(column) + QStringLiteral(" = NULL");
-    QString text;
+    appendName(out, column);
+    if (isNullObject(value)) {
+        out += QStringLiteral(" = NULL");
+        return;
+    }
+    out += QStringLiteral(" = ");
     if (const std::optional<DatabaseValue> converted = DatabaseValue::fromAny(value))
-        text = converted->description();
+        appendValue(out, converted->description());
     else
-        text = value.toString();
-    return quotedName(column) + QStringLiteral(" = ") + quotedValue(text);
+        appendValue(out, value.toString());
+}
+
+void appendWhereKey(QString &out, const DatabaseRecordID &id)
+{
+    out += QStringLiteral(" WHERE ");
+    appendName(out, id.columnName);
+    out += QStringLiteral(" = ");
+    appendValue(out, id.value.description());
 }
 
 } // namespace
@@ -121,17 +136,25 @@ QString QueryHistoryRecorder::insertHistoryText(const QString &table, const Reco
 QString QueryHistoryRecorder::updateHistoryText(const QString &table, const std::optional<QString> &schema,
                                                 const DatabaseRecordID &id, const RecordValues &changes)
 {
-    QStringList items;
-    for (const auto &entry : changes)
-        items.append(setItemText(entry.key, entry.value));
-    return QStringLiteral("UPDATE ") + qualifiedTable(table, schema) + QStringLiteral(" SET ") +
-           items.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + quotedName(id.columnName) +
-           QStringLiteral(" = ") + quotedValue(id.value.description());
+    QString text = QStringLiteral("UPDATE ");
+    appendTable(text, table, schema);
+    text += QStringLiteral(" SET ");
+    bool first = true;
+    for (const auto &entry : changes) {
+        if (!first)
+            text += QStringLiteral(", ");
+        first = false;
+        appendSetItem(text, entry.key, entry.value);
+    }
+    appendWhereKey(text, id);
+    return text;
 }
 
 QString QueryHistoryRecorder::deleteHistoryText(const QString &table, const std::optional<QString> &schema,
                                                 const DatabaseRecordID &id)
 {
-    return QStringLiteral("DELETE FROM ") + qualifiedTable(table, schema) + QStringLiteral(" WHERE ") +
-           quotedName(id.columnName) + QStringLiteral(" = ") + quotedValue(id.value.description());
+    QString text = QStringLiteral("DELETE FROM ");
+    appendTable(text, table, schema);
+    appendWhereKey(text, id);
+    return text;
 }
