@@ -4,6 +4,10 @@
 // text sealed with AES-GCM and Base64-encoded, the least a sealed history can pay.
 // Targets: the post returns to the main thread within 50 ms, no main-thread stall over 200 ms, and
 // the whole text's record takes at most 5 times a quarter's (linear growth gives 4).
+// Then the list's read of that history: its page of 500 (the script's entry among 499 small ones)
+// fetched, opened and previewed while the timer ticks, beside the plain loop that opens the same
+// sealed texts (Base64, AES-GCM, UTF-8) on the main thread. Targets: no main-thread stall over
+// 200 ms, and the read takes at most twice the plain loop.
 
 #include "Spread.h"
 
@@ -18,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +97,75 @@ RecordFigures recordOnce(QueryHistoryKeyring &keyring, const QString &text)
     return {postMs, double(longestGap) / 1e6 - 10, totalMs};
 }
 
+// The longest the main thread waited for a turn, with a 10 ms timer, while work ran.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    double longestStallMs()
+    {
+        beat();
+        return double(m_longest) / 1e6 - 10;
+    }
+
+private:
+    void beat()
+    {
+        m_longest = std::max(m_longest, m_clock.nsecsElapsed() - m_last);
+        m_last = m_clock.nsecsElapsed();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+struct ListFigures {
+    double longestStallMs;
+    double totalMs;
+};
+
+// The list's page as the sidebar asks for it, with each row's preview read as a row draws it.
+ListFigures openListOnce(QueryHistoryService &history, qsizetype scriptSize)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Heartbeat heartbeat;
+    const QList<QueryHistoryEntryViewModel> page = QCoro::waitFor(history.fetchEntries(500, 0));
+    qsizetype previewed = 0;
+    for (const QueryHistoryEntryViewModel &entry : page)
+        previewed += entry.preview().size();
+    const double totalMs = double(clock.nsecsElapsed()) / 1e6;
+    const double stall = heartbeat.longestStallMs();
+    const bool whole = std::any_of(page.begin(), page.end(), [scriptSize](const QueryHistoryEntryViewModel &entry) {
+        return entry.query.size() == scriptSize;
+    });
+    if (page.size() != 500 || !whole || previewed == 0)
+        std::printf("the list's page was not read whole\n");
+    return {stall, totalMs};
+}
+
+double plainOpenMs(const QByteArray &key, const QStringList &sealed)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype opened = 0;
+    for (const QString &text : sealed) {
+        const std::optional<QByteArray> plain = Crypto::aesGcmOpen(key, QByteArray::fromBase64(text.toLatin1()));
+        opened += plain ? QString::fromUtf8(*plain).size() : 0;
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (opened == 0)
+        std::printf("plain open failed\n");
+    return ms;
+}
+
 double plainSealMs(const QByteArray &key, const QString &text)
 {
     QElapsedTimer clock;
@@ -147,5 +222,40 @@ int main(int argc, char **argv)
                 stall.max, stall.max <= 200 ? "PASS" : "MISS");
     std::printf("the whole against a quarter of the text: median x%.2f, best x%.2f (target at most x5): %s\n",
                 growth.median, growth.min, growth.median <= 5 ? "PASS" : "MISS");
+
+    // The list's read of a history that holds the whole script among 499 small statements.
+    QTemporaryDir folder;
+    ObjectStore store(folder.filePath(QStringLiteral("list.store")), {QueryHistoryEntry::storeModel()});
+    QueryHistoryService history(&store, keyring, QStringLiteral("kc-bench"));
+    QStringList sealed;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 500; ++i) {
+        const QString statement = i == 250 ? whole : QStringLiteral("SELECT * FROM users WHERE id = %1").arg(i);
+        sealed.append(*QueryHistoryService::encryptQuery(statement, key));
+        QueryHistoryEntry entry = QueryHistoryEntry::make(QStringLiteral("kc-bench"), sealed.last(), QueryType::select,
+                                                          QuerySource::sqlEditor, QStringLiteral("postgres"), std::nullopt,
+                                                          std::nullopt, std::nullopt, 5, 1, true, std::nullopt, false);
+        entry.executedAt = now.addSecs(-i);
+        history.insert(entry);
+    }
+    std::vector<double> listStalls, listTotals, listRatios;
+    for (int round = 0; round < rounds; ++round) {
+        const ListFigures figures = openListOnce(history, whole.size());
+        const double plain = plainOpenMs(key, sealed);
+        listStalls.push_back(figures.longestStallMs);
+        listTotals.push_back(figures.totalMs);
+        listRatios.push_back(figures.totalMs / plain);
+        std::printf("list round %d: longest main-thread stall %.1f ms, read %.0f ms, plain open %.0f ms (x%.2f)\n",
+                    round + 1, figures.longestStallMs, figures.totalMs, plain, listRatios.back());
+    }
+    const Spread listStall = spreadOf(listStalls);
+    const Spread listTotal = spreadOf(listTotals);
+    const Spread listRatio = spreadOf(listRatios);
+    std::printf("list read: median %.0f ms (best %.0f, spread %.0f-%.0f); against the plain open: median of per-round "
+                "ratios x%.2f, best x%.2f (target at most x2): %s\n",
+                listTotal.median, listTotal.min, listTotal.min, listTotal.max, listRatio.median, listRatio.min,
+                listRatio.median <= 2 ? "PASS" : "MISS");
+    std::printf("list's longest main-thread stall: median %.1f ms, worst %.1f ms (target 200 ms): %s\n",
+                listStall.median, listStall.max, listStall.max <= 200 ? "PASS" : "MISS");
     return 0;
 }

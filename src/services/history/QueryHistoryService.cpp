@@ -51,7 +51,10 @@ QueryType classifyQueryKind(const QString &statement)
 
 QString QueryHistoryEntryViewModel::preview() const
 {
-    QString text = query.trimmed();
+    // Reads a bounded beginning, whatever the statement's size: the collapsing below at most halves
+    // a text, so 400 characters still give more than the 100 shown, the same as the whole would.
+    const QStringView whole = QStringView(query).trimmed();
+    QString text = whole.left(400).toString();
     text.replace(u'\n', u' ');
     text.replace(QStringLiteral("  "), QStringLiteral(" "));
     if (text.size() <= 100)
@@ -216,19 +219,32 @@ QCoro::Task<QList<QueryHistoryEntryViewModel>> QueryHistoryService::fetchEntries
     const std::optional<QByteArray> key = co_await std::move(keying);
     if (!self || !key)
         co_return {};
-    co_return self->openEntries(*key, limit, offset, searchText, queryTypes, sources, successOnly, databaseName);
+    // Reading and opening grow with what is held (a script of tens of MB is one entry), so they run
+    // on the worker, after the records and deletions handed to it before.
+    QFuture<QList<QueryHistoryEntryViewModel>> opening =
+        QtConcurrent::run(&self->m_worker, [store = self->m_modelContext.data(), keychainId = self->m_connectionKeychainId,
+                                            key = *key, limit, offset, searchText = std::move(searchText),
+                                            queryTypes = std::move(queryTypes), sources = std::move(sources), successOnly,
+                                            databaseName = std::move(databaseName)] {
+            QList<QueryHistoryEntryViewModel> models =
+                openEntries(store, keychainId, key, limit, offset, searchText, queryTypes, sources, successOnly, databaseName);
+            Crypto::releaseThreadState();
+            return models;
+        });
+    co_return co_await std::move(opening);
 }
 
-QList<QueryHistoryEntryViewModel> QueryHistoryService::openEntries(const QByteArray &key, int limit, int offset,
+QList<QueryHistoryEntryViewModel> QueryHistoryService::openEntries(ObjectStore *store, const QString &keychainId,
+                                                                   const QByteArray &key, int limit, int offset,
                                                                    const std::optional<QString> &searchText,
                                                                    const std::optional<QSet<QueryType>> &queryTypes,
                                                                    const std::optional<QSet<QuerySource>> &sources,
                                                                    std::optional<bool> successOnly,
-                                                                   const std::optional<QString> &databaseName) const
+                                                                   const std::optional<QString> &databaseName)
 {
     QList<QueryHistoryEntry> entries;
     try {
-        entries = connectionEntries(m_modelContext, m_connectionKeychainId);
+        entries = connectionEntries(store, keychainId);
     } catch (const std::exception &error) {
         qCDebug(lcQueryHistory) << "Failed to fetch query history:" << error.what();
         return {};
@@ -288,16 +304,18 @@ bool QueryHistoryService::insertInto(ObjectStore *store, const QueryHistoryEntry
 
 void QueryHistoryService::deleteEntry(const QString &entryId)
 {
-    try {
-        if (!m_modelContext)
-            throw ObjectStoreError(QStringLiteral("No object store"));
-        const QList<StoreRecord> found =
-            m_modelContext->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("entryId"), entryId);
-        if (!found.isEmpty())
-            m_modelContext->remove(QueryHistoryEntry::storeModelName, found.first().value(QStringLiteral("id")).toUuid());
-    } catch (const std::exception &error) {
-        qCDebug(lcQueryHistory) << "Failed to delete query history entry:" << error.what();
-    }
+    // Reading the entry grows with its statement; later fetches run after it on the same worker.
+    QtConcurrent::run(&m_worker, [store = m_modelContext.data(), entryId] {
+        try {
+            if (!store)
+                throw ObjectStoreError(QStringLiteral("No object store"));
+            const QList<StoreRecord> found = store->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("entryId"), entryId);
+            if (!found.isEmpty())
+                store->remove(QueryHistoryEntry::storeModelName, found.first().value(QStringLiteral("id")).toUuid());
+        } catch (const std::exception &error) {
+            qCDebug(lcQueryHistory) << "Failed to delete query history entry:" << error.what();
+        }
+    });
 }
 
 void QueryHistoryService::deleteHistory(ObjectStore *modelContext, const QString &keychainId)

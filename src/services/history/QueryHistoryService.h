@@ -42,7 +42,7 @@ struct QueryHistoryEntryViewModel {
     std::optional<QString> errorMessage;
     bool wasSanitized = false;
 
-    // One line of at most 100 characters (then "...").
+    // One line of at most 100 characters (then "..."), read from the statement's beginning only.
     QString preview() const;
 };
 
@@ -76,13 +76,15 @@ public:
     static std::optional<QString> decryptQuery(const QString &sealed, const QByteArray &key);
 
     // Newest first, once the history key is at hand (none without it); limit and offset bound
-    // the fetch before the filters apply.
+    // the fetch before the filters apply. The entries are read, opened and searched on the
+    // history's worker thread, after what was handed to it before.
     QCoro::Task<QList<QueryHistoryEntryViewModel>> fetchEntries(int limit, int offset,
                                                                 std::optional<QString> searchText = std::nullopt,
                                                                 std::optional<QSet<QueryType>> queryTypes = std::nullopt,
                                                                 std::optional<QSet<QuerySource>> sources = std::nullopt,
                                                                 std::optional<bool> successOnly = std::nullopt,
                                                                 std::optional<QString> databaseName = std::nullopt);
+    // Deletes on the worker thread; a later fetch no longer finds the entry.
     void deleteEntry(const QString &entryId);
     static void deleteHistory(ObjectStore *modelContext, const QString &keychainId);
     // The same removal for callers that undo their other steps when it fails: throws ObjectStoreError.
@@ -116,12 +118,13 @@ private:
     static QCoro::Task<void> handOverPosted(QPointer<QueryHistoryService> self);
     // Makes and stores one record's entry on the worker; the last of a burst trims the history.
     void storeOnWorker(QueryHistoryRecord record, std::optional<QByteArray> key);
-    QList<QueryHistoryEntryViewModel> openEntries(const QByteArray &key, int limit, int offset,
-                                                  const std::optional<QString> &searchText,
-                                                  const std::optional<QSet<QueryType>> &queryTypes,
-                                                  const std::optional<QSet<QuerySource>> &sources,
-                                                  std::optional<bool> successOnly,
-                                                  const std::optional<QString> &databaseName) const;
+    static QList<QueryHistoryEntryViewModel> openEntries(ObjectStore *store, const QString &keychainId,
+                                                         const QByteArray &key, int limit, int offset,
+                                                         const std::optional<QString> &searchText,
+                                                         const std::optional<QSet<QueryType>> &queryTypes,
+                                                         const std::optional<QSet<QuerySource>> &sources,
+                                                         std::optional<bool> successOnly,
+                                                         const std::optional<QString> &databaseName);
 
     QPointer<ObjectStore> m_modelContext;
     QueryHistoryKeyring &m_keyring;

@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int fetchLimit = 500;
+// A tool tip lays out all of its text on the main thread: a statement of tens of MB shows its beginning.
+constexpr qsizetype toolTipLimit = 2000;
 
 enum Role { IsHeaderRole = Qt::UserRole + 1 };
 
@@ -84,7 +86,8 @@ public:
             return {};
         switch (role) {
         case Qt::ToolTipRole: {
-            QString tip = entry->query;
+            QString tip = entry->query.size() > toolTipLimit ? entry->query.left(toolTipLimit) + QStringLiteral("...")
+                                                             : entry->query;
             if (!entry->wasSuccessful && entry->errorMessage)
                 tip += QStringLiteral("\n\n") + *entry->errorMessage;
             return tip;
@@ -377,5 +380,12 @@ void QueryHistoryListViewController::deleteEntry(const QString &id)
 {
     if (QueryHistoryService *service = m_instance ? m_instance->queryHistoryService() : nullptr)
         service->deleteEntry(id);
+    // The deletion and the reload run on the history's worker: the row leaves the list at once.
+    QList<QueryHistoryEntryViewModel> kept;
+    for (const Row &row : std::as_const(m_rows)) {
+        if (!row.isHeader && row.text != id)
+            kept.append(m_entriesById.value(row.text));
+    }
+    showEntries(kept);
     reloadHistory();
 }

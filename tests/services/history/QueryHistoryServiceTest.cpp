@@ -260,6 +260,12 @@ TEST(QueryHistoryPreview, OneLineOfAtMostAHundredCharacters)
     EXPECT_EQ(model.preview(), QString(100, u'x'));
     model.query = QString(101, u'x');
     EXPECT_EQ(model.preview(), QString(100, u'x') + "...");
+    // Read from the beginning only, yet as the whole would give it: trailing blanks go, and blanks
+    // that collapse to half still fill the line.
+    model.query = "select 1" + QString(1000, u' ');
+    EXPECT_EQ(model.preview(), "select 1");
+    model.query = "s" + QString(399, u' ') + "elect";
+    EXPECT_EQ(model.preview(), "s" + QString(99, u' ') + "...");
 }
 
 TEST(QueryHistoryEntryRecord, DurationsAndRoundTrip)

@@ -16,11 +16,13 @@
 #include "ui/kit/ViewStyle.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -230,8 +232,7 @@ TEST_F(FakeSections, HistoryListsTheConnectedDatabasesEntries)
     seed("SELECT 2", "other", std::nullopt);
     auto *list = new QueryHistoryListViewController(instance, *instance->environment().notifications, &window);
     layout->addWidget(list);
-    OutlinePage::settle();
-    ASSERT_EQ(list->rows().size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return list->rows().size() == 3; })) << "the history is read on its worker";
     EXPECT_EQ(list->rows().at(0), (QueryHistoryListViewController::Row{true, "Today"}));
     EXPECT_EQ(list->entriesById().size(), 2);
     EXPECT_EQ(list->entriesById().value(list->rows().at(1).text).query, "SELECT * FROM orders") << "newest first";
@@ -310,6 +311,86 @@ TEST_F(FakeSections, HistoryRowsAreNamedByTheirStatementAsItIsDrawn)
     window.resize(640, 500);
     ASSERT_TRUE(waitUntil([&] { return list->tableView()->viewport()->width() > 600; }));
     EXPECT_GT(expectCutToFit("640 points wide"), narrow + 20) << "a wider row shows more of the statement";
+}
+
+// The longest the main thread went without a turn while it was running, with a 10 ms timer.
+class MainThreadHeartbeat {
+public:
+    MainThreadHeartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longestGapMs()
+    {
+        beat();
+        return m_longest;
+    }
+
+private:
+    void beat()
+    {
+        m_longest = std::max(m_longest, m_clock.restart());
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+// A script of tens of MB is one entry: the list opens beside it with the window answering, draws
+// and names its row from the statement's beginning, and still hands the whole text on when the
+// entry is copied or opened again.
+TEST_F(FakeSections, HistoryListOpensBesideAFortyMegabyteEntryWithTheWindowAnswering)
+{
+    open(DatabaseType::postgres);
+    QueryHistoryService *history = instance->queryHistoryService();
+    ASSERT_NE(history, nullptr);
+    const QByteArray key = awaitTask(history->historyKey()).value();
+    QString script;
+    script.reserve(40'100'000);
+    for (int i = 0; script.size() < 40'000'000; ++i)
+        script += QStringLiteral("INSERT INTO t VALUES (%1);\n").arg(i);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &[statement, secondsAgo] : {std::pair{QString("SELECT 1"), 30}, {script, 20}, {QString("SELECT 2"), 10}}) {
+        QueryHistoryEntry entry = QueryHistoryEntry::make(
+            history->connectionKeychainId(), QueryHistoryService::encryptQuery(statement, key), QueryType::insert,
+            QuerySource::sqlEditor, "postgres", QString("main"), std::nullopt, std::nullopt, 12, 1, true, std::nullopt, false);
+        entry.executedAt = now.addSecs(-secondsAgo);
+        ASSERT_TRUE(history->insert(entry));
+    }
+
+    MainThreadHeartbeat heartbeat;
+    auto *list = new QueryHistoryListViewController(instance, *instance->environment().notifications, &window);
+    layout->addWidget(list);
+    ASSERT_TRUE(waitUntil([&] { return list->rows().size() == 4; }, 30000));
+    OutlinePage::settle();
+    list->tableView()->viewport()->grab();
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(list->tableView());
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->childCount(), 4);
+    const QString name = reader->child(2)->text(QAccessible::Name);
+    const QString tip = list->tableView()->model()->index(2, 0).data(Qt::ToolTipRole).toString();
+    std::unique_ptr<QMenu> menu(list->makeContextMenu(2));
+    ASSERT_NE(menu, nullptr);
+    menu->actions().first()->trigger();
+    list->rowClicked(2);
+    const qint64 longestGap = heartbeat.longestGapMs();
+
+    EXPECT_LT(longestGap, 200) << "the main thread stood still";
+    EXPECT_EQ(reader->child(1)->text(QAccessible::Name), "SELECT 2") << "newest first";
+    EXPECT_EQ(reader->child(3)->text(QAccessible::Name), "SELECT 1");
+    EXPECT_TRUE(name.endsWith(u'…')) << name.toStdString();
+    EXPECT_GT(name.size(), 10) << name.toStdString();
+    EXPECT_TRUE(script.left(200).replace(u'\n', u' ').startsWith(name.chopped(1))) << name.toStdString();
+    EXPECT_TRUE(script.startsWith(tip.chopped(3))) << "the tool tip shows the statement's beginning";
+    EXPECT_LT(tip.size(), 10'000);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == script) << "the copy is the whole statement";
+    ASSERT_FALSE(instance->tabs().isEmpty());
+    const std::optional<QString> opened = instance->tabs().last()->initialQuery();
+    EXPECT_TRUE(opened && *opened == script) << "the editor gets the whole statement";
 }
 
 } // namespace
