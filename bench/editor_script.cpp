@@ -18,6 +18,7 @@
 #include "BenchEnvironment.h"
 #include "BenchServers.h"
 #include "support/AwaitTask.h"
+#include "support/MainThreadHeartbeat.h"
 #include "support/TestApplicationEnvironment.h"
 
 #include "services/ConnectionInstance.h"
@@ -32,7 +33,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <unistd.h>
 
@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Outside any namespace: the resource initialiser is declared where it is called.
@@ -169,22 +170,7 @@ EditorRun runInEditor(TestApplicationEnvironment &app, ConnectionInstance *insta
     }
     outcome.textHeldMb = statusMegabytes("VmRSS") - idle;
 
-    QElapsedTimer beat;
-    double worst = 0;
-    double worstAt = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const double gap = double(beat.nsecsElapsed()) / 1e6;
-        if (gap > worst) {
-            worst = gap;
-            worstAt = double(clock.nsecsElapsed()) / 1e9;
-        }
-        beat.restart();
-    });
-    heartbeat.start();
-    beat.start();
+    std::optional<MainThreadHeartbeat> heartbeat(std::in_place);
     clock.restart();
     view->runQuery();
     const auto shown = [&] {
@@ -202,9 +188,9 @@ EditorRun runInEditor(TestApplicationEnvironment &app, ConnectionInstance *insta
     after.start();
     while (after.elapsed() < 600 || view->isExecuting())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    heartbeat.stop();
-    outcome.worstStallMs = worst;
-    outcome.stallAtSeconds = worstAt;
+    outcome.worstStallMs = double(heartbeat->longestGapMs());
+    outcome.stallAtSeconds = double(heartbeat->longestGapEndedAtMs()) / 1e3;
+    heartbeat.reset();
     outcome.peakAboveIdleMb = statusMegabytes("VmHWM") - idle;
     outcome.complete = view->viewState().kind == SQLEditorViewState::Kind::loaded
                        && view->viewState().results.size() == count;

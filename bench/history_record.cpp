@@ -10,6 +10,7 @@
 // 200 ms, and the read takes at most twice the plain loop.
 
 #include "Spread.h"
+#include "support/MainThreadHeartbeat.h"
 
 #include "model/QueryHistoryEntry.h"
 #include "platform/Crypto.h"
@@ -21,13 +22,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -68,33 +69,23 @@ RecordFigures recordOnce(QueryHistoryKeyring &keyring, const QString &text)
     bool stored = false;
     QObject::connect(&store, &ObjectStore::changed, history.get(), [&stored] { stored = true; });
     QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.nsecsElapsed() - lastTick);
-        lastTick = clock.nsecsElapsed();
-    });
     clock.start();
-    heartbeat.start();
-    lastTick = clock.nsecsElapsed();
+    std::optional<MainThreadHeartbeat> heartbeat(std::in_place);
     const qint64 posting = clock.nsecsElapsed();
     history->post({.statement = text, .databaseType = DatabaseType::postgres});
     const double postMs = double(clock.nsecsElapsed() - posting) / 1e6;
     while (!stored)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double totalMs = double(clock.nsecsElapsed()) / 1e6;
-    longestGap = std::max(longestGap, clock.nsecsElapsed() - lastTick);
-    heartbeat.stop();
+    const qint64 longestGapMs = heartbeat->longestGapMs();
+    heartbeat.reset();
     const QList<StoreRecord> entries = store.fetchAll(QueryHistoryEntry::storeModelName);
     const std::optional<QueryHistoryEntry> entry =
         entries.size() == 1 ? QueryHistoryEntry::fromStoreRecord(entries.first()) : std::nullopt;
     if (!entry || !entry->wasSanitized || !entry->encryptedQuery)
         std::printf("the record was not stored redacted and sealed\n");
 
-    return {postMs, double(longestGap) / 1e6 - 10, totalMs};
+    return {postMs, double(longestGapMs - 10), totalMs};
 }
 
 // The longest the main thread waited for a turn, with a 10 ms timer, while work ran.

@@ -14,6 +14,7 @@
 #include "BenchEnvironment.h"
 #include "support/AwaitTask.h"
 #include "support/CellText.h"
+#include "support/MainThreadHeartbeat.h"
 #include "support/ServerConnections.h"
 #include "support/ServerInstance.h"
 #include "support/TestApplicationEnvironment.h"
@@ -35,7 +36,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -84,34 +84,6 @@ double statusBytes(const char *field)
             return std::stod(line.substr(std::string(field).size())) * 1024;
     return 0;
 }
-
-// The longest gap between the ticks of a 10 ms timer on the main thread while it runs.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.restart());
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return std::max(m_longest, m_since.elapsed());
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 struct Measure {
     double seconds = 0;
@@ -311,7 +283,7 @@ const char *pathName(Path path)
 }
 
 Measure programSave(Path path, const Setup &setup, ServerInstance &server, TableDataController *data, const QByteArray &value,
-                    Heartbeat &beat, const QString &storePath)
+                    const QString &storePath)
 {
     std::optional<QString> failure;
     const auto measured = [&](const std::function<void()> &save, bool recorded = true) {
@@ -320,7 +292,7 @@ Measure programSave(Path path, const Setup &setup, ServerInstance &server, Table
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const double baseline = statusBytes("VmRSS:");
-        beat.start();
+        const MainThreadHeartbeat beat;
         QElapsedTimer timer;
         timer.start();
         save();
@@ -329,7 +301,7 @@ Measure programSave(Path path, const Setup &setup, ServerInstance &server, Table
         if (recorded && !waitUntil([&] { return historyEntries(storePath) > entries; }, 60000))
             std::fprintf(stderr, "large_value_save: the history stored no entry of the save\n");
         measure.historySeconds = double(timer.nsecsElapsed()) / 1e9;
-        measure.stallMs = beat.stop();
+        measure.stallMs = beat.longestGapMs();
         measure.peakBytes = statusBytes("VmHWM:") - baseline;
         return measure;
     };
@@ -423,7 +395,6 @@ bool benchOne(TestApplicationEnvironment &app, Engine engine, Kind kind, qsizety
     TableDataController *data = server.openLoadedTab(setup.table, schema, QStringLiteral("id"), 1);
     if (!data)
         return false;
-    Heartbeat beat;
     // The grid does not edit bytes.
     const QList<Path> paths = kind == Kind::bytes ? QList<Path>{Path::write, Path::driver} : QList<Path>{Path::grid, Path::write, Path::driver};
     struct Side {
@@ -439,7 +410,7 @@ bool benchOne(TestApplicationEnvironment &app, Engine engine, Kind kind, qsizety
         std::vector<Measure> measures;
         for (const Path path : paths) {
             const QByteArray saved = editedValue(original, letter++);
-            measures.push_back(programSave(path, setup, server, data, saved, beat, app.folder.filePath(QStringLiteral("default.store"))));
+            measures.push_back(programSave(path, setup, server, data, saved, app.folder.filePath(QStringLiteral("default.store"))));
             const bool same = storedMd5(setup, server) == md5Hex(saved);
             exact = exact && same;
             const Measure &m = measures.back();
