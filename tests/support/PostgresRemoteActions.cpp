@@ -148,7 +148,7 @@ PostgresActions::PostgresActions(const TestServers::Address &server, int relayPo
                              "filter");
          },
          [this, seven] { m_plain->exec(seven); }},
-        {QStringLiteral("agent's read, with the agent's limits"), 3, nothing,
+        {QStringLiteral("agent's read, with the agent's limits"), 2, nothing,
          [this, seven] {
              const ReadOnlyQueryLimits agent{.maxRows = 10000, .timeLimit = std::chrono::seconds(30),
                                              .author = ReadOnlyQueryAuthor::agent};

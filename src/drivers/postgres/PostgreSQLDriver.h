@@ -131,9 +131,19 @@ private:
                          const std::optional<QString> &schema = std::nullopt);
     // Where a read stands: in a transaction of its own, or under a savepoint of a block it found open.
     enum class ReadFrame { ownTransaction, savepoint };
-    // Rolls the read back and releases the session-level advisory locks held now that were not
-    // among locksBefore (none when it is unknown), in one round trip.
+    // The steps that end a read: its rollback and the release of the session-level advisory locks
+    // held then that were not among locksBefore (none when it is unknown), as one group.
+    struct ReadEnd {
+        PgPipeline steps;
+        std::optional<size_t> release;
+    };
+    static ReadEnd readEnd(ReadFrame frame, const std::optional<QString> &locksBefore);
+    // Ends the read in one round trip.
     static void endReadOnly(PgStatementRunner &runner, ReadFrame frame, const std::optional<QString> &locksBefore);
+    // Ends a read whose first steps of the end ran already (the release's answer among them, if
+    // it ran): the others run in one round trip.
+    static void endReadOnly(PgStatementRunner &runner, const ReadEnd &end, size_t ran, std::optional<PgResult> released,
+                            const std::optional<QString> &locksBefore);
     // What becomes of a transaction block a call leaves open.
     enum class LeftOpenBlock {
         rollBack, // not the caller's to leave open

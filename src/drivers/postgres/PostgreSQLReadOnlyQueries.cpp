@@ -41,32 +41,51 @@ const QString releaseNewAdvisoryLocks = QStringLiteral(
 
 } // namespace
 
-void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner, ReadFrame frame, const std::optional<QString> &locksBefore)
+PostgreSQLDriver::ReadEnd PostgreSQLDriver::readEnd(ReadFrame frame, const std::optional<QString> &locksBefore)
 {
-    // The frame's end and the release travel in one round trip, one group: a step that fails keeps
-    // the steps after it from running, as it would one step at a time.
-    PgPipeline ending;
+    // The frame's end and the release share one group: a step that fails keeps the steps after it
+    // from running, as it would one step at a time.
+    ReadEnd end;
     if (frame == ReadFrame::savepoint) {
         for (const QString &step : sql::readSavepointEnd())
-            ending.add(step);
+            end.steps.add(step);
     } else {
-        ending.add(QStringLiteral("ROLLBACK"));
+        end.steps.add(QStringLiteral("ROLLBACK"));
     }
     // Session-level advisory locks outlive the rollback: those the read took go, the session's own
     // stay (one the session held already and the read took again keeps both holds).
-    std::optional<size_t> release;
     if (locksBefore && locksBefore->isEmpty())
-        release = ending.add(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+        end.release = end.steps.add(QStringLiteral("SELECT pg_advisory_unlock_all()"));
     else if (locksBefore)
-        release = ending.add(releaseNewAdvisoryLocks, {PgParam::text(*locksBefore)});
-    PgPipelineAnswers answers = runner.run(ending);
-    if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, ending.statements().size() - 1))
-        throw *failure;
-    if (!release || locksBefore->isEmpty())
+        end.release = end.steps.add(releaseNewAdvisoryLocks, {PgParam::text(*locksBefore)});
+    return end;
+}
+
+void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner, ReadFrame frame, const std::optional<QString> &locksBefore)
+{
+    endReadOnly(runner, readEnd(frame, locksBefore), 0, std::nullopt, locksBefore);
+}
+
+void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner, const ReadEnd &end, size_t ran, std::optional<PgResult> released,
+                                   const std::optional<QString> &locksBefore)
+{
+    // Each step runs once: a savepoint already rolled back to and released is not there to end again.
+    const std::vector<PgPipeline::Statement> &steps = end.steps.statements();
+    if (ran < steps.size()) {
+        PgPipeline rest;
+        for (size_t step = ran; step < steps.size(); ++step)
+            rest.add(steps[step]);
+        PgPipelineAnswers answers = runner.run(rest);
+        if (const std::optional<PostgresWireError> failure = answers.firstFailure(0, rest.statements().size() - 1))
+            throw *failure;
+        if (end.release && *end.release >= ran)
+            released = answers.take(*end.release - ran);
+    }
+    if (!released || locksBefore->isEmpty())
         return;
     // The read may hold a lock more than once; each pass releases one hold of each.
-    for (QString released = textAt(answers.take(*release), 0, 0); released != QLatin1String("0");)
-        released = textAt(runner.run(releaseNewAdvisoryLocks, {PgParam::text(*locksBefore)}), 0, 0);
+    for (QString count = textAt(*released, 0, 0); count != QLatin1String("0");)
+        count = textAt(runner.run(releaseNewAdvisoryLocks, {PgParam::text(*locksBefore)}), 0, 0);
 }
 
 PgResult PostgreSQLDriver::runReadOnly(const std::function<QString(const PgConnection &session)> &statementOf,
@@ -76,6 +95,8 @@ PgResult PostgreSQLDriver::runReadOnly(const std::function<QString(const PgConne
     withConnection([&](PgStatementRunner &runner) {
         PgConnection &connection = runner.connection();
         const QString statement = statementOf(connection);
+        // Refused before the frame opens, not with the agent's read, which takes the frame's end along.
+        refuseNulCharacters(statement, {});
         // A block the read did not open (the user's, or a pinned caller's) is never ended by it: the
         // read runs under a savepoint it rolls back to, so it sees what the block sees. Going
         // read-only there lasts until that rollback.
@@ -141,10 +162,13 @@ PgResult PostgreSQLDriver::runReadOnly(const std::function<QString(const PgConne
             // The extended protocol takes exactly one statement.
             return pipeline.add(PgPipeline::Statement{.sql = statement, .format = PgResultFormat::text, .onRows = onRows, .limit = wait});
         };
+        // The answers of the pipeline that carried the read.
+        std::optional<PgPipelineAnswers> answers;
         const auto runRead = [&](const PgPipeline &pipeline, size_t read) {
             runStoppable([&] {
                 try {
-                    result = runner.run(pipeline).take(read);
+                    answers.emplace(runner.run(pipeline));
+                    result = answers->take(read);
                 } catch (const DatabaseError &) {
                     // The wait's time-out: the server did not end the statement at the read's limit.
                     if (!wait || !settingsAnswered)
@@ -155,11 +179,41 @@ PgResult PostgreSQLDriver::runReadOnly(const std::function<QString(const PgConne
                 }
             });
         };
+        // The agent's read, once checked, takes its end along behind it in its group, so that the
+        // server answers both in one write; where the read fails, the end, skipped with the rest of
+        // the group, follows in a round trip of its own. The other reads list the session's
+        // advisory locks in the read's own round trip, and their end follows in one of its own.
+        std::optional<ReadEnd> ridingEnd;
+        size_t ridingEndStart = 0;
+        const auto endTheRead = [&] {
+            if (!ridingEnd) {
+                endReadOnly(runner, frame, locksBefore);
+                return;
+            }
+            const size_t steps = ridingEnd->steps.statements().size();
+            size_t ran = 0;
+            std::optional<PgResult> released;
+            if (answers) {
+                while (ran < steps && answers->ran(ridingEndStart + ran))
+                    ++ran;
+                if (ridingEnd->release && *ridingEnd->release < ran)
+                    released = answers->take(ridingEndStart + *ridingEnd->release);
+            } else if (frame == ReadFrame::savepoint ? !connection.inAbortedTransaction() : !connection.inTransaction()) {
+                // The pipeline was cut short after it left, and read through (or its link went): the
+                // frame's end ran with the read. The release, whose answer was dropped, runs again, as
+                // it may.
+                ran = ridingEnd->release.value_or(steps);
+            }
+            endReadOnly(runner, *ridingEnd, ran, std::move(released), locksBefore);
+        };
         try {
             if (limits.author == ReadOnlyQueryAuthor::agent) {
                 postgres::checkAgentRead(runner, opening, statement, m_timeLimit);
                 PgPipeline reading;
                 const size_t read = addRead(reading);
+                ridingEnd = readEnd(frame, locksBefore);
+                ridingEndStart = reading.statements().size();
+                reading.append(ridingEnd->steps);
                 runRead(reading, read);
             } else {
                 const size_t read = addRead(opening);
@@ -170,13 +224,13 @@ PgResult PostgreSQLDriver::runReadOnly(const std::function<QString(const PgConne
             // rollback fails too, and its message would only say the session is gone.
             try {
                 if (opened)
-                    endReadOnly(runner, frame, locksBefore);
+                    endTheRead();
             } catch (const std::exception &ending) {
                 qCDebug(lcPostgres) << "read not ended after its failure:" << ending.what();
             }
             throw;
         }
-        endReadOnly(runner, frame, locksBefore);
+        endTheRead();
     });
     return std::move(*result);
 }

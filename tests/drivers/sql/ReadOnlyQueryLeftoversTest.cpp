@@ -296,4 +296,54 @@ TEST_P(ServerSessionReadTest, TheServersErrorIsWhatTheReadReports)
 
 INSTANTIATE_TEST_SUITE_P(SQLEngines, ServerSessionReadTest, ::testing::Values(Engine::postgres, Engine::mariadb), engineName);
 
+// PostgreSQL's agent's read: its end travels behind it, and runs whatever became of the read.
+class PostgresAgentReadEndTest : public ReadOnlyQueryLeftoversTest { };
+
+// The agent may call a function the server marks STABLE, which may take locks all the same: those
+// go with the read, which succeeds or fails, in a transaction of its own or in the user's block,
+// while the user's own lock stays and so does the block with its work.
+TEST_P(PostgresAgentReadEndTest, TheLocksTheAgentsReadTookGoWithItWhateverBecameOfIt)
+{
+    const int key = 900000 + int(QRandomGenerator::global()->bounded(90000));
+    engine->run(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(key));
+    const QString userHeld =
+        QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = %1 AND objsubid = 1 AND granted").arg(key);
+    const QString readHeld = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid IN ('%1', '%2', '%3') "
+                                            "AND NOT (objid = '%3' AND objsubid = 1)")
+                                 .arg(quint32(-key))
+                                 .arg(key + 1)
+                                 .arg(key);
+    engine->run(QStringLiteral("CREATE FUNCTION %1(fails boolean) RETURNS integer LANGUAGE sql STABLE AS $$ "
+                               "SELECT pg_advisory_lock(-%2); SELECT pg_advisory_lock(-%2); SELECT pg_advisory_lock_shared(%2 + 1); "
+                               "SELECT pg_advisory_lock(-7, %2); SELECT 1 / (NOT fails)::int $$")
+                    .arg(engine->qualified("locker"))
+                    .arg(key));
+    engine->run(QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(engine->qualified("block_work")));
+    const ReadOnlyQueryLimits agent{.maxRows = 100, .timeLimit = std::chrono::seconds(30), .author = ReadOnlyQueryAuthor::agent};
+    ASSERT_EQ(observed(userHeld), "1");
+    int written = 0;
+    for (const bool inBlock : {false, true}) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(inBlock ? "in the user's block" : "in its own transaction") + (fails ? ", failing" : ""));
+            if (inBlock) {
+                engine->run(QStringLiteral("BEGIN"));
+                engine->run(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(engine->qualified("block_work")).arg(++written));
+            }
+            const QString read = QStringLiteral("SELECT %1(%2) AS n").arg(engine->qualified("locker"), fails ? QStringLiteral("true") : QStringLiteral("false"));
+            const QString failure = failureOf([&] { engine->driver().executeReadOnlyQuery(read, engine->schema(), agent); });
+            EXPECT_EQ(failure.contains(QStringLiteral("division by zero")), fails) << failure.toStdString();
+            EXPECT_EQ(observed(readHeld), "0") << "the read's locks outlived it";
+            EXPECT_EQ(observed(userHeld), "1") << "the user's lock went with the read";
+            if (inBlock) {
+                engine->run(QStringLiteral("COMMIT"));
+                EXPECT_EQ(observed(QStringLiteral("SELECT COUNT(*) FROM %1").arg(engine->qualified("block_work"))), QString::number(written))
+                    << "the user's block lost its work";
+            }
+        }
+    }
+    expectTheNextWriteCommits();
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLEngines, PostgresAgentReadEndTest, ::testing::Values(Engine::postgres), engineName);
+
 } // namespace
