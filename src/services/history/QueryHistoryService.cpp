@@ -169,7 +169,11 @@ std::optional<QString> QueryHistoryService::encryptQuery(const QString &statemen
     if (statement.isEmpty())
         return std::nullopt;
     try {
-        return QString::fromLatin1(Crypto::aesGcmSeal(key, statement.toUtf8()).toBase64());
+        // One step at a time, so that each copy of a statement of tens of megabytes goes before the
+        // next is made.
+        QByteArray sealed = Crypto::aesGcmSeal(key, statement.toUtf8());
+        sealed = sealed.toBase64();
+        return QString::fromLatin1(sealed);
     } catch (const std::exception &error) {
         qCDebug(lcQueryHistory) << "Encryption failed:" << error.what();
         return std::nullopt;
