@@ -104,16 +104,20 @@ QCoro::Task<void> QueryHistoryService::handOverPosted(QPointer<QueryHistoryServi
 {
     while (self && !self->m_postedWaiting.isEmpty()) {
         std::optional<QByteArray> key = self->m_keyring.keyAtHand(self->m_connectionKeychainId);
-        if (!key && !self->m_postedWaiting.first().statement.isEmpty()) {
+        const bool needsKey = std::any_of(self->m_postedWaiting.cbegin(), self->m_postedWaiting.cend(),
+                                          [](const QueryHistoryRecord &record) { return !record.statement.isEmpty(); });
+        if (!key && needsKey) {
             auto keying = self->historyKey();
             key = co_await std::move(keying);
             if (!self)
                 co_return;
         }
-        QueryHistoryRecord record = self->m_postedWaiting.takeFirst();
+        // Every record waiting now shared that read, so a refused keyring asks once, not once a record.
         // Without the key nothing of a statement is kept.
-        if (key || record.statement.isEmpty())
-            self->storeOnWorker(std::move(record), std::move(key));
+        for (QueryHistoryRecord &record : std::exchange(self->m_postedWaiting, {})) {
+            if (key || record.statement.isEmpty())
+                self->storeOnWorker(std::move(record), key);
+        }
     }
     if (self)
         self->m_handingOver = false;

@@ -384,6 +384,8 @@ TEST(DISABLED_HistoryKeyringChild, LockedKeyringHoldsNoQuery)
     // Dismissing the prompt fails the read: nothing recorded, one warning.
     prompts.reset();
     ASSERT_TRUE(waitUntil([] { return !capturedWarnings.isEmpty(); }, 20000));
+    EXPECT_FALSE(waitUntil([&process] { return process.watched->reads() > 1; }, 500))
+        << "the statements that waited shared the refused read, and none asks again";
     // A later statement reads again (there is no prompter now, so it fails at once) and logs nothing new.
     awaitTask(service.executeRawQuery("select 3"));
     ASSERT_TRUE(waitUntil([&process] { return process.watched->reads() == 2; }));
