@@ -304,12 +304,13 @@ bool QueryHistoryService::insertInto(ObjectStore *store, const QueryHistoryEntry
 
 void QueryHistoryService::deleteEntry(const QString &entryId)
 {
-    // Reading the entry grows with its statement; later fetches run after it on the same worker.
+    // Later fetches run after it on the same worker.
     QtConcurrent::run(&m_worker, [store = m_modelContext.data(), entryId] {
         try {
             if (!store)
                 throw ObjectStoreError(QStringLiteral("No object store"));
-            const QList<StoreRecord> found = store->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("entryId"), entryId);
+            const QList<StoreRecord> found =
+                store->fetchFieldsWhere(QueryHistoryEntry::storeModelName, {}, QStringLiteral("entryId"), entryId);
             if (!found.isEmpty())
                 store->remove(QueryHistoryEntry::storeModelName, found.first().value(QStringLiteral("id")).toUuid());
         } catch (const std::exception &error) {
@@ -342,20 +343,31 @@ void QueryHistoryService::enforceRetention()
 void QueryHistoryService::trim(ObjectStore *store, const QString &keychainId, int retentionDays, int maxEntries)
 {
     try {
-        QList<QueryHistoryEntry> entries = connectionEntries(store, keychainId);
+        if (!store)
+            throw ObjectStoreError(QStringLiteral("No object store"));
+        // Only ids and dates are read: a sealed statement may be tens of MB.
+        const QString executedAtField = QStringLiteral("executedAt");
+        const QList<StoreRecord> records =
+            store->fetchFieldsWhere(QueryHistoryEntry::storeModelName, {executedAtField},
+                                    QStringLiteral("connectionKeychainId"), keychainId);
         const QDateTime cutoff = QDateTime::currentDateTime().addDays(-retentionDays);
         QList<QUuid> doomed;
-        QList<QueryHistoryEntry> kept;
-        for (const QueryHistoryEntry &entry : std::as_const(entries)) {
-            if (entry.executedAt < cutoff)
-                doomed.append(entry.id);
+        QList<std::pair<QUuid, QDateTime>> kept;
+        // Store order reversed, so that a stable sort lists the later of one millisecond first.
+        for (auto record = records.crbegin(); record != records.crend(); ++record) {
+            const QDateTime executedAt = record->value(executedAtField).toDateTime();
+            if (!executedAt.isValid())
+                continue;
+            const QUuid id = record->value(QStringLiteral("id")).toUuid();
+            if (executedAt < cutoff)
+                doomed.append(id);
             else
-                kept.append(entry);
+                kept.append({id, executedAt});
         }
         if (kept.size() > maxEntries) {
-            sortNewestFirst(kept);
+            std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
             for (qsizetype i = maxEntries; i < kept.size(); ++i)
-                doomed.append(kept.at(i).id);
+                doomed.append(kept.at(i).first);
         }
         for (const QUuid &id : std::as_const(doomed))
             store->remove(QueryHistoryEntry::storeModelName, id);
