@@ -6,6 +6,7 @@
 #include "platform/ObjectStore.h"
 #include "services/history/QueryHistoryKeyring.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QtConcurrent>
 
@@ -17,6 +18,8 @@
 Q_LOGGING_CATEGORY(lcQueryHistory, "tavo.history", QtInfoMsg)
 
 namespace {
+
+const QString sealedField = QStringLiteral("encryptedQuery");
 
 // Entries come in the order they were stored; two run within one millisecond keep that order
 // reversed, so the later one is still listed first.
@@ -199,11 +202,19 @@ std::optional<QString> QueryHistoryService::decryptQuery(const QString &sealed, 
 
 QList<QueryHistoryEntry> QueryHistoryService::connectionEntries(ObjectStore *store, const QString &keychainId)
 {
+    static const QStringList unsealedFields = [] {
+        QStringList names;
+        for (const StoreField &field : QueryHistoryEntry::storeModel().fields) {
+            if (field.name != sealedField)
+                names.append(field.name);
+        }
+        return names;
+    }();
     QList<QueryHistoryEntry> entries;
     if (!store)
         throw ObjectStoreError(QStringLiteral("No object store"));
-    for (const StoreRecord &record :
-         store->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("connectionKeychainId"), keychainId)) {
+    for (const StoreRecord &record : store->fetchFieldsWhere(QueryHistoryEntry::storeModelName, unsealedFields,
+                                                             QStringLiteral("connectionKeychainId"), keychainId)) {
         if (std::optional<QueryHistoryEntry> entry = QueryHistoryEntry::fromStoreRecord(record))
             entries.append(*entry);
     }
@@ -243,17 +254,24 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::openEntries(ObjectStore *
                                                                    const std::optional<QString> &databaseName)
 {
     QList<QueryHistoryEntry> entries;
+    QHash<QUuid, QString> sealedById;
     try {
         entries = connectionEntries(store, keychainId);
+        if (databaseName) {
+            entries.removeIf([&databaseName](const QueryHistoryEntry &entry) { return entry.databaseName != databaseName; });
+        }
+        sortNewestFirst(entries);
+        entries = entries.mid(std::max(offset, 0), std::max(limit, 0));
+        // Only the page's statements are read.
+        QList<QUuid> ids;
+        for (const QueryHistoryEntry &entry : std::as_const(entries))
+            ids.append(entry.id);
+        for (const StoreRecord &record : store->fetchAmong(QueryHistoryEntry::storeModelName, ids))
+            sealedById.insert(record.value(QStringLiteral("id")).toUuid(), record.value(sealedField).toString());
     } catch (const std::exception &error) {
         qCDebug(lcQueryHistory) << "Failed to fetch query history:" << error.what();
         return {};
     }
-    if (databaseName) {
-        entries.removeIf([&databaseName](const QueryHistoryEntry &entry) { return entry.databaseName != databaseName; });
-    }
-    sortNewestFirst(entries);
-    entries = entries.mid(std::max(offset, 0), std::max(limit, 0));
 
     QList<QueryHistoryEntryViewModel> models;
     for (const QueryHistoryEntry &entry : std::as_const(entries)) {
@@ -269,9 +287,10 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::openEntries(ObjectStore *
         }
         if (successOnly && entry.wasSuccessful != *successOnly)
             continue;
-        if (!entry.encryptedQuery || entry.encryptedQuery->isEmpty())
+        const QString sealed = sealedById.value(entry.id);
+        if (sealed.isEmpty())
             continue;
-        const std::optional<QString> query = decryptQuery(*entry.encryptedQuery, key);
+        const std::optional<QString> query = decryptQuery(sealed, key);
         if (!query)
             continue;
         if (searchText && !searchText->isEmpty() && !localizedStandardContains(*query, *searchText))
