@@ -251,13 +251,16 @@ struct ObjectStore::Private {
     void discardUnwrittenStore();
     void migrate();
     void useWriteAheadLog();
-    QString selectList(const StoreModel &model) const;
-    StoreRecord readRow(const StoreModel &model, const Statement &statement) const;
+    QString selectList(const QList<StoreField> &fields) const;
+    // Reads "id" from the first column, then fields from the columns after it.
+    StoreRecord readRow(const QList<StoreField> &fields, const Statement &statement) const;
     void bindValue(Statement &statement, int index, const StoreModel &model, const StoreField &field,
                    const QVariant &value) const;
     void bindId(Statement &statement, int index, const QVariant &value, const StoreModel &model) const;
     QString whereClause(const StoreModel &model, const QString &field, const QVariant &equals) const;
     void bindWhere(Statement &statement, const StoreModel &model, const QString &field, const QVariant &equals) const;
+    QList<StoreRecord> readWhere(const StoreModel &model, const QList<StoreField> &fields, const QString &field,
+                                 const QVariant &equals) const;
 };
 
 ObjectStore::ObjectStore(const QString &filePath, const QList<StoreModel> &models, QObject *parent)
@@ -590,10 +593,10 @@ void ObjectStore::Private::migrate()
     }
 }
 
-QString ObjectStore::Private::selectList(const StoreModel &model) const
+QString ObjectStore::Private::selectList(const QList<StoreField> &fields) const
 {
     QStringList columns{QStringLiteral("\"id\"")};
-    for (const StoreField &field : model.fields)
+    for (const StoreField &field : fields)
         columns.append(quoted(field.name));
     return columns.join(u", ");
 }
@@ -607,10 +610,10 @@ sqlite3_stmt *ObjectStore::Private::readStatement(const StoreModel &model, Read 
     QString sql;
     switch (read) {
     case Read::all:
-        sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(selectList(model), quoted(model.name));
+        sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(selectList(model.fields), quoted(model.name));
         break;
     case Read::one:
-        sql = QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" = ?").arg(selectList(model), quoted(model.name));
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" = ?").arg(selectList(model.fields), quoted(model.name));
         break;
     case Read::ids:
         sql = QStringLiteral("SELECT \"id\" FROM %1 ORDER BY rowid").arg(quoted(model.name));
@@ -621,12 +624,12 @@ sqlite3_stmt *ObjectStore::Private::readStatement(const StoreModel &model, Read 
     return statement;
 }
 
-StoreRecord ObjectStore::Private::readRow(const StoreModel &model, const Statement &statement) const
+StoreRecord ObjectStore::Private::readRow(const QList<StoreField> &fields, const Statement &statement) const
 {
     StoreRecord record;
     record.insert(QStringLiteral("id"), QUuid::fromString(statement.columnText(0)));
-    for (int i = 0; i < model.fields.size(); ++i) {
-        const StoreField &field = model.fields[i];
+    for (int i = 0; i < fields.size(); ++i) {
+        const StoreField &field = fields[i];
         const int column = i + 1;
         if (sqlite3_column_type(statement.get(), column) == SQLITE_NULL)
             continue;
@@ -775,6 +778,18 @@ void ObjectStore::Private::bindWhere(Statement &statement, const StoreModel &mod
         bindValue(statement, 1, model, *Private::field(model, field), equals);
 }
 
+QList<StoreRecord> ObjectStore::Private::readWhere(const StoreModel &model, const QList<StoreField> &fields,
+                                                   const QString &field, const QVariant &equals) const
+{
+    Statement statement(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
+                                .arg(selectList(fields), quoted(model.name), whereClause(model, field, equals)));
+    bindWhere(statement, model, field, equals);
+    QList<StoreRecord> records;
+    while (statement.step())
+        records.append(readRow(fields, statement));
+    return records;
+}
+
 void ObjectStore::save(const QString &modelName, const StoreRecord &record)
 {
     bool signalNow = false;
@@ -851,7 +866,7 @@ std::optional<StoreRecord> ObjectStore::fetch(const QString &modelName, const QU
     statement.bindText(1, idText(id));
     if (!statement.step())
         return std::nullopt;
-    return d->readRow(model, statement);
+    return d->readRow(model.fields, statement);
 }
 
 QList<StoreRecord> ObjectStore::fetchAll(const QString &modelName) const
@@ -861,7 +876,7 @@ QList<StoreRecord> ObjectStore::fetchAll(const QString &modelName) const
     Statement statement(d->db, d->readStatement(model, Private::Read::all));
     QList<StoreRecord> records;
     while (statement.step())
-        records.append(d->readRow(model, statement));
+        records.append(d->readRow(model.fields, statement));
     return records;
 }
 
@@ -869,13 +884,24 @@ QList<StoreRecord> ObjectStore::fetchWhere(const QString &modelName, const QStri
 {
     QMutexLocker lock(&d->mutex);
     const StoreModel &model = d->model(modelName);
-    Statement statement(d->db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
-                                   .arg(d->selectList(model), quoted(modelName), d->whereClause(model, field, equals)));
-    d->bindWhere(statement, model, field, equals);
-    QList<StoreRecord> records;
-    while (statement.step())
-        records.append(d->readRow(model, statement));
-    return records;
+    return d->readWhere(model, model.fields, field, equals);
+}
+
+QList<StoreRecord> ObjectStore::fetchFieldsWhere(const QString &modelName, const QStringList &fields,
+                                              const QString &field, const QVariant &equals) const
+{
+    QMutexLocker lock(&d->mutex);
+    const StoreModel &model = d->model(modelName);
+    QList<StoreField> chosen;
+    for (const QString &name : fields) {
+        if (name == QStringLiteral("id"))
+            continue;
+        const StoreField *found = Private::field(model, name);
+        if (!found)
+            throw ObjectStoreError(QStringLiteral("Model '%1' has no field '%2'").arg(modelName, name));
+        chosen.append(*found);
+    }
+    return d->readWhere(model, chosen, field, equals);
 }
 
 QList<StoreRecord> ObjectStore::fetchAmong(const QString &modelName, const QList<QUuid> &ids) const
@@ -898,9 +924,9 @@ QList<StoreRecord> ObjectStore::fetchAmong(const QString &modelName, const QList
     }
     Statement statement(d->db, QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" IN (SELECT id FROM temp.tavo_wanted_ids) "
                                               "ORDER BY rowid")
-                                   .arg(d->selectList(model), quoted(modelName)));
+                                   .arg(d->selectList(model.fields), quoted(modelName)));
     while (statement.step())
-        records.append(d->readRow(model, statement));
+        records.append(d->readRow(model.fields, statement));
     execute(d->db, QStringLiteral("DELETE FROM temp.tavo_wanted_ids"));
     return records;
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QVariant>
 #include <QVariantMap>
@@ -75,6 +76,9 @@ public:
     std::optional<StoreRecord> fetch(const QString &model, const QUuid &id) const;
     QList<StoreRecord> fetchAll(const QString &model) const;
     QList<StoreRecord> fetchWhere(const QString &model, const QString &field, const QVariant &equals) const;
+    // As fetchWhere, reading only "id" and the chosen fields: a large field left out costs nothing.
+    QList<StoreRecord> fetchFieldsWhere(const QString &model, const QStringList &fields, const QString &field,
+                                        const QVariant &equals) const;
     // The records among ids (absent ones left out) and every record's id, both in store order.
     QList<StoreRecord> fetchAmong(const QString &model, const QList<QUuid> &ids) const;
     QList<QUuid> fetchIds(const QString &model) const;

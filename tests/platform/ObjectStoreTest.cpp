@@ -262,6 +262,38 @@ TEST_F(ObjectStoreTest, FetchAndRemoveWhereMatchFieldsExactly)
     EXPECT_EQ(idsOf(store->fetchAll(QStringLiteral("Note"))), QList{ids[4]});
 }
 
+TEST_F(ObjectStoreTest, FetchFieldsWhereReadsOnlyTheChosenFields)
+{
+    auto store = open();
+    const QString note = QStringLiteral("Note");
+    const QByteArray large(8 * 1024 * 1024, 'x');
+    QList<QUuid> ids;
+    for (int i = 0; i < 4; ++i) {
+        ids.append(QUuid::createUuid());
+        StoreRecord record{{QStringLiteral("id"), ids.last()}, {QStringLiteral("count"), i % 2},
+                           {QStringLiteral("payload"), large}, {QStringLiteral("config"), QStringLiteral("{}")}};
+        if (i != 3)
+            record.insert(QStringLiteral("title"), QStringLiteral("note %1").arg(i));
+        store->save(note, record);
+    }
+
+    const QList<StoreRecord> titled =
+        store->fetchFieldsWhere(note, {QStringLiteral("title"), QStringLiteral("id")}, QStringLiteral("count"), 1);
+    ASSERT_EQ(titled.size(), 2);
+    EXPECT_EQ(titled[0], (StoreRecord{{QStringLiteral("id"), ids[1]}, {QStringLiteral("title"), QStringLiteral("note 1")}}));
+    // A field stored as NULL is left out, as fetchWhere does.
+    EXPECT_EQ(titled[1], (StoreRecord{{QStringLiteral("id"), ids[3]}}));
+
+    const QList<StoreRecord> bare = store->fetchFieldsWhere(note, {}, QStringLiteral("count"), 0);
+    ASSERT_EQ(bare.size(), 2);
+    EXPECT_EQ(bare[0], (StoreRecord{{QStringLiteral("id"), ids[0]}}));
+    EXPECT_EQ(bare[1], (StoreRecord{{QStringLiteral("id"), ids[2]}}));
+
+    EXPECT_THROW(store->fetchFieldsWhere(note, {QStringLiteral("title\", payload")}, QStringLiteral("count"), 0),
+                 ObjectStoreError);
+    EXPECT_THROW(store->fetchFieldsWhere(note, {QStringLiteral("title")}, QStringLiteral("missing"), 0), ObjectStoreError);
+}
+
 TEST_F(ObjectStoreTest, ChangedSinceNamesEveryWrittenIdAndGivesUpAfterARemovalByField)
 {
     auto store = open();

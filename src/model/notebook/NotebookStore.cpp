@@ -56,7 +56,7 @@ void NotebookStore::removeNotebook(const QUuid &id)
     m_store.transaction([this, &id] {
         // Every chat of the scope goes, also one whose record no longer decodes.
         AgentChatStore chats(m_store);
-        for (const StoreRecord &chat : m_store.fetchWhere(AgentChat::storeModelName, QStringLiteral("notebookId"), id))
+        for (const StoreRecord &chat : m_store.fetchFieldsWhere(AgentChat::storeModelName, {}, QStringLiteral("notebookId"), id))
             chats.removeChat(chat.value(QStringLiteral("id")).toUuid());
         m_store.removeWhere(NotebookBlock::storeModelName, QStringLiteral("notebookId"), id);
         m_store.remove(Notebook::storeModelName, id);

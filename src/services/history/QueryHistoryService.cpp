@@ -6,6 +6,7 @@
 #include "platform/ObjectStore.h"
 #include "services/history/QueryHistoryKeyring.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QtConcurrent>
 
@@ -17,6 +18,8 @@
 Q_LOGGING_CATEGORY(lcQueryHistory, "tavo.history", QtInfoMsg)
 
 namespace {
+
+const QString sealedField = QStringLiteral("encryptedQuery");
 
 // Entries come in the order they were stored; two run within one millisecond keep that order
 // reversed, so the later one is still listed first.
@@ -207,11 +210,19 @@ std::optional<QString> QueryHistoryService::decryptQuery(const QString &sealed, 
 
 QList<QueryHistoryEntry> QueryHistoryService::connectionEntries(ObjectStore *store, const QString &keychainId)
 {
+    static const QStringList unsealedFields = [] {
+        QStringList names;
+        for (const StoreField &field : QueryHistoryEntry::storeModel().fields) {
+            if (field.name != sealedField)
+                names.append(field.name);
+        }
+        return names;
+    }();
     QList<QueryHistoryEntry> entries;
     if (!store)
         throw ObjectStoreError(QStringLiteral("No object store"));
-    for (const StoreRecord &record :
-         store->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("connectionKeychainId"), keychainId)) {
+    for (const StoreRecord &record : store->fetchFieldsWhere(QueryHistoryEntry::storeModelName, unsealedFields,
+                                                             QStringLiteral("connectionKeychainId"), keychainId)) {
         if (std::optional<QueryHistoryEntry> entry = QueryHistoryEntry::fromStoreRecord(record))
             entries.append(*entry);
     }
@@ -251,17 +262,24 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::openEntries(ObjectStore *
                                                                    const std::optional<QString> &databaseName)
 {
     QList<QueryHistoryEntry> entries;
+    QHash<QUuid, QString> sealedById;
     try {
         entries = connectionEntries(store, keychainId);
+        if (databaseName) {
+            entries.removeIf([&databaseName](const QueryHistoryEntry &entry) { return entry.databaseName != databaseName; });
+        }
+        sortNewestFirst(entries);
+        entries = entries.mid(std::max(offset, 0), std::max(limit, 0));
+        // Only the page's statements are read.
+        QList<QUuid> ids;
+        for (const QueryHistoryEntry &entry : std::as_const(entries))
+            ids.append(entry.id);
+        for (const StoreRecord &record : store->fetchAmong(QueryHistoryEntry::storeModelName, ids))
+            sealedById.insert(record.value(QStringLiteral("id")).toUuid(), record.value(sealedField).toString());
     } catch (const std::exception &error) {
         qCDebug(lcQueryHistory) << "Failed to fetch query history:" << error.what();
         return {};
     }
-    if (databaseName) {
-        entries.removeIf([&databaseName](const QueryHistoryEntry &entry) { return entry.databaseName != databaseName; });
-    }
-    sortNewestFirst(entries);
-    entries = entries.mid(std::max(offset, 0), std::max(limit, 0));
 
     QList<QueryHistoryEntryViewModel> models;
     for (const QueryHistoryEntry &entry : std::as_const(entries)) {
@@ -277,9 +295,10 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::openEntries(ObjectStore *
         }
         if (successOnly && entry.wasSuccessful != *successOnly)
             continue;
-        if (!entry.encryptedQuery || entry.encryptedQuery->isEmpty())
+        const QString sealed = sealedById.value(entry.id);
+        if (sealed.isEmpty())
             continue;
-        const std::optional<QString> query = decryptQuery(*entry.encryptedQuery, key);
+        const std::optional<QString> query = decryptQuery(sealed, key);
         if (!query)
             continue;
         if (searchText && !searchText->isEmpty() && !localizedStandardContains(*query, *searchText))
@@ -312,12 +331,13 @@ bool QueryHistoryService::insertInto(ObjectStore *store, const QueryHistoryEntry
 
 void QueryHistoryService::deleteEntry(const QString &entryId)
 {
-    // Reading the entry grows with its statement; later fetches run after it on the same worker.
+    // Later fetches run after it on the same worker.
     QtConcurrent::run(&m_worker, [store = m_modelContext.data(), entryId] {
         try {
             if (!store)
                 throw ObjectStoreError(QStringLiteral("No object store"));
-            const QList<StoreRecord> found = store->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("entryId"), entryId);
+            const QList<StoreRecord> found =
+                store->fetchFieldsWhere(QueryHistoryEntry::storeModelName, {}, QStringLiteral("entryId"), entryId);
             if (!found.isEmpty())
                 store->remove(QueryHistoryEntry::storeModelName, found.first().value(QStringLiteral("id")).toUuid());
         } catch (const std::exception &error) {
@@ -350,20 +370,31 @@ void QueryHistoryService::enforceRetention()
 void QueryHistoryService::trim(ObjectStore *store, const QString &keychainId, int retentionDays, int maxEntries)
 {
     try {
-        QList<QueryHistoryEntry> entries = connectionEntries(store, keychainId);
+        if (!store)
+            throw ObjectStoreError(QStringLiteral("No object store"));
+        // Only ids and dates are read: a sealed statement may be tens of MB.
+        const QString executedAtField = QStringLiteral("executedAt");
+        const QList<StoreRecord> records =
+            store->fetchFieldsWhere(QueryHistoryEntry::storeModelName, {executedAtField},
+                                    QStringLiteral("connectionKeychainId"), keychainId);
         const QDateTime cutoff = QDateTime::currentDateTime().addDays(-retentionDays);
         QList<QUuid> doomed;
-        QList<QueryHistoryEntry> kept;
-        for (const QueryHistoryEntry &entry : std::as_const(entries)) {
-            if (entry.executedAt < cutoff)
-                doomed.append(entry.id);
+        QList<std::pair<QUuid, QDateTime>> kept;
+        // Store order reversed, so that a stable sort lists the later of one millisecond first.
+        for (auto record = records.crbegin(); record != records.crend(); ++record) {
+            const QDateTime executedAt = record->value(executedAtField).toDateTime();
+            if (!executedAt.isValid())
+                continue;
+            const QUuid id = record->value(QStringLiteral("id")).toUuid();
+            if (executedAt < cutoff)
+                doomed.append(id);
             else
-                kept.append(entry);
+                kept.append({id, executedAt});
         }
         if (kept.size() > maxEntries) {
-            sortNewestFirst(kept);
+            std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
             for (qsizetype i = maxEntries; i < kept.size(); ++i)
-                doomed.append(kept.at(i).id);
+                doomed.append(kept.at(i).first);
         }
         for (const QUuid &id : std::as_const(doomed))
             store->remove(QueryHistoryEntry::storeModelName, id);

@@ -110,6 +110,7 @@ signals:
     void maxEntriesPerConnectionChanged();
 
 private:
+    // The connection's entries without their sealed statements, which may be tens of MB each.
     static QList<QueryHistoryEntry> connectionEntries(ObjectStore *store, const QString &keychainId);
     static bool insertInto(ObjectStore *store, const QueryHistoryEntry &entry);
     static void trim(ObjectStore *store, const QString &keychainId, int retentionDays, int maxEntries);

@@ -150,6 +150,66 @@ TEST_F(QueryHistoryServiceTest, RetentionDropsOldEntriesThenKeepsTheNewest)
     EXPECT_EQ(kept.last().query, "select 1");
 }
 
+// Trimming decides by dates alone; a sealed statement of tens of MB among the entries changes nothing
+// of what goes.
+TEST_F(QueryHistoryServiceTest, TrimmingAroundALargeSealedEntryRemovesByDateThenByCount)
+{
+    struct Case {
+        const char *what;
+        int retentionDays;
+        int maxEntries;
+        QStringList kept; // newest first
+    };
+    // "1b" was stored after "1a" at the same moment, so it counts as the newer.
+    const Case cases[] = {
+        {"by date", 4, 100, {"0", "1b", "1a", "large", "3"}},
+        {"by count", 90, 2, {"0", "1b"}},
+        {"by date, then count", 4, 4, {"0", "1b", "1a", "large"}},
+    };
+    const QString largeSealed(20 * 1000 * 1000, u'A');
+    for (const Case &c : cases) {
+        QueryHistoryService::deleteHistory(store.store.get(), "kc-1");
+        QueryHistoryService::deleteHistory(store.store.get(), "kc-2");
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto add = [&](const QString &name, double ageDays, const QString &keychainId = "kc-1") {
+            QueryHistoryEntry made = QueryHistoryEntry::make(keychainId, QStringLiteral("c2VhbGVk"), QueryType::select,
+                                                             QuerySource::sqlEditor, "postgres", std::nullopt, std::nullopt,
+                                                             std::nullopt, std::nullopt, std::nullopt, true, std::nullopt, false);
+            made.entryId = name;
+            made.executedAt = now.addSecs(qint64(-ageDays * 86400));
+            if (name == "large")
+                made.encryptedQuery = largeSealed;
+            service.insert(made);
+        };
+        // Stored out of date order, so the order stored is not the order kept.
+        add("5", 5.5);
+        add("1a", 1.5);
+        add("0", 0.5);
+        add("large", 2.5);
+        add("1b", 1.5);
+        add("8", 8.5);
+        add("3", 3.5);
+        add("other connection", 200, "kc-2");
+        service.setRetentionDays(c.retentionDays);
+        service.setMaxEntriesPerConnection(c.maxEntries);
+        service.enforceRetention();
+
+        QList<QueryHistoryEntry> remaining;
+        for (const StoreRecord &record : store.store->fetchAll(QueryHistoryEntry::storeModelName))
+            remaining.append(*QueryHistoryEntry::fromStoreRecord(record));
+        std::reverse(remaining.begin(), remaining.end());
+        std::stable_sort(remaining.begin(), remaining.end(),
+                         [](const auto &a, const auto &b) { return a.executedAt > b.executedAt; });
+        QStringList names;
+        for (const QueryHistoryEntry &entry : std::as_const(remaining)) {
+            if (entry.connectionKeychainId == "kc-1")
+                names.append(entry.entryId);
+        }
+        EXPECT_EQ(names, c.kept) << c.what;
+        EXPECT_EQ(remaining.size(), names.size() + 1) << c.what << ": another connection's entry stays";
+    }
+}
+
 TEST_F(QueryHistoryServiceTest, QueriesRunInOneMillisecondAreListedLatestFirst)
 {
     const QDateTime now = QDateTime::currentDateTime();
