@@ -654,7 +654,8 @@ void SQLEditorView::selectResult(int index)
         if (m_resultTabs)
             m_resultTabs->setSelectedIndex(index);
         QWidget *shown = makeSelectedResultView(m_resultContent);
-        m_resultContent->layout()->replaceWidget(m_resultView, shown);
+        // The layout hands back the item it held the old view in: it is ours to delete.
+        delete m_resultContent->layout()->replaceWidget(m_resultView, shown);
         // Out of the content at once; its deletion waits for the event loop.
         m_resultView->hide();
         m_resultView->setParent(nullptr);
