@@ -81,10 +81,9 @@ void QueryHistoryService::store(const QueryHistoryEntry &entry)
 QueryHistoryService::~QueryHistoryService()
 {
     m_worker.waitForDone();
-    const std::optional<QByteArray> key = m_keyring.keyAtHand(m_connectionKeychainId);
     bool stored = false;
     for (const QueryHistoryRecord &record : std::as_const(m_postedWaiting)) {
-        if (const std::optional<QueryHistoryEntry> entry = QueryHistoryRecorder::entryOf(record, m_connectionKeychainId, key))
+        if (const std::optional<QueryHistoryEntry> entry = QueryHistoryRecorder::entryOf(record, m_connectionKeychainId, m_lastKey))
             stored = insert(*entry) || stored;
     }
     if (stored)
@@ -115,6 +114,8 @@ QCoro::Task<void> QueryHistoryService::handOverPosted(QPointer<QueryHistoryServi
             if (!self)
                 co_return;
         }
+        if (key)
+            self->m_lastKey = key;
         // Every record waiting now shared that read, so a refused keyring asks once, not once a record.
         // Without the key nothing of a statement is kept.
         for (QueryHistoryRecord &record : std::exchange(self->m_postedWaiting, {})) {

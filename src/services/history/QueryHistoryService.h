@@ -135,6 +135,9 @@ private:
     // Posted records not yet handed to the worker, oldest first.
     QList<QueryHistoryRecord> m_postedWaiting;
     bool m_handingOver = false;
+    // The key the last hand-over had, for the records still waiting when the service ends: the
+    // keyring may be gone by then.
+    std::optional<QByteArray> m_lastKey;
     // Jobs handed to the worker and not yet done, shared with them.
     std::shared_ptr<std::atomic_int> m_workerJobs = std::make_shared<std::atomic_int>(0);
     // One thread, so records are stored in the order they were handed over.
