@@ -311,6 +311,25 @@ TEST_F(QueryHistoryServiceTest, RecordsPostedBeforeTheEndAreStoredInOrder)
     EXPECT_EQ(stored, (QStringList{"select 'large'", "select 'started'", "select 'waiting'"}));
 }
 
+// A connection's history can end after the keyring it was given (a window's instance closing after
+// its environment): what still waits is sealed with the key the service had, the keyring untouched.
+TEST_F(QueryHistoryServiceTest, RecordsWaitingWhenTheServiceOutlivesItsKeyringAreStored)
+{
+    auto shortLived = std::make_unique<QueryHistoryKeyring>(keychain);
+    ASSERT_TRUE(awaitTask(shortLived->key(QStringLiteral("kc-1"))));
+    auto closing = std::make_unique<QueryHistoryService>(store.store.get(), *shortLived, QStringLiteral("kc-1"));
+    const QDateTime ended = QDateTime::currentDateTimeUtc();
+    closing->post({.statement = QStringLiteral("select 'handed over'"), .executedAt = ended});
+    runQueuedEvents(1);
+    closing->post({.statement = QStringLiteral("select 'waiting'"), .executedAt = ended});
+    shortLived.reset();
+    closing.reset();
+    QStringList stored;
+    for (const QueryHistoryEntryViewModel &entry : fetch(10, 0))
+        stored.prepend(entry.query);
+    EXPECT_EQ(stored, (QStringList{"select 'handed over'", "select 'waiting'"}));
+}
+
 TEST(QueryHistoryPreview, OneLineOfAtMostAHundredCharacters)
 {
     QueryHistoryEntryViewModel model;
