@@ -88,35 +88,6 @@ RecordFigures recordOnce(QueryHistoryKeyring &keyring, const QString &text)
     return {postMs, double(longestGapMs - 10), totalMs};
 }
 
-// The longest the main thread waited for a turn, with a 10 ms timer, while work ran.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
-        m_clock.start();
-        m_timer.start();
-    }
-    double longestStallMs()
-    {
-        beat();
-        return double(m_longest) / 1e6 - 10;
-    }
-
-private:
-    void beat()
-    {
-        m_longest = std::max(m_longest, m_clock.nsecsElapsed() - m_last);
-        m_last = m_clock.nsecsElapsed();
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 struct ListFigures {
     double longestStallMs;
     double totalMs;
@@ -127,13 +98,13 @@ ListFigures openListOnce(QueryHistoryService &history, qsizetype scriptSize)
 {
     QElapsedTimer clock;
     clock.start();
-    Heartbeat heartbeat;
+    const MainThreadHeartbeat heartbeat;
     const QList<QueryHistoryEntryViewModel> page = QCoro::waitFor(history.fetchEntries(500, 0));
     qsizetype previewed = 0;
     for (const QueryHistoryEntryViewModel &entry : page)
         previewed += entry.preview().size();
     const double totalMs = double(clock.nsecsElapsed()) / 1e6;
-    const double stall = heartbeat.longestStallMs();
+    const double stall = double(heartbeat.longestGapMs() - 10);
     const bool whole = std::any_of(page.begin(), page.end(), [scriptSize](const QueryHistoryEntryViewModel &entry) {
         return entry.query.size() == scriptSize;
     });

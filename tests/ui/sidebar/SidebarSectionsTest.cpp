@@ -2,6 +2,7 @@
 
 #include "services/history/QueryHistoryRecorder.h"
 #include "support/FakeDriver.h"
+#include "support/MainThreadHeartbeat.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/sidebar/CollectionsSection.h"
@@ -312,33 +313,6 @@ TEST_F(FakeSections, HistoryRowsAreNamedByTheirStatementAsItIsDrawn)
     ASSERT_TRUE(waitUntil([&] { return list->tableView()->viewport()->width() > 600; }));
     EXPECT_GT(expectCutToFit("640 points wide"), narrow + 20) << "a wider row shows more of the statement";
 }
-
-// The longest the main thread went without a turn while it was running, with a 10 ms timer.
-class MainThreadHeartbeat {
-public:
-    MainThreadHeartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 longestGapMs()
-    {
-        beat();
-        return m_longest;
-    }
-
-private:
-    void beat()
-    {
-        m_longest = std::max(m_longest, m_clock.restart());
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 // A script of tens of MB is one entry: the list opens beside it with the window answering, draws
 // and names its row from the statement's beginning, and still hands the whole text on when the
